@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/core/export.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+namespace gridhawk {
+
+class AppConfig;
+class Clock;
+class SettingsStore;
+
+// App-wide services that are not platform plugins. The program uses the real ones; tests put
+// their own in place with the setters (pass nullptr to go back to the real one).
+GRIDHAWK_APP_EXPORT SettingsStore& settingsStore();
+GRIDHAWK_APP_EXPORT void setSettingsStore(SettingsStore* store);
+GRIDHAWK_APP_EXPORT Clock& appClock();
+GRIDHAWK_APP_EXPORT void setAppClock(Clock* clock);
+GRIDHAWK_APP_EXPORT AppConfig& appConfig();
+GRIDHAWK_APP_EXPORT void setAppConfig(AppConfig* config);
+
+// The folder of the app's images and fonts (data/app_assets beside the host).
+GRIDHAWK_APP_EXPORT QString assetsDir();
+GRIDHAWK_APP_EXPORT void setAssetsDir(const QString& dir);
+GRIDHAWK_APP_EXPORT QUrl assetUrl(const QString& relativePath);
+
+// The app's global flags, reachable from QML as the singleton `Globals` (import Gridhawk 1.0).
+class GRIDHAWK_APP_EXPORT Globals : public QObject {
+    Q_OBJECT
+    // True while the crew chief listens and speaks; written only by the crew chief's switch.
+    Q_PROPERTY(bool crewChiefEnabled READ crewChiefEnabled WRITE setCrewChiefEnabled NOTIFY crewChiefEnabledChanged)
+    // True while a voice command started from the crew chief overlay runs.
+    Q_PROPERTY(bool voiceCommandActive READ voiceCommandActive WRITE setVoiceCommandActive NOTIFY voiceCommandActiveChanged)
+    Q_PROPERTY(QString productVersion READ productVersion CONSTANT)
+public:
+    static Globals& instance();
+
+    bool crewChiefEnabled() const { return m_crewChiefEnabled; }
+    void setCrewChiefEnabled(bool enabled);
+    bool voiceCommandActive() const { return m_voiceCommandActive; }
+    void setVoiceCommandActive(bool active);
+    QString productVersion() const;
+
+    Q_INVOKABLE QUrl asset(const QString& relativePath) const { return assetUrl(relativePath); }
+
+Q_SIGNALS:
+    void crewChiefEnabledChanged();
+    void voiceCommandActiveChanged();
+
+private:
+    Globals() = default;
+    bool m_crewChiefEnabled = false;
+    bool m_voiceCommandActive = false;
+};
+
+}  // namespace gridhawk

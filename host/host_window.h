@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QQuickWindow;
+
+namespace gridhawk::host {
+
+inline constexpr char kMainWindowTitle[] = "gridhawk_main_dev";
+inline constexpr QPoint kMainWindowOrigin{10, 10};
+inline constexpr QSize kMainWindowSize{1280, 720};
+
+// The main window's rectangle in device pixels: origin and size in logical pixels times the
+// monitor's scale (DPI / 96), each product truncated.
+QRect scaledWindowRect(QPoint origin, QSize size, double dpi);
+
+// Makes the main window: hidden, titled, sized by the monitor's DPI, centred on the monitor under
+// the pointer. It is revealed by revealAtFirstFrame().
+void prepareMainWindow(QQuickWindow& window);
+
+// A hidden Qt Quick window renders no frames, so the window is shown fully transparent and made
+// opaque when its first frame has been presented: it is never visible before that frame.
+void revealAtFirstFrame(QQuickWindow& window);
+
+}  // namespace gridhawk::host

@@ -1,0 +1,31 @@
+#pragma once
+
+// Windows-only steps of the host. Compiled only on Windows (and cross-compiled in CI).
+
+#include <string>
+#include <vector>
+
+namespace gridhawk::host::windows {
+
+// Attaches to the parent's console; without one, under a debugger, opens a new console and
+// points standard output and error at it.
+void attachConsole();
+void attachDebugConsole();
+
+// Enters a single-threaded COM apartment for the process's main thread; leaveComApartment()
+// undoes it at exit.
+bool enterComApartment();
+void leaveComApartment();
+
+// The process's arguments after the program name, as UTF-8.
+std::vector<std::string> commandLineArgumentsUtf8();
+std::string wideToUtf8(const wchar_t* text);
+
+// Reads AppsUseLightTheme of the current user; false when it cannot be read.
+bool readAppsUseLightTheme(unsigned long* value);
+// Sets DWM attribute 20 (immersive dark mode) of `window` from the system's app theme.
+void applySystemColorMode(void* window);
+// True for the message that says the system's colours changed.
+bool isColorizationChangedMessage(unsigned int message);
+
+}  // namespace gridhawk::host::windows

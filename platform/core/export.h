@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtCore/qglobal.h>
+
+#if defined(GRIDHAWK_PLATFORM_BUILD)
+#define GRIDHAWK_PLATFORM_EXPORT Q_DECL_EXPORT
+#else
+#define GRIDHAWK_PLATFORM_EXPORT Q_DECL_IMPORT
+#endif
+
+#if defined(GRIDHAWK_APP_BUILD)
+#define GRIDHAWK_APP_EXPORT Q_DECL_EXPORT
+#else
+#define GRIDHAWK_APP_EXPORT Q_DECL_IMPORT
+#endif

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/core/export.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+
+class QWindow;
+
+namespace gridhawk {
+
+// The window-frame service: places a newly created main window centred on the work area of the
+// monitor under the mouse pointer, keeping the standard frame.
+class GRIDHAWK_PLATFORM_EXPORT WindowFrameService : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    void centreOnScreenUnderPointer(QWindow* window) const;
+
+    // Where a window of `size` goes to be centred on `workArea`.
+    static QPoint centredTopLeft(const QRect& workArea, const QSize& size);
+};
+
+}  // namespace gridhawk
