@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
+import Gridhawk 1.0
 
-// The root of the screen tree.
+// The root of the screen tree: one navigator over a black background.
 Item {
     id: root
     anchors.fill: parent
@@ -11,10 +12,23 @@ Item {
         color: "black"
     }
 
-    Label {
-        anchors.centerIn: parent
-        color: "white"
-        text: "Gridhawk Pro"
-        font.pixelSize: 32
+    StackView {
+        id: stack
+        objectName: "navigator"
+        anchors.fill: parent
+
+        function pushPage(page, properties) { return stack.push(page, properties) }
+        function replacePage(page, properties) { return stack.replace(null, page, properties) }
+        function popPage() { if (stack.depth > 1) stack.pop() }
+
+        initialItem: Item {
+            Label {
+                anchors.centerIn: parent
+                color: "white"
+                text: "Gridhawk Pro"
+                font.pixelSize: 32
+            }
+        }
+        Component.onCompleted: Navigator.attach(stack)
     }
 }
