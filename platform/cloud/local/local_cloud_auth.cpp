@@ -326,9 +326,14 @@ QCoro::Task<> LocalCloudAuth::sendPasswordResetEmail(const QString& email)
         exec(query);
     });
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs).toUTC();
-    const QString name = QStringLiteral("%1_password-reset_%2.eml")
-                             .arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")), fileSafe(address));
-    QSaveFile file(QDir(m_backend.outboxDir()).filePath(name));
+    // Named by time and address so a user finds it; a second mail in the same millisecond gets
+    // a number instead of replacing the first.
+    const QDir outbox(m_backend.outboxDir());
+    const QString stem = QStringLiteral("%1_password-reset_%2").arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")), fileSafe(address));
+    QString name = stem + QStringLiteral(".eml");
+    for (int n = 2; outbox.exists(name); ++n)
+        name = QStringLiteral("%1_%2.eml").arg(stem).arg(n);
+    QSaveFile file(outbox.filePath(name));
     if (!file.open(QIODevice::WriteOnly))
         throw CloudError(QStringLiteral("unavailable: cannot write the reset mail: %1").arg(file.errorString()));
     const QString mail = QStringLiteral(
