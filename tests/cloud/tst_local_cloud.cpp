@@ -249,6 +249,36 @@ private Q_SLOTS:
         QVERIFY(console.contains(QStringLiteral("Cloud back end \"hosted\" is not available")));
     }
 
+    // Ordering builds an index whose expression names the field in SQL text: a field name with an
+    // apostrophe must order correctly and change nothing else.
+    void orderByAFieldNameWithAnApostrophe()
+    {
+        testing::CloudFixture cloud;
+        const QString uid = cloud.signUp(QStringLiteral("a@example.com")).uid;
+        const QString laps = QStringLiteral("users/") + uid + QStringLiteral("/sessions");
+        const QString field = QStringLiteral("driver's best'); DROP TABLE documents; --");
+        for (int i = 0; i < 3; ++i)
+            awaitTask(cloud.documents().set(laps + QStringLiteral("/l%1").arg(i), {{field, i}}));
+        const auto docs = awaitTask(cloud.documents().query({laps, {}, {}, field, 2}));
+        QCOMPARE(docs.size(), 2);
+        QCOMPARE(docs[0].id, QStringLiteral("l2"));
+        QCOMPARE(docs[1].id, QStringLiteral("l1"));
+        QCOMPARE(awaitTask(cloud.documents().query({laps, {}, {}, {}, 0})).size(), 3);
+    }
+
+    void streamOutlivingItsBackEndFailsCleanly()
+    {
+        QObject page;
+        QStringList errors;
+        {
+            testing::CloudFixture cloud;
+            CloudStream* stream = cloud.documents().watchDocument(QStringLiteral("app_settings/windows"), &page);
+            QObject::connect(stream, &CloudStream::failed, &page, [&](const QString& error) { errors << error; });
+        }  // the back end goes before the stream's first delivery
+        QTRY_COMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains(QLatin1String("shut down")));
+    }
+
     void fixtureRegistersAndWithdrawsItsServices()
     {
         auto& registry = PlatformRegistry::instance();
