@@ -18,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <csignal>
@@ -277,6 +278,32 @@ private Q_SLOTS:
         }  // the back end goes before the stream's first delivery
         QTRY_COMPARE(errors.size(), 1);
         QVERIFY(errors[0].contains(QLatin1String("shut down")));
+    }
+
+    // Hashing runs on a worker: the event loop keeps turning, and a back end shut down before the
+    // hash returns makes the sign-up fail instead of touching freed memory.
+    void signUpWhileTheBackEndShutsDown()
+    {
+        QTemporaryDir dir;
+        local::LocalCloudOptions options = optionsFor(dir.path());
+        options.passwordIterations = 300000;
+        auto* backend = new local::LocalCloudBackend(options);
+        backend->open();
+        QCoro::Task<CloudUser> signUp = backend->auth()->createUser(QStringLiteral("a@example.com"), QStringLiteral("pass-word-1"));
+        int turns = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start(1);
+        QTRY_VERIFY(turns >= 3);  // the loop runs while the hash is computed
+        QVERIFY(!backend->auth()->currentUser());
+        delete backend;
+        QString error;
+        try {
+            awaitTask(std::move(signUp));
+        } catch (const CloudError& e) {
+            error = e.text();
+        }
+        QVERIFY2(error.contains(QLatin1String("shut down")), qPrintable(error));
     }
 
     void fixtureRegistersAndWithdrawsItsServices()
