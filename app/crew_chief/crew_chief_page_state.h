@@ -173,6 +173,8 @@ public:
     // state never closes.
     bool isMounted() const { return m_mounted; }
     bool isDetached() const { return m_detached; }
+    // A crew chief page shows this state now (opened and not yet closed; never for a detached one).
+    bool isPageOpen() const { return m_pageOpen; }
     void markDetached() { m_detached = true; }
 
     // ---- crew feed listener (provided by the crew feed module) --------------------------------
