@@ -121,8 +121,7 @@ CrewChiefPageState::CrewChiefPageState(QObject* parent)
 CrewChiefPageState::~CrewChiefPageState()
 {
     liveList().removeAll(this);
-    if (crewChiefState() == this)
-        setCrewChiefState(nullptr);
+    CrewChiefGlobals::instance().forget(this);
 }
 
 QList<CrewChiefPageState*> CrewChiefPageState::liveStates()

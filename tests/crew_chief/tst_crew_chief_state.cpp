@@ -332,6 +332,26 @@ private Q_SLOTS:
         QTRY_VERIFY(first.isNull());
     }
 
+    void lifecycleNoticesWhileThePageIsOpen()
+    {
+        auto emitState = [](Qt::ApplicationState state) {
+            QVERIFY(QMetaObject::invokeMethod(qApp, "applicationStateChanged", Qt::DirectConnection,
+                                              Q_ARG(Qt::ApplicationState, state)));
+        };
+        auto* page = new CrewChiefPageState();
+        page->openPage();
+        ConsoleCapture console;
+        emitState(Qt::ApplicationHidden);
+        emitState(Qt::ApplicationInactive);
+        emitState(Qt::ApplicationActive);
+        QCOMPARE(console.lines(), QStringList({QStringLiteral("⏸️ App moved to background. Crew Chief is still running."),
+                                               QStringLiteral("▶️ App resumed. Crew Chief continues.")}));
+        page->closePage();
+        console.clear();
+        emitState(Qt::ApplicationHidden);
+        QVERIFY(!console.contains(QStringLiteral("⏸️")));
+    }
+
     void openingAndClosingAPage_data()
     {
         QTest::addColumn<bool>("enabled");
