@@ -509,7 +509,11 @@ QCoro::Task<> CrewChiefPageState::stopListeningToCrewTelemetry()
 {
     if (!stopHook())
         co_return;
+    QPointer<CrewChiefPageState> self(this);
     co_await stopHook()(*this);
+    // Whoever waits for this state to go idle (a replaced detached state) hears about it.
+    if (self)
+        screenUpdate();
 }
 
 }  // namespace gridhawk

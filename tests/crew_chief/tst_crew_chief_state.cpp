@@ -352,6 +352,22 @@ private Q_SLOTS:
         QVERIFY(!console.contains(QStringLiteral("⏸️")));
     }
 
+    void replacedListeningDetachedStateEndsWhenSwitchedOff()
+    {
+        ListenerProbe probe;
+        probe.install();
+        Globals::instance().setCrewChiefEnabled(true);
+        QPointer<CrewChiefPageState> detached = createDetachedCrewChiefState();
+        awaitVoid(detached->startListeningToCrewTelemetry());
+        auto* page = new CrewChiefPageState();
+        page->openPage();
+        QCoreApplication::processEvents();
+        QVERIFY(!detached.isNull());  // still listening: kept alive
+
+        page->toggleCrewChief(false);
+        QTRY_VERIFY(detached.isNull());
+    }
+
     void openingAndClosingAPage_data()
     {
         QTest::addColumn<bool>("enabled");
