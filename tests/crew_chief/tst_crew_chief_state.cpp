@@ -1,5 +1,9 @@
 #include "tests/crew_chief/crew_chief_fixture.h"
+#include "app/qml_registration.h"
 #include "tests/support/console_capture.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 using namespace gridhawk;
 using namespace gridhawk::testing;
@@ -366,6 +370,33 @@ private Q_SLOTS:
 
         page->toggleCrewChief(false);
         QTRY_VERIFY(detached.isNull());
+    }
+
+    // QML sees the state (read-only) and the state in use through the CrewChiefGlobals singleton.
+    void reachableFromQml()
+    {
+        registerAllQmlTypes();
+        CrewChiefPageState* detached = createDetachedCrewChiefState();
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Gridhawk 1.0\nItem {\n"
+                          "  property CrewChiefPageState own: CrewChiefPageState {}\n"
+                          "  property var inUse: CrewChiefGlobals.crewChiefState\n"
+                          "  property int wheelBases: own.wheelBaseModels.length\n"
+                          "  property string voice: own.voiceName\n"
+                          "  property bool switchedOn: Globals.crewChiefEnabled\n"
+                          "}",
+                          QUrl(QStringLiteral("qrc:/test.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QCOMPARE(root->property("inUse").value<QObject*>(), detached);
+        QCOMPARE(root->property("wheelBases").toInt(), 55);
+        QCOMPARE(root->property("voice").toString(), QStringLiteral("ballad"));
+        QCOMPARE(root->property("switchedOn").toBool(), true);
+        auto* own = root->property("own").value<CrewChiefPageState*>();
+        QVERIFY(own);
+        QVERIFY(!own->setProperty("isEnabled", true));
+        QCOMPARE(own->isEnabled, false);
     }
 
     void openingAndClosingAPage_data()
