@@ -19,8 +19,6 @@
 
 namespace gridhawk {
 
-class Timer;
-
 // The read of users/{uid} that a crew chief page starts when it opens; the page's session card
 // shows it when it has finished.
 struct UserDocRead {
