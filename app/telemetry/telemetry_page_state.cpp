@@ -233,15 +233,21 @@ QString TelemetryPageState::getFormattedTime() const
 
 QCoro::Task<QString> TelemetryPageState::getUserLocation()
 {
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(QUrl(m_config.geolocationUrl + QStringLiteral("/json")));
+    // Reads nothing from the state once the request is out, so the page may close meanwhile.
+    return fetchUserLocation(m_config.geolocationUrl);
+}
+
+QCoro::Task<QString> TelemetryPageState::fetchUserLocation(QString baseUrl)
+{
+    // One manager for the app's lifetime: a reply must never outlive the manager that made it.
+    static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
+    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/json")));
     request.setTransferTimeout(kLocationTimeoutMs);
-    std::unique_ptr<QNetworkReply> reply(m_network->get(request));
+    std::unique_ptr<QNetworkReply> reply(network->get(request));
     co_await qCoro(reply.get()).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && status == 0)
-        co_return QStringLiteral("Location fetch failed");
+    if (status == 0)
+        co_return QStringLiteral("Location fetch failed");  // no HTTP answer at all
     if (status != 200)
         co_return QStringLiteral("Location unavailable");
     QJsonParseError error;

@@ -20,8 +20,6 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace gridhawk {
 
 class OverlayFeedListener;
@@ -275,6 +273,7 @@ public:
     static QString formatClockText(const QDateTime& localTime);
     QString getFormattedTime() const;
     QCoro::Task<QString> getUserLocation();
+    static QCoro::Task<QString> fetchUserLocation(QString baseUrl);
     QCoro::Task<> loadUserAvatar();
     void startFlashing();
     // One step of the 150 ms shift-light flash (public so the screen's tests can drive it).
@@ -360,7 +359,6 @@ private:
     QPointer<Timer> m_windowLayoutTimer;  // 100 ms after opening
     TelemetryScriptControl* m_script = nullptr;
     OverlayFeedListener* m_listener = nullptr;
-    QNetworkAccessManager* m_network = nullptr;
 };
 
 }  // namespace gridhawk
