@@ -370,6 +370,11 @@ quint16 TelemetryPageState::boundOverlayPort() const
     return m_listener->boundPort();
 }
 
+qint64 TelemetryPageState::overlayDatagramCount() const
+{
+    return m_listener->datagramCount();
+}
+
 // ---------------------------------------------------------------- record path
 
 void TelemetryPageState::handleOverlayDatagram(QByteArrayView datagram)
