@@ -5,11 +5,13 @@
 #include "app/telemetry/telemetry_page_hooks.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "app/telemetry/telemetry_script_control.h"
+#include "platform/core/app_config.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/overlay_record_builder.h"
 
 #include <QCoro/QCoroTask>
+#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QUdpSocket>
 #include <QtTest>
@@ -136,6 +138,30 @@ private Q_SLOTS:
         QVERIFY(logText().contains(QStringLiteral("✅ UDP listener initialized on port %1").arg(port)));
         state.close();
         QVERIFY(!state.listenerRunning());
+    }
+
+    void loopbackOnlyByDefault()
+    {
+        QHostAddress outside;
+        for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+                outside = a;
+        }
+        if (outside.isNull())
+            QSKIP("this machine has no IPv4 address besides loopback");
+        const quint16 port = freeUdpPort();
+        TelemetryConfig c = config(port);
+        c.bindAddress = TelemetryConfig::fromConfig(AppConfig()).bindAddress;  // the default
+        TelemetryPageState state(c);
+        state.open();
+        QCoro::waitFor(state.startListeningToTelemetry());
+        QCOMPARE(state.boundOverlayAddress(), QStringLiteral("127.0.0.1"));
+        QUdpSocket sender;
+        sender.writeDatagram(OverlayRecordBuilder().set(0, QStringLiteral("11")).build(), outside, port);
+        sender.writeDatagram(OverlayRecordBuilder().set(0, QStringLiteral("22")).build(), QHostAddress::LocalHost, port);
+        QTRY_COMPARE(state.speed, 22);
+        QTest::qWait(100);
+        QCOMPARE(state.overlayDatagramCount(), 1);
     }
 
     void missingScriptStillBinds()

@@ -2,12 +2,15 @@
 #include "app/shell/gridhawk_logger.h"
 #include "app/telemetry/telemetry_page_hooks.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "platform/core/app_config.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/geolocation_fixture_server.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/overlay_record_builder.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -96,6 +99,41 @@ private Q_SLOTS:
         QVERIFY(std::all_of(visibility.cbegin(), visibility.cend(), [](const QVariant& v) { return v.toBool(); }));
         QVERIFY(!QUuid::fromString(state.blackBoxHotKeyId()).isNull());
         QCOMPARE(QUuid::fromString(state.blackBoxHotKeyId()).version(), QUuid::Random);
+    }
+
+    void configuration_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("bindAddress");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("geolocation");
+        QTest::newRow("defaults") << QByteArray("{}") << "iracing_telemetry.py" << "127.0.0.1" << 5005
+                                  << "https://ipinfo.io";
+        QTest::newRow("configured")
+            << QByteArray(R"({"telemetry":{"script":"replay.py","interpreter":"/opt/py/python","geolocationUrl":"http://geo.local/"},)"
+                          R"("feeds":{"bindAddress":"0.0.0.0","overlayPort":6100}})")
+            << "replay.py" << "0.0.0.0" << 6100 << "http://geo.local";
+        QTest::newRow("port out of range") << QByteArray(R"({"feeds":{"overlayPort":70000}})") << "iracing_telemetry.py"
+                                           << "127.0.0.1" << 5005 << "https://ipinfo.io";
+    }
+    void configuration()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, script);
+        QFETCH(QString, bindAddress);
+        QFETCH(int, port);
+        QFETCH(QString, geolocation);
+        AppConfig config;
+        config.loadJson(QJsonDocument::fromJson(json).object());
+        const TelemetryConfig c = TelemetryConfig::fromConfig(config);
+        QCOMPARE(c.script, script);
+        QCOMPARE(c.bindAddress, bindAddress);
+        QCOMPARE(int(c.overlayPort), port);
+        QCOMPARE(c.geolocationUrl, geolocation);
+        QVERIFY(!c.interpreter.isEmpty());
+        if (json.contains("interpreter"))
+            QCOMPARE(c.interpreter, QStringLiteral("/opt/py/python"));
     }
 
     void clockText()
