@@ -309,6 +309,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!isAlive(childPid));
     }
 
+    void closingBeforeTheSecondBindLeavesNothingRunning()
+    {
+        writeFile(QStringLiteral("iracing_telemetry.py"), kScript);
+        TelemetryPageState state(config(freeUdpPort()));
+        state.open();
+        m_clock->advance(500);
+        const qint64 pid = state.telemetryProcessId();
+        QVERIFY(pid > 0);
+        m_clock->advance(200);
+        state.close();
+        m_clock->advance(2000);  // past the second bind's time
+        QVERIFY(!state.listenerRunning());
+        QVERIFY(!state.telemetryScriptRunning());
+        QVERIFY(!logText().contains(QStringLiteral("⚠️ UDP Listener is already running!")));
+        QTRY_VERIFY(!isAlive(pid));
+    }
+
     void destroyingThePageEndsTheScript()
     {
         writeFile(QStringLiteral("iracing_telemetry.py"), kScript);
