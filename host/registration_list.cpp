@@ -1,5 +1,6 @@
 #include "host/registration_list.h"
 
+#include "platform/audio/windows_audio_channel.h"
 #include "platform/registry/platform_registry.h"
 #include "platform/window/window_frame.h"
 
@@ -36,7 +37,7 @@ std::vector<Registration> registrationList()
         {QString::fromLatin1(kUrlLauncher), nullptr},
         {QString::fromLatin1(kWindowManager), nullptr},
         {QString::fromLatin1(kSecondWindowManager), nullptr},
-        {QString::fromLatin1(kWindowsAudio), nullptr},
+        {QString::fromLatin1(kWindowsAudio), make<audio::MultimediaAudioChannel>()},
     };
 }
 
