@@ -112,8 +112,10 @@ void CrewTelemetryListener::process(const QByteArray& datagram)
     const CrewTelemetryPacket& packet = *decoded.packet;
     const QString name = driverName();
 
+    loadRace();
     CrewPacketStep step = processCrewPacket(m_race, packet, name);
     m_race = std::move(step.state);
+    storeRace();
     if (step.trackChanged) {
         printAndLog(QStringLiteral("🗺️ Track changed to ") + m_race.trackName + QStringLiteral(" — resetting lap history."));
         scheduleWelcome();
@@ -135,15 +137,29 @@ void CrewTelemetryListener::process(const QByteArray& datagram)
         m_hooks.speak(outcome.call->text);
 
     storeRaceUpdate(m_race, packet);
+    storeRace();
     Q_EMIT raceUpdated();
     printAndLog(crewTelemetrySnapshot(m_race, packet));
     if (m_hooks.publish)
         m_hooks.publish(m_race);
 }
 
+void CrewTelemetryListener::loadRace()
+{
+    if (m_hooks.loadRace)
+        m_race = m_hooks.loadRace();
+}
+
+void CrewTelemetryListener::storeRace()
+{
+    if (m_hooks.storeRace)
+        m_hooks.storeRace(m_race);
+}
+
 void CrewTelemetryListener::scheduleWelcome()
 {
     m_clock.singleShot(kWelcomeDelayMs, this, [this] {
+        loadRace();
         const bool attached = m_hooks.isAttached && m_hooks.isAttached();
         const bool quiet = !m_hooks.lastMessage || m_hooks.lastMessage().isEmpty();
         if (!attached || !quiet || !m_hooks.speak)

@@ -28,6 +28,11 @@ struct CrewListenerHooks {
     // Copies the race update into the crew chief state in use; throws std::exception when there
     // is none.
     std::function<void(const CrewRaceState&)> publish;
+    // Optional: when the state keeps its race fields itself, the listener reads them before each
+    // datagram (another listener may have copied into them) and writes them back wherever the
+    // datagram stores values. Without these, the listener's own copy is the state's race.
+    std::function<CrewRaceState()> loadRace;
+    std::function<void(const CrewRaceState&)> storeRace;
 };
 
 // The crew feed of one crew chief state: the socket subscription, the datagram handler, the
@@ -71,6 +76,8 @@ Q_SIGNALS:
 private:
     void process(const QByteArray& datagram);
     void scheduleWelcome();
+    void loadRace();
+    void storeRace();
     QString driverName() const;
 
     CrewTelemetryHub& m_hub;
