@@ -60,6 +60,7 @@ void BM_DecodePacket(benchmark::State& state)
         benchmark::DoNotOptimize(decoded);
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["packet_bytes"] = static_cast<double>(packets.first().size());
 }
 BENCHMARK(BM_DecodePacket)->Arg(64)->Unit(benchmark::kMicrosecond);
 

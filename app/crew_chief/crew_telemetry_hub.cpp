@@ -35,13 +35,16 @@ CrewTelemetryHub::CrewTelemetryHub(QObject* parent) : QObject(parent) { }
 
 CrewTelemetryHub::~CrewTelemetryHub()
 {
+    // The program ending is no unexpected stop of a listener.
+    const bool quitting = QCoreApplication::closingDown();
     const auto ports = m_sockets;
     m_sockets.clear();
     for (const Port& port : ports) {
         for (const auto& subscription : port.subscribers) {
             if (subscription) {
                 subscription->end();
-                Q_EMIT subscription->finished();
+                if (!quitting)
+                    Q_EMIT subscription->finished();
             }
         }
         delete port.socket;
