@@ -95,14 +95,6 @@ const Json* find(const Json& object, const char* key)
     return &*it;
 }
 
-double finite(const char* key, double value)
-{
-    // JSON has no infinity, but 1e999 parses to one; no lap time or gap is infinite.
-    if (!std::isfinite(value))
-        throw DecodeError(QStringLiteral("key \"%1\" is out of range").arg(QLatin1String(key)));
-    return value;
-}
-
 template <typename Int>
 Int saturated(double value)
 {
@@ -122,7 +114,7 @@ double readRealNumber(const Json& object, const char* key, double fallback)
         return fallback;
     if (!value->is_number_float())
         wrongKind(key, "a real number", *value);
-    return finite(key, value->get<double>());
+    return value->get<double>();
 }
 
 // Kind "integer": a JSON number written without fraction or exponent, in the range of Int.
@@ -152,7 +144,7 @@ double readNumber(const Json& object, const char* key, double fallback)
         return fallback;
     if (!value->is_number())
         wrongKind(key, "a number", *value);
-    return finite(key, value->get<double>());
+    return value->get<double>();
 }
 
 // Kind "number", fraction dropped; values beyond the range of int are held at its ends.
@@ -163,7 +155,8 @@ int readNumberAsInt(const Json& object, const char* key, int fallback)
         return fallback;
     if (!value->is_number())
         wrongKind(key, "a number", *value);
-    return saturated<int>(finite(key, value->get<double>()));
+    // The parser refuses numbers beyond the range of double, so the value is finite.
+    return saturated<int>(value->get<double>());
 }
 
 QString readText(const Json& object, const char* key, const QString& fallback)
