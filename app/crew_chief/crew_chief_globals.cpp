@@ -63,6 +63,14 @@ void CrewChiefGlobals::setState(CrewChiefPageState* state)
     retireWhenIdle(previous);
 }
 
+void CrewChiefGlobals::forget(CrewChiefPageState* state)
+{
+    if (m_state != state)
+        return;
+    m_state = nullptr;
+    Q_EMIT crewChiefStateChanged();
+}
+
 CrewChiefPageState* crewChiefState()
 {
     return CrewChiefGlobals::instance().state();

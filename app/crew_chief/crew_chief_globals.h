@@ -29,6 +29,8 @@ public:
     static CrewChiefGlobals& instance();
     CrewChiefPageState* state() const { return m_state; }
     void setState(CrewChiefPageState* state);
+    // A state that is being destroyed leaves the global without being retired again.
+    void forget(CrewChiefPageState* state);
 
 Q_SIGNALS:
     void crewChiefStateChanged();

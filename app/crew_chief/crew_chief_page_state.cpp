@@ -121,8 +121,7 @@ CrewChiefPageState::CrewChiefPageState(QObject* parent)
 CrewChiefPageState::~CrewChiefPageState()
 {
     liveList().removeAll(this);
-    if (crewChiefState() == this)
-        setCrewChiefState(nullptr);
+    CrewChiefGlobals::instance().forget(this);
 }
 
 QList<CrewChiefPageState*> CrewChiefPageState::liveStates()
@@ -510,7 +509,11 @@ QCoro::Task<> CrewChiefPageState::stopListeningToCrewTelemetry()
 {
     if (!stopHook())
         co_return;
+    QPointer<CrewChiefPageState> self(this);
     co_await stopHook()(*this);
+    // Whoever waits for this state to go idle (a replaced detached state) hears about it.
+    if (self)
+        screenUpdate();
 }
 
 }  // namespace gridhawk

@@ -19,8 +19,6 @@
 
 namespace gridhawk {
 
-class Timer;
-
 // The read of users/{uid} that a crew chief page starts when it opens; the page's session card
 // shows it when it has finished.
 struct UserDocRead {
@@ -36,22 +34,22 @@ struct UserDocRead {
 // chief code uses them; after changing fields that a page shows, call screenUpdate().
 class GRIDHAWK_APP_EXPORT CrewChiefPageState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool isEnabled MEMBER isEnabled NOTIFY screenUpdated)
-    Q_PROPERTY(double volume MEMBER volume NOTIFY screenUpdated)
-    Q_PROPERTY(QString voiceName MEMBER voiceName NOTIFY screenUpdated)
-    Q_PROPERTY(QString toneName MEMBER toneName NOTIFY screenUpdated)
-    Q_PROPERTY(bool isSpeaking MEMBER isSpeaking NOTIFY screenUpdated)
-    Q_PROPERTY(QString lastMessage MEMBER lastMessage NOTIFY screenUpdated)
-    Q_PROPERTY(QString driverName MEMBER driverName NOTIFY screenUpdated)
-    Q_PROPERTY(bool isListening MEMBER isListening NOTIFY screenUpdated)
-    Q_PROPERTY(QString lastReply MEMBER lastReply NOTIFY screenUpdated)
+    Q_PROPERTY(bool isEnabled READ propertyIsEnabled NOTIFY screenUpdated)
+    Q_PROPERTY(double volume READ propertyVolume NOTIFY screenUpdated)
+    Q_PROPERTY(QString voiceName READ propertyVoiceName NOTIFY screenUpdated)
+    Q_PROPERTY(QString toneName READ propertyToneName NOTIFY screenUpdated)
+    Q_PROPERTY(bool isSpeaking READ propertyIsSpeaking NOTIFY screenUpdated)
+    Q_PROPERTY(QString lastMessage READ propertyLastMessage NOTIFY screenUpdated)
+    Q_PROPERTY(QString driverName READ propertyDriverName NOTIFY screenUpdated)
+    Q_PROPERTY(bool isListening READ propertyIsListening NOTIFY screenUpdated)
+    Q_PROPERTY(QString lastReply READ propertyLastReply NOTIFY screenUpdated)
     Q_PROPERTY(QString wheelBase READ wheelBaseText NOTIFY screenUpdated)
     Q_PROPERTY(QString pedals READ pedalsText NOTIFY screenUpdated)
-    Q_PROPERTY(bool allowProfanity MEMBER allowProfanity NOTIFY screenUpdated)
+    Q_PROPERTY(bool allowProfanity READ propertyAllowProfanity NOTIFY screenUpdated)
     Q_PROPERTY(QString micName READ micNameText NOTIFY screenUpdated)
-    Q_PROPERTY(QStringList availableMics MEMBER availableMics NOTIFY screenUpdated)
-    Q_PROPERTY(QStringList wheelBaseModels MEMBER wheelBaseModels CONSTANT)
-    Q_PROPERTY(QStringList pedalModels MEMBER pedalModels CONSTANT)
+    Q_PROPERTY(QStringList availableMics READ propertyAvailableMics NOTIFY screenUpdated)
+    Q_PROPERTY(QStringList wheelBaseModels READ propertyWheelBaseModels CONSTANT)
+    Q_PROPERTY(QStringList pedalModels READ propertyPedalModels CONSTANT)
     Q_PROPERTY(QStringList voiceIds READ voiceIds CONSTANT)
     Q_PROPERTY(bool mounted READ isMounted NOTIFY screenUpdated)
 public:
@@ -173,6 +171,8 @@ public:
     // state never closes.
     bool isMounted() const { return m_mounted; }
     bool isDetached() const { return m_detached; }
+    // A crew chief page shows this state now (opened and not yet closed; never for a detached one).
+    bool isPageOpen() const { return m_pageOpen; }
     void markDetached() { m_detached = true; }
 
     // ---- crew feed listener (provided by the crew feed module) --------------------------------
@@ -208,6 +208,20 @@ public:
     void silence();
 
     // ---- for the page -----------------------------------------------------------------------
+    // Read-only to QML: the page changes the state through its handlers only.
+    bool propertyIsEnabled() const { return isEnabled; }
+    double propertyVolume() const { return volume; }
+    QString propertyVoiceName() const { return voiceName; }
+    QString propertyToneName() const { return toneName; }
+    bool propertyIsSpeaking() const { return isSpeaking; }
+    QString propertyLastMessage() const { return lastMessage; }
+    QString propertyDriverName() const { return driverName; }
+    bool propertyIsListening() const { return isListening; }
+    QString propertyLastReply() const { return lastReply; }
+    bool propertyAllowProfanity() const { return allowProfanity; }
+    QStringList propertyAvailableMics() const { return availableMics; }
+    QStringList propertyWheelBaseModels() const { return wheelBaseModels; }
+    QStringList propertyPedalModels() const { return pedalModels; }
     QString wheelBaseText() const { return wheelBase.value_or(QString()); }
     QString pedalsText() const { return pedals.value_or(QString()); }
     QString micNameText() const { return micName.value_or(QString()); }

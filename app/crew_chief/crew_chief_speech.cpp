@@ -287,6 +287,8 @@ QCoro::Task<bool> CrewChiefPageState::requestAndPlay(const QString& text, Speech
     }
     if (volumeError)
         log(QStringLiteral("❌ Error setting volume: ") + *volumeError);
+    if (!self)
+        co_return false;
 
     log(QStringLiteral("📂 Loading audio file..."));
     std::optional<QString> loadError;
@@ -299,6 +301,8 @@ QCoro::Task<bool> CrewChiefPageState::requestAndPlay(const QString& text, Speech
         log(QStringLiteral("❌ Error loading audio file: ") + *loadError);
         co_return false;
     }
+    if (!self)
+        co_return false;
     log(QStringLiteral("🎧 Audio loaded successfully."));
 
     log(QStringLiteral("🎤 Attempting to play audio..."));

@@ -7,7 +7,8 @@
 
 namespace gridhawk {
 
-Q_LOGGING_CATEGORY(windowsAudioLog, "MethodChannelWindowsAudio")
+// Every record of the channel passes, from debug up, without touching other categories' rules.
+Q_LOGGING_CATEGORY(windowsAudioLog, "MethodChannelWindowsAudio", QtDebugMsg)
 
 namespace {
 
@@ -34,15 +35,7 @@ void WindowsAudioPlatform::setInstance(std::shared_ptr<WindowsAudioPlatform> pla
     platformInstance() = std::move(platform);
 }
 
-MethodChannelWindowsAudio::MethodChannelWindowsAudio()
-{
-    setupLogging();
-}
-
-void MethodChannelWindowsAudio::setupLogging()
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("MethodChannelWindowsAudio.*=true"));
-}
+MethodChannelWindowsAudio::MethodChannelWindowsAudio() = default;
 
 QCoro::Task<> MethodChannelWindowsAudio::invoke(QString method, QVariant argument, QString failureText)
 {

@@ -46,9 +46,6 @@ public:
     QCoro::Task<> setVolume(double volume) override;
     QCoro::Task<> play() override;
 
-    // Lets every record of the channel's logger through.
-    static void setupLogging();
-
 private:
     QCoro::Task<> invoke(QString method, QVariant argument, QString failureText);
 };

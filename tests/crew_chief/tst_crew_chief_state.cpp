@@ -1,5 +1,9 @@
 #include "tests/crew_chief/crew_chief_fixture.h"
+#include "app/qml_registration.h"
 #include "tests/support/console_capture.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 using namespace gridhawk;
 using namespace gridhawk::testing;
@@ -330,6 +334,69 @@ private Q_SLOTS:
         QPointer<CrewChiefPageState> first = createDetachedCrewChiefState();
         createDetachedCrewChiefState();
         QTRY_VERIFY(first.isNull());
+    }
+
+    void lifecycleNoticesWhileThePageIsOpen()
+    {
+        auto emitState = [](Qt::ApplicationState state) {
+            QVERIFY(QMetaObject::invokeMethod(qApp, "applicationStateChanged", Qt::DirectConnection,
+                                              Q_ARG(Qt::ApplicationState, state)));
+        };
+        auto* page = new CrewChiefPageState();
+        page->openPage();
+        ConsoleCapture console;
+        emitState(Qt::ApplicationHidden);
+        emitState(Qt::ApplicationInactive);
+        emitState(Qt::ApplicationActive);
+        QCOMPARE(console.lines(), QStringList({QStringLiteral("⏸️ App moved to background. Crew Chief is still running."),
+                                               QStringLiteral("▶️ App resumed. Crew Chief continues.")}));
+        page->closePage();
+        console.clear();
+        emitState(Qt::ApplicationHidden);
+        QVERIFY(!console.contains(QStringLiteral("⏸️")));
+    }
+
+    void replacedListeningDetachedStateEndsWhenSwitchedOff()
+    {
+        ListenerProbe probe;
+        probe.install();
+        Globals::instance().setCrewChiefEnabled(true);
+        QPointer<CrewChiefPageState> detached = createDetachedCrewChiefState();
+        awaitVoid(detached->startListeningToCrewTelemetry());
+        auto* page = new CrewChiefPageState();
+        page->openPage();
+        QCoreApplication::processEvents();
+        QVERIFY(!detached.isNull());  // still listening: kept alive
+
+        page->toggleCrewChief(false);
+        QTRY_VERIFY(detached.isNull());
+    }
+
+    // QML sees the state (read-only) and the state in use through the CrewChiefGlobals singleton.
+    void reachableFromQml()
+    {
+        registerAllQmlTypes();
+        CrewChiefPageState* detached = createDetachedCrewChiefState();
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Gridhawk 1.0\nItem {\n"
+                          "  property CrewChiefPageState own: CrewChiefPageState {}\n"
+                          "  property var inUse: CrewChiefGlobals.crewChiefState\n"
+                          "  property int wheelBases: own.wheelBaseModels.length\n"
+                          "  property string voice: own.voiceName\n"
+                          "  property bool switchedOn: Globals.crewChiefEnabled\n"
+                          "}",
+                          QUrl(QStringLiteral("qrc:/test.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QCOMPARE(root->property("inUse").value<QObject*>(), detached);
+        QCOMPARE(root->property("wheelBases").toInt(), 55);
+        QCOMPARE(root->property("voice").toString(), QStringLiteral("ballad"));
+        QCOMPARE(root->property("switchedOn").toBool(), true);
+        auto* own = root->property("own").value<CrewChiefPageState*>();
+        QVERIFY(own);
+        QVERIFY(!own->setProperty("isEnabled", true));
+        QCOMPARE(own->isEnabled, false);
     }
 
     void openingAndClosingAPage_data()
