@@ -1,0 +1,327 @@
+#include "app/crew_chief/crew_feed_wiring.h"
+
+#include "app/crew_chief/crew_chief_globals.h"
+#include "app/crew_chief/crew_chief_page_state.h"
+#include "app/crew_chief/crew_telemetry_hub.h"
+#include "app/crew_chief/crew_telemetry_listener.h"
+#include "app/globals.h"
+#include "platform/core/async.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace gridhawk {
+
+namespace {
+
+CrewRandomIndex& feedRandom()
+{
+    static CrewRandomIndex random;
+    return random;
+}
+
+int clampedInt(qint64 value)
+{
+    return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::optional<QVariantMap> entryMap(const std::optional<CrewDriverEntry>& entry)
+{
+    return entry ? std::optional(entry->toVariantMap()) : std::nullopt;
+}
+
+std::optional<CrewDriverEntry> entryFrom(const std::optional<QVariantMap>& map)
+{
+    return map ? std::optional(driverEntryFromMap(*map)) : std::nullopt;
+}
+
+CrewListenerHooks hooksFor(CrewChiefPageState& state)
+{
+    CrewListenerHooks hooks;
+    hooks.driverName = [&state] { return state.driverName; };
+    hooks.isAttached = [&state] { return state.isMounted(); };
+    hooks.lastMessage = [&state] { return state.lastMessage; };
+    hooks.setLastMessage = [&state](const QString& text) {
+        state.lastMessage = text;
+        state.screenUpdate();
+    };
+    hooks.speak = [&state](const QString& text) { startDetached(state.speak(text), QStringLiteral("crew chief speech")); };
+    hooks.publish = [&state](const CrewRaceState&) {
+        CrewChiefPageState* inUse = crewChiefState();
+        if (!inUse)
+            throw std::runtime_error("crewChiefState is not set");
+        copyRaceUpdate(state, *inUse);
+    };
+    hooks.loadRace = [&state] { return crewRaceOf(state, /*withDrivers=*/false); };
+    // The driver maps are rebuilt only when the datagram brought a new list.
+    auto lastStored = std::make_shared<CrewDriverList>();
+    hooks.storeRace = [&state, lastStored](const CrewRaceState& race) {
+        const bool newDrivers = !race.driversList.isSharedWith(*lastStored) || race.driversList.isEmpty();
+        storeCrewRace(race, state, newDrivers);
+        if (newDrivers)
+            *lastStored = race.driversList;
+    };
+    return hooks;
+}
+
+CrewTelemetryListener* listenerFor(CrewChiefPageState& state)
+{
+    if (CrewTelemetryListener* existing = crewTelemetryListenerOf(state))
+        return existing;
+    CrewRandomIndex random = feedRandom() ? feedRandom() : systemCrewRandomIndex();
+    auto* listener = new CrewTelemetryListener(CrewTelemetryHub::instance(), appClock(), std::move(random),
+                                               hooksFor(state), &state);
+    listener->setObjectName(QStringLiteral("crewTelemetryListener"));
+    QObject::connect(listener, &CrewTelemetryListener::raceUpdated, &state, [&state] {
+        // On a state whose page has closed the fields are set directly; only an attached one redraws.
+        if (state.isMounted())
+            state.screenUpdate();
+    });
+    return listener;
+}
+
+QCoro::Task<> startListening(CrewChiefPageState& state)
+{
+    CrewTelemetryListener* listener = listenerFor(state);
+    state.crewSocket = nullptr;
+    state.crewSubscription = nullptr;
+    if (listener->start()) {
+        state.crewSocket = listener;
+        state.crewSubscription = listener;
+    }
+    co_return;
+}
+
+QCoro::Task<> stopListening(CrewChiefPageState& state)
+{
+    if (CrewTelemetryListener* listener = crewTelemetryListenerOf(state))
+        listener->stop();
+    else
+        printLine(QStringLiteral("🔴 Stopped UDP listener."));
+    state.crewSocket = nullptr;
+    state.crewSubscription = nullptr;
+    co_return;
+}
+
+const bool installed = [] {
+    installCrewTelemetryListener();
+    return true;
+}();
+
+}  // namespace
+
+void installCrewTelemetryListener()
+{
+    CrewChiefPageState::setCrewTelemetryListener(&startListening, &stopListening);
+}
+
+CrewTelemetryListener* crewTelemetryListenerOf(const CrewChiefPageState& state)
+{
+    return state.findChild<CrewTelemetryListener*>(QStringLiteral("crewTelemetryListener"), Qt::FindDirectChildrenOnly);
+}
+
+void setCrewFeedRandomIndex(CrewRandomIndex random)
+{
+    feedRandom() = std::move(random);
+}
+
+QVariantMap driverEntryMap(const CrewDriverEntry& entry)
+{
+    return entry.toVariantMap();
+}
+
+CrewDriverEntry driverEntryFromMap(const QVariantMap& map)
+{
+    CrewDriverEntry e;
+    e.name = map.value(QStringLiteral("Name")).toString();
+    e.position = map.value(QStringLiteral("Position"), -1).toInt();
+    e.lastLapTime = map.value(QStringLiteral("LastLapTime"), -1.0).toDouble();
+    e.license = map.value(QStringLiteral("License")).toString();
+    e.iRating = map.value(QStringLiteral("IRating"), 0).toInt();
+    e.gap = map.value(QStringLiteral("Gap"), QStringLiteral("+0.00s")).toString();
+    e.gapValue = map.value(QStringLiteral("GapValue"), -1.0).toDouble();
+    e.gapToAhead = map.value(QStringLiteral("GapToAhead"), -1.0).toDouble();
+    e.gapToBehind = map.value(QStringLiteral("GapToBehind"), -1.0).toDouble();
+    return e;
+}
+
+CrewRaceState crewRaceOf(const CrewChiefPageState& s, bool withDrivers)
+{
+    CrewRaceState r;
+    r.carName = s.carName;
+    r.sessionType = s.sessionType;
+    r.sessionState = s.sessionState;
+    r.engineWarnings = s.engineWarnings;
+    if (withDrivers) {
+        for (const QVariantMap& map : s.driversList)
+            r.driversList.append(driverEntryFromMap(map));
+        r.driverAhead = entryFrom(s.driverAhead);
+        r.driverBehind = entryFrom(s.driverBehind);
+    }
+    r.bestLapTime = s.bestLapTime;
+    r.lastLapTime = s.lastLapTime;
+    r.incidentCount = s.incidentCount;
+    r.sessionFlags = s.sessionFlags;
+    r.paceMode = s.paceMode;
+    r.paceModeText = s.paceModeText;
+    r.position = s.position;
+    r.isInGarage = s.isInGarage;
+    r.isOnTrack = s.isOnTrack;
+    r.onPitRoad = s.onPitRoad;
+    r.pitstopActive = s.pitstopActive;
+    r.sessionLapsRemain = s.sessionLapsRemain;
+    r.sessionLapsTotal = s.sessionLapsTotal;
+    r.trackName = s.trackName;
+    r.speedMph = s.speedMph;
+    r.gear = s.gear;
+    r.fuelLevel = s.fuelLevel;
+    r.lapDeltaToBest = s.lapDeltaToBest;
+    r.lapDeltaToLast = s.lapDeltaToLast;
+    r.steeringTorquePct = s.steeringTorquePct;
+    r.throttle = s.throttle;
+    r.brake = s.brake;
+    r.vertAccel = s.vertAccel;
+    r.fuelUsePerHour = s.fuelUsePerHour;
+    r.fuelLevelPct = s.fuelLevelPct;
+    r.tireSetsUsed = s.tireSetsUsed;
+    r.tireSetsAvailable = s.tireSetsAvailable;
+    r.pitRepairLeft = s.pitRepairLeft;
+    r.optRepairLeft = s.optRepairLeft;
+    r.trackTemp = s.trackTemp;
+    r.trackWetness = s.trackWetness;
+    r.airTemp = s.airTemp;
+    r.windVel = s.windVel;
+    r.myIncidentCount = s.myIncidentCount;
+    r.towTime = s.towTime;
+    r.sessionTimeRemaining = s.sessionTimeRemaining;
+    r.weatherDeclaredWet = s.weatherDeclaredWet;
+    r.gapAhead = s.gapAhead;
+    r.gapBehind = s.gapBehind;
+    r.lapHistory = s.lapHistory;
+    r.carLeftRight = s.carLeftRight;
+    r.lastTrackName = s.lastTrackName;
+    r.lastLocation = s.lastLocation;
+    r.lastPitstopActive = s.lastPitstopActive;
+    r.lastPaceMode = s.lastPaceMode;
+    r.lastUpdatePosition = s.lastUpdatePosition;
+    return r;
+}
+
+void storeCrewRace(const CrewRaceState& r, CrewChiefPageState& s, bool withDrivers)
+{
+    s.carName = r.carName;
+    s.sessionType = r.sessionType;
+    s.sessionState = r.sessionState;
+    s.engineWarnings = r.engineWarnings;
+    if (withDrivers) {
+        QList<QVariantMap> maps;
+        maps.reserve(r.driversList.size());
+        for (const CrewDriverEntry& entry : r.driversList)
+            maps.append(entry.toVariantMap());
+        s.driversList = std::move(maps);
+        s.driverAhead = entryMap(r.driverAhead);
+        s.driverBehind = entryMap(r.driverBehind);
+    }
+    s.bestLapTime = r.bestLapTime;
+    s.lastLapTime = r.lastLapTime;
+    s.incidentCount = clampedInt(r.incidentCount);
+    s.sessionFlags = r.sessionFlags;
+    s.paceMode = r.paceMode;
+    s.paceModeText = r.paceModeText;
+    s.position = r.position;
+    s.isInGarage = r.isInGarage;
+    s.isOnTrack = r.isOnTrack;
+    s.onPitRoad = r.onPitRoad;
+    s.pitstopActive = r.pitstopActive;
+    s.sessionLapsRemain = r.sessionLapsRemain;
+    s.sessionLapsTotal = r.sessionLapsTotal;
+    s.trackName = r.trackName;
+    s.speedMph = r.speedMph;
+    s.gear = r.gear;
+    s.fuelLevel = r.fuelLevel;
+    s.lapDeltaToBest = r.lapDeltaToBest;
+    s.lapDeltaToLast = r.lapDeltaToLast;
+    s.steeringTorquePct = r.steeringTorquePct;
+    s.throttle = r.throttle;
+    s.brake = r.brake;
+    s.vertAccel = r.vertAccel;
+    s.fuelUsePerHour = r.fuelUsePerHour;
+    s.fuelLevelPct = r.fuelLevelPct;
+    s.tireSetsUsed = r.tireSetsUsed;
+    s.tireSetsAvailable = r.tireSetsAvailable;
+    s.pitRepairLeft = r.pitRepairLeft;
+    s.optRepairLeft = r.optRepairLeft;
+    s.trackTemp = r.trackTemp;
+    s.trackWetness = r.trackWetness;
+    s.airTemp = r.airTemp;
+    s.windVel = r.windVel;
+    s.myIncidentCount = r.myIncidentCount;
+    s.towTime = r.towTime;
+    s.sessionTimeRemaining = r.sessionTimeRemaining;
+    s.weatherDeclaredWet = r.weatherDeclaredWet;
+    s.gapAhead = r.gapAhead;
+    s.gapBehind = r.gapBehind;
+    s.lapHistory = r.lapHistory;
+    s.carLeftRight = r.carLeftRight;
+    s.lastTrackName = r.lastTrackName;
+    s.lastLocation = r.lastLocation;
+    s.lastPitstopActive = r.lastPitstopActive;
+    s.lastPaceMode = r.lastPaceMode;
+    s.lastUpdatePosition = r.lastUpdatePosition;
+}
+
+void copyRaceUpdate(const CrewChiefPageState& from, CrewChiefPageState& to)
+{
+    if (&from == &to)
+        return;
+    to.position = from.position;
+    to.isInGarage = from.isInGarage;
+    to.isOnTrack = from.isOnTrack;
+    to.onPitRoad = from.onPitRoad;
+    to.pitstopActive = from.pitstopActive;
+    to.trackName = from.trackName;
+    to.sessionType = from.sessionType;
+    to.sessionState = from.sessionState;
+    to.carName = from.carName;
+    to.lapDeltaToBest = from.lapDeltaToBest;
+    to.lapDeltaToLast = from.lapDeltaToLast;
+    to.steeringTorquePct = from.steeringTorquePct;
+    to.throttle = from.throttle;
+    to.brake = from.brake;
+    to.vertAccel = from.vertAccel;
+    to.fuelUsePerHour = from.fuelUsePerHour;
+    to.fuelLevelPct = from.fuelLevelPct;
+    to.fuelLevel = from.fuelLevel;
+    to.trackTemp = from.trackTemp;
+    to.airTemp = from.airTemp;
+    to.trackWetness = from.trackWetness;
+    to.windVel = from.windVel;
+    to.myIncidentCount = from.myIncidentCount;
+    to.towTime = from.towTime;
+    to.sessionTimeRemaining = from.sessionTimeRemaining;
+    to.weatherDeclaredWet = from.weatherDeclaredWet;
+    to.engineWarnings = from.engineWarnings;
+    to.paceMode = from.paceMode;
+    to.paceModeText = from.paceModeText;
+    to.lastLapTime = from.lastLapTime;
+    // The race chat reports this as the best lap, so it carries the listening state's best.
+    to.bestLapTime = from.bestLapTime;
+    to.incidentCount = from.incidentCount;
+    to.gear = from.gear;
+    to.speedMph = from.speedMph;
+    to.tireSetsUsed = from.tireSetsUsed;
+    to.tireSetsAvailable = from.tireSetsAvailable;
+    to.pitRepairLeft = from.pitRepairLeft;
+    to.optRepairLeft = from.optRepairLeft;
+    to.gapAhead = from.gapAhead;
+    to.gapBehind = from.gapBehind;
+    to.driverAhead = from.driverAhead;
+    to.driverBehind = from.driverBehind;
+    to.driversList = from.driversList;
+    to.sessionFlags = from.sessionFlags;
+    to.sessionLapsRemain = from.sessionLapsRemain;
+    to.sessionLapsTotal = from.sessionLapsTotal;
+}
+
+}  // namespace gridhawk

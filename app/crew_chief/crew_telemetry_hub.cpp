@@ -1,0 +1,145 @@
+#include "app/crew_chief/crew_telemetry_hub.h"
+
+#include <QCoreApplication>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+namespace gridhawk {
+
+CrewTelemetrySubscription::CrewTelemetrySubscription(CrewTelemetryHub* hub, quint16 port, QObject* parent)
+    : QObject(parent), m_hub(hub), m_port(port)
+{
+}
+
+CrewTelemetrySubscription::~CrewTelemetrySubscription()
+{
+    cancel();
+}
+
+void CrewTelemetrySubscription::cancel()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_hub)
+        m_hub->unsubscribe(this);
+}
+
+void CrewTelemetrySubscription::end()
+{
+    m_active = false;
+    m_hub = nullptr;
+}
+
+CrewTelemetryHub::CrewTelemetryHub(QObject* parent) : QObject(parent) { }
+
+CrewTelemetryHub::~CrewTelemetryHub()
+{
+    // The program ending is no unexpected stop of a listener.
+    const bool quitting = QCoreApplication::closingDown();
+    const auto ports = m_sockets;
+    m_sockets.clear();
+    for (const Port& port : ports) {
+        for (const auto& subscription : port.subscribers) {
+            if (subscription) {
+                subscription->end();
+                if (!quitting)
+                    Q_EMIT subscription->finished();
+            }
+        }
+        delete port.socket;
+    }
+}
+
+CrewTelemetryHub& CrewTelemetryHub::instance()
+{
+    // Owned by the application object so that its sockets close before the event loop goes.
+    static QPointer<CrewTelemetryHub> hub;
+    if (!hub)
+        hub = new CrewTelemetryHub(QCoreApplication::instance());
+    return *hub;
+}
+
+CrewTelemetrySubscription* CrewTelemetryHub::subscribe(const QHostAddress& address, quint16 port, QObject* owner,
+                                                       QString* error)
+{
+    auto it = m_sockets.find(port);
+    if (it == m_sockets.end()) {
+        auto* socket = new QUdpSocket(this);
+        // Not shared: a second program on the port must fail to bind, not steal datagrams.
+        if (!socket->bind(address, port, QAbstractSocket::DontShareAddress)) {
+            if (error)
+                *error = socket->errorString();
+            delete socket;
+            return nullptr;
+        }
+        connect(socket, &QUdpSocket::readyRead, this, [this, port] { readPending(port); });
+        connect(socket, &QUdpSocket::errorOccurred, this,
+                [this, port, socket] { failSocket(port, socket->errorString()); });
+        it = m_sockets.insert(port, Port{socket, {}});
+    }
+    auto* subscription = new CrewTelemetrySubscription(this, port, owner);
+    it->subscribers.append(subscription);
+    return subscription;
+}
+
+int CrewTelemetryHub::subscriberCount(quint16 port) const
+{
+    const auto it = m_sockets.constFind(port);
+    return it == m_sockets.cend() ? 0 : static_cast<int>(it->subscribers.size());
+}
+
+void CrewTelemetryHub::unsubscribe(CrewTelemetrySubscription* subscription)
+{
+    const auto it = m_sockets.find(subscription->port());
+    if (it == m_sockets.end())
+        return;
+    it->subscribers.removeIf([subscription](const QPointer<CrewTelemetrySubscription>& s) {
+        return !s || s == subscription;
+    });
+    if (it->subscribers.isEmpty()) {
+        QUdpSocket* socket = it->socket;
+        m_sockets.erase(it);
+        socket->close();
+        // May run inside this socket's own readyRead handler (a subscriber stops on a datagram).
+        socket->deleteLater();
+    }
+}
+
+void CrewTelemetryHub::readPending(quint16 port)
+{
+    while (true) {
+        const auto it = m_sockets.constFind(port);
+        if (it == m_sockets.cend() || !it->socket->hasPendingDatagrams())
+            return;
+        const QNetworkDatagram datagram = it->socket->receiveDatagram();
+        if (!datagram.isValid())
+            return;
+        // A subscriber may cancel itself or others while handling the datagram.
+        const auto subscribers = it->subscribers;
+        const QByteArray data = datagram.data();
+        for (const auto& subscription : subscribers) {
+            if (subscription && subscription->isActive())
+                Q_EMIT subscription->datagramReceived(data);
+        }
+    }
+}
+
+void CrewTelemetryHub::failSocket(quint16 port, const QString& error)
+{
+    const auto it = m_sockets.find(port);
+    if (it == m_sockets.end())
+        return;
+    const Port failed = *it;
+    m_sockets.erase(it);
+    failed.socket->close();
+    failed.socket->deleteLater();
+    for (const auto& subscription : failed.subscribers) {
+        if (subscription) {
+            subscription->end();
+            Q_EMIT subscription->errorOccurred(error);
+        }
+    }
+}
+
+}  // namespace gridhawk

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/core/export.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QUdpSocket;
+
+namespace gridhawk {
+
+class CrewTelemetryHub;
+
+// One listener's place on a shared socket. Datagrams arrive as signals on the GUI thread, in
+// arrival order. Deleting the subscription (or calling cancel) stops delivery; the socket closes
+// when its last subscription goes.
+class GRIDHAWK_APP_EXPORT CrewTelemetrySubscription : public QObject {
+    Q_OBJECT
+public:
+    ~CrewTelemetrySubscription() override;
+
+    quint16 port() const { return m_port; }
+    bool isActive() const { return m_active; }
+    void cancel();
+
+Q_SIGNALS:
+    void datagramReceived(const QByteArray& datagram);
+    // The socket failed; the subscription has ended.
+    void errorOccurred(const QString& error);
+    // The socket went away without an error (the hub was torn down); the subscription has ended.
+    void finished();
+
+private:
+    friend class CrewTelemetryHub;
+    CrewTelemetrySubscription(CrewTelemetryHub* hub, quint16 port, QObject* parent);
+    void end();
+
+    QPointer<CrewTelemetryHub> m_hub;
+    quint16 m_port = 0;
+    bool m_active = true;
+};
+
+// Shares one UDP socket per port among every crew chief state that listens on it. Two sockets
+// bound to the same port would split the datagrams between them on Linux; one socket handing
+// each datagram to every subscriber gives all of them every packet.
+class GRIDHAWK_APP_EXPORT CrewTelemetryHub : public QObject {
+    Q_OBJECT
+public:
+    explicit CrewTelemetryHub(QObject* parent = nullptr);
+    ~CrewTelemetryHub() override;
+
+    // The app's hub.
+    static CrewTelemetryHub& instance();
+
+    // Subscribes to the datagrams of `port`, binding it on `address` when no subscriber has it
+    // yet (an already bound port keeps its first address). Returns nullptr and sets `error` when
+    // the port cannot be bound. The subscription belongs to `owner`.
+    CrewTelemetrySubscription* subscribe(const QHostAddress& address, quint16 port, QObject* owner,
+                                         QString* error = nullptr);
+
+    int subscriberCount(quint16 port) const;
+    bool isBound(quint16 port) const { return m_sockets.contains(port); }
+
+private:
+    friend class CrewTelemetrySubscription;
+    void unsubscribe(CrewTelemetrySubscription* subscription);
+    void readPending(quint16 port);
+    void failSocket(quint16 port, const QString& error);
+
+    struct Port {
+        QUdpSocket* socket = nullptr;
+        QList<QPointer<CrewTelemetrySubscription>> subscribers;
+    };
+    QHash<quint16, Port> m_sockets;
+};
+
+}  // namespace gridhawk

@@ -1,0 +1,449 @@
+#include "app/crew_chief/crew_telemetry_packet.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace gridhawk {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A datagram is at most 64 KiB, but nesting that deep would still cost a deep recursion when
+// the parsed value is torn down; a real packet nests two levels.
+constexpr int kMaxNesting = 32;
+
+class DecodeError {
+public:
+    explicit DecodeError(QString message) : m_message(std::move(message)) { }
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+bool isJsonWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isJsonWhiteSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isJsonWhiteSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool nestsTooDeep(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+QString kindOf(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null: return QStringLiteral("null");
+    case Json::value_t::object: return QStringLiteral("an object");
+    case Json::value_t::array: return QStringLiteral("an array");
+    case Json::value_t::string: return QStringLiteral("a text");
+    case Json::value_t::boolean: return QStringLiteral("a bool");
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return QStringLiteral("an integer");
+    case Json::value_t::number_float: return QStringLiteral("a real number");
+    default: return QStringLiteral("an unreadable value");
+    }
+}
+
+[[noreturn]] void wrongKind(const char* key, const char* expected, const Json& value)
+{
+    throw DecodeError(QStringLiteral("key \"%1\" must be %2, got %3")
+                          .arg(QLatin1String(key), QLatin1String(expected), kindOf(value)));
+}
+
+// The value of `key`, or nullptr when it is missing or null (both mean "use the default").
+const Json* find(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+template <typename Int>
+Int saturated(double value)
+{
+    const double truncated = std::trunc(value);
+    if (truncated <= static_cast<double>(std::numeric_limits<Int>::min()))
+        return std::numeric_limits<Int>::min();
+    if (truncated >= static_cast<double>(std::numeric_limits<Int>::max()))
+        return std::numeric_limits<Int>::max();
+    return static_cast<Int>(truncated);
+}
+
+// Kind "real number": a JSON number written with a fraction or an exponent.
+double readRealNumber(const Json& object, const char* key, double fallback)
+{
+    const Json* value = find(object, key);
+    if (!value)
+        return fallback;
+    if (!value->is_number_float())
+        wrongKind(key, "a real number", *value);
+    return value->get<double>();
+}
+
+// Kind "integer": a JSON number written without fraction or exponent, in the range of Int.
+template <typename Int>
+Int readInteger(const Json& object, const char* key, Int fallback)
+{
+    const Json* value = find(object, key);
+    if (!value)
+        return fallback;
+    if (!value->is_number_integer())
+        wrongKind(key, "an integer", *value);
+    const bool fits = value->is_number_unsigned()
+        ? value->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max())
+        : value->get<std::int64_t>() >= std::numeric_limits<Int>::min()
+            && value->get<std::int64_t>() <= std::numeric_limits<Int>::max();
+    if (!fits)
+        throw DecodeError(QStringLiteral("key \"%1\" is out of range").arg(QLatin1String(key)));
+    return value->is_number_unsigned() ? static_cast<Int>(value->get<std::uint64_t>())
+                                       : static_cast<Int>(value->get<std::int64_t>());
+}
+
+// Kind "number", kept as a real.
+double readNumber(const Json& object, const char* key, double fallback)
+{
+    const Json* value = find(object, key);
+    if (!value)
+        return fallback;
+    if (!value->is_number())
+        wrongKind(key, "a number", *value);
+    return value->get<double>();
+}
+
+// Kind "number", fraction dropped; values beyond the range of int are held at its ends.
+int readNumberAsInt(const Json& object, const char* key, int fallback)
+{
+    const Json* value = find(object, key);
+    if (!value)
+        return fallback;
+    if (!value->is_number())
+        wrongKind(key, "a number", *value);
+    // The parser refuses numbers beyond the range of double, so the value is finite.
+    return saturated<int>(value->get<double>());
+}
+
+QString readText(const Json& object, const char* key, const QString& fallback)
+{
+    const Json* value = find(object, key);
+    if (!value)
+        return fallback;
+    if (!value->is_string())
+        wrongKind(key, "a text", *value);
+    const auto& text = value->get_ref<const std::string&>();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool readBool(const Json& object, const char* key, bool fallback)
+{
+    const Json* value = find(object, key);
+    if (!value)
+        return fallback;
+    if (!value->is_boolean())
+        wrongKind(key, "a bool", *value);
+    return value->get<bool>();
+}
+
+QStringList readTextArray(const Json& object, const char* key)
+{
+    const Json* value = find(object, key);
+    if (!value)
+        return {};
+    if (!value->is_array())
+        wrongKind(key, "an array of texts", *value);
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(value->size()));
+    for (const Json& item : *value) {
+        if (!item.is_string())
+            throw DecodeError(QStringLiteral("key \"%1\" must hold only texts, got %2")
+                                  .arg(QLatin1String(key), kindOf(item)));
+        const auto& text = item.get_ref<const std::string&>();
+        texts.append(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    return texts;
+}
+
+CrewTelemetryPacket readPacket(const Json& o)
+{
+    CrewTelemetryPacket p;
+    p.lapLastLapTime = readRealNumber(o, "LapLastLapTime", p.lapLastLapTime);
+    p.incidentCount = readInteger<qint64>(o, "IncidentCount", p.incidentCount);
+    p.sessionFlags = readInteger<qint64>(o, "SessionFlags", p.sessionFlags);
+    p.speedMph = readNumber(o, "SpeedMPH", p.speedMph);
+    p.gear = readNumberAsInt(o, "Gear", p.gear);
+    p.fuelLevel = readNumber(o, "FuelLevel", p.fuelLevel);
+    p.carName = readText(o, "CarName", p.carName);
+    p.sessionType = readText(o, "SessionType", p.sessionType);
+    p.sessionState = readText(o, "SessionState", p.sessionState);
+    p.lapDeltaToBest = readNumber(o, "LapDeltaToBest", p.lapDeltaToBest);
+    p.lapDeltaToLast = readNumber(o, "LapDeltaToLast", p.lapDeltaToLast);
+    p.steeringTorquePct = readNumber(o, "SteeringTorquePct", p.steeringTorquePct);
+    p.throttle = readNumber(o, "Throttle", p.throttle);
+    p.brake = readNumber(o, "Brake", p.brake);
+    p.vertAccel = readNumber(o, "VertAccel", p.vertAccel);
+    p.fuelUsePerHour = readNumber(o, "FuelUsePerHour", p.fuelUsePerHour);
+    p.fuelLevelPct = readNumber(o, "FuelLevelPct", p.fuelLevelPct);
+    p.tireSetsUsed = readNumberAsInt(o, "TireSetsUsed", p.tireSetsUsed);
+    p.tireSetsAvailable = readNumberAsInt(o, "TireSetsAvailable", p.tireSetsAvailable);
+    p.pitRepairLeft = readNumberAsInt(o, "PitRepairLeft", p.pitRepairLeft);
+    p.optRepairLeft = readNumberAsInt(o, "OptRepairLeft", p.optRepairLeft);
+    p.trackTemp = readNumber(o, "TrackTemp", p.trackTemp);
+    p.trackWetness = readNumber(o, "TrackWetness", p.trackWetness);
+    p.airTemp = readNumber(o, "AirTemp", p.airTemp);
+    p.windVel = readNumber(o, "WindVel", p.windVel);
+    p.myIncidentCount = readNumberAsInt(o, "MyIncidentCount", p.myIncidentCount);
+    p.towTime = readNumber(o, "TowTime", p.towTime);
+    p.sessionTimeRemaining = readNumber(o, "SessionTimeRemaining", p.sessionTimeRemaining);
+    if (const Json* wet = find(o, "WeatherDeclaredWet"))
+        p.weatherDeclaredWet = wet->is_boolean() && wet->get<bool>();
+    p.engineWarnings = readTextArray(o, "EngineWarnings");
+    p.drivers = readText(o, "Drivers", p.drivers);
+    p.gapAhead = readNumber(o, "GapAhead", p.gapAhead);
+    p.gapBehind = readNumber(o, "GapBehind", p.gapBehind);
+    p.carLeftRight = readInteger<int>(o, "CarLeftRight", p.carLeftRight);
+    p.paceMode = readInteger<int>(o, "PaceMode", p.paceMode);
+    p.currentPosition = readInteger<int>(o, "CurrentPosition", p.currentPosition);
+    p.isInGarage = readBool(o, "IsInGarage", p.isInGarage);
+    p.isOnTrack = readBool(o, "IsOnTrack", p.isOnTrack);
+    p.onPitRoad = readBool(o, "OnPitRoad", p.onPitRoad);
+    p.pitstopActive = readBool(o, "PitstopActive", p.pitstopActive);
+    p.sessionLapsRemainEx = readInteger<int>(o, "SessionLapsRemainEx", p.sessionLapsRemainEx);
+    p.sessionLapsTotal = readInteger<int>(o, "SessionLapsTotal", p.sessionLapsTotal);
+    p.trackName = readText(o, "TrackName", p.trackName);
+    return p;
+}
+
+// ---- Drivers text ----
+
+std::string_view trimmedField(std::string_view text)
+{
+    return trimmed(text);
+}
+
+// A real number as the feed writes it: optional white space around, optional sign, decimal
+// digits with an optional fraction and exponent. Infinities and NaN are not readable.
+std::optional<double> parseReal(std::string_view text)
+{
+    text = trimmedField(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '+')
+        return std::nullopt;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseInt(std::string_view text)
+{
+    text = trimmedField(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '+')
+        return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// "P3" and "3rd" both give 3: only the decimal digits count.
+int parsePosition(std::string_view field)
+{
+    std::string digits;
+    digits.reserve(field.size());
+    for (char c : field) {
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
+    }
+    return parseInt(digits).value_or(-1);
+}
+
+double parseGapValue(std::string_view gap)
+{
+    std::string kept;
+    kept.reserve(gap.size());
+    for (char c : gap) {
+        if (c != '+' && c != 's')
+            kept.push_back(c);
+    }
+    return parseReal(kept).value_or(-1.0);
+}
+
+QString utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <typename Fn>
+void forEachPiece(std::string_view text, char separator, Fn&& fn)
+{
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) {
+            fn(text.substr(start));
+            return;
+        }
+        fn(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::optional<CrewDriverEntry> parseEntry(std::string_view entryText)
+{
+    std::string_view fields[6];
+    int count = 0;
+    forEachPiece(entryText, '|', [&](std::string_view field) {
+        if (count < 6)
+            fields[count] = field;
+        ++count;
+    });
+    if (count < 5)
+        return std::nullopt;
+    CrewDriverEntry entry;
+    entry.name = utf8(fields[0]);
+    entry.position = parsePosition(fields[1]);
+    entry.lastLapTime = parseReal(fields[2]).value_or(-1.0);
+    entry.license = utf8(fields[3]);
+    entry.iRating = parseInt(fields[4]).value_or(0);
+    if (count >= 6)
+        entry.gap = utf8(fields[5]);
+    entry.gapValue = parseGapValue(count >= 6 ? fields[5] : std::string_view("+0.00s"));
+    return entry;
+}
+
+void assignNeighbourGaps(CrewDriverList& drivers)
+{
+    const qsizetype n = drivers.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        CrewDriverEntry& entry = drivers[i];
+        entry.gapToAhead = -1.0;
+        entry.gapToBehind = -1.0;
+        if (i > 0 && drivers[i - 1].gapValue != -1.0)
+            entry.gapToAhead = std::max(0.0, entry.gapValue - drivers[i - 1].gapValue);
+        if (i + 1 < n && drivers[i + 1].gapValue != -1.0)
+            entry.gapToBehind = std::max(0.0, drivers[i + 1].gapValue - entry.gapValue);
+    }
+}
+
+}  // namespace
+
+QVariantMap CrewDriverEntry::toVariantMap() const
+{
+    return {
+        {QStringLiteral("Name"), name},
+        {QStringLiteral("Position"), position},
+        {QStringLiteral("LastLapTime"), lastLapTime},
+        {QStringLiteral("License"), license},
+        {QStringLiteral("IRating"), iRating},
+        {QStringLiteral("Gap"), gap},
+        {QStringLiteral("GapValue"), gapValue},
+        {QStringLiteral("GapToAhead"), gapToAhead},
+        {QStringLiteral("GapToBehind"), gapToBehind},
+    };
+}
+
+CrewPacketDecodeResult decodeCrewTelemetryPacket(const QByteArray& datagram)
+{
+    const std::string_view text = trimmed(std::string_view(datagram.constData(), static_cast<size_t>(datagram.size())));
+    if (text.empty())
+        return {std::nullopt, QStringLiteral("the datagram holds no JSON text")};
+    if (nestsTooDeep(text))
+        return {std::nullopt, QStringLiteral("the JSON text nests deeper than %1 levels").arg(kMaxNesting)};
+    const Json json = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded())
+        return {std::nullopt, QStringLiteral("the datagram is not valid JSON in UTF-8")};
+    if (!json.is_object())
+        return {std::nullopt, QStringLiteral("the JSON text is %1, not an object").arg(kindOf(json))};
+    try {
+        return {readPacket(json), {}};
+    } catch (const DecodeError& error) {
+        return {std::nullopt, error.message()};
+    }
+}
+
+CrewDriverList parseCrewDrivers(std::string_view text)
+{
+    CrewDriverList drivers;
+    forEachPiece(text, ';', [&](std::string_view entryText) {
+        if (auto entry = parseEntry(entryText))
+            drivers.append(std::move(*entry));
+    });
+    std::stable_sort(drivers.begin(), drivers.end(),
+                     [](const CrewDriverEntry& a, const CrewDriverEntry& b) { return a.position < b.position; });
+    assignNeighbourGaps(drivers);
+    return drivers;
+}
+
+CrewDriverList parseCrewDrivers(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return parseCrewDrivers(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+QString crewSideName(qint64 carLeftRight)
+{
+    switch (carLeftRight) {
+    case 1: return QStringLiteral("Clear");
+    case 2: return QStringLiteral("Car Left");
+    case 3: return QStringLiteral("Car Right");
+    case 4: return QStringLiteral("Car Left and Right");
+    case 5: return QStringLiteral("Two Cars Left");
+    case 6: return QStringLiteral("Two Cars Right");
+    default: return QStringLiteral("Off");
+    }
+}
+
+QString crewPaceModeName(qint64 paceMode)
+{
+    switch (paceMode) {
+    case 0: return QStringLiteral("Single File Start");
+    case 1: return QStringLiteral("Double File Start");
+    case 2: return QStringLiteral("Single File Restart");
+    case 3: return QStringLiteral("Double File Restart");
+    case 4: return QStringLiteral("Not Pacing");
+    default: return QStringLiteral("Unknown");
+    }
+}
+
+}  // namespace gridhawk

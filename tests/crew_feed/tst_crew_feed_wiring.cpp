@@ -1,0 +1,198 @@
+// The crew feed inside the crew chief state: a switched-on state listens on the configured port,
+// speaks the race calls through the AI fixture server, greets a new track and copies each update
+// into the crew chief state in use.
+
+#include "app/crew_chief/crew_feed_wiring.h"
+#include "app/crew_chief/crew_telemetry_hub.h"
+#include "app/crew_chief/crew_telemetry_listener.h"
+#include "tests/crew_chief/crew_chief_fixture.h"
+#include "tests/support/console_capture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUdpSocket>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+
+namespace {
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.localPort();
+}
+
+}  // namespace
+
+class TestCrewFeedWiring : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<CrewChiefFixture> f;
+    std::unique_ptr<ConsoleCapture> console;
+    quint16 port = 0;
+
+    void send(const QByteArray& datagram)
+    {
+        QUdpSocket sender;
+        QCOMPARE(sender.writeDatagram(datagram, QHostAddress::LocalHost, port), qint64(datagram.size()));
+    }
+
+    int snapshots() const
+    {
+        int n = 0;
+        for (const QString& line : console->lines())
+            n += line.startsWith(QStringLiteral("📡 Crew Chief Telemetry Snapshot:")) ? 1 : 0;
+        return n;
+    }
+
+    void sendUpdate(const QByteArray& datagram, int listeners = 1)
+    {
+        const int before = snapshots();
+        send(datagram);
+        QTRY_COMPARE(snapshots(), before + listeners);
+    }
+
+    QStringList spokenInputs() const
+    {
+        QStringList inputs;
+        for (const auto& request : f->server.requests()) {
+            if (request.path == QStringLiteral("/v1/audio/speech"))
+                inputs << QJsonDocument::fromJson(request.body).object().value(QStringLiteral("input")).toString();
+        }
+        return inputs;
+    }
+
+    // Lets a started line finish playing and the too-soon window pass.
+    void finishSpeech(CrewChiefPageState* state)
+    {
+        QTRY_VERIFY(!state->isSpeaking || f->playCount() > 0);
+        f->clock.advance(10000);
+        QTRY_VERIFY(!state->isSpeaking);
+        f->clock.advance(1000);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<CrewChiefFixture>();
+        console = std::make_unique<ConsoleCapture>();
+        installCrewTelemetryListener();
+        setCrewFeedRandomIndex([](int) { return 0; });
+        port = freeUdpPort();
+        QVERIFY(port != 0);
+        f->config.set(QStringLiteral("feeds.crewPort"), port);
+    }
+    void cleanup()
+    {
+        setCrewFeedRandomIndex({});
+        console.reset();
+        f.reset();
+    }
+
+    void switchedOnStateListensAndSpeaksTheCall()
+    {
+        CrewChiefPageState* state = createDetachedCrewChiefState();
+        state->driverName = QStringLiteral("Sam");
+        state->loadCrewChiefState(); // the switch is on: starts the listener
+        QTRY_VERIFY(state->isListeningToCrewTelemetry());
+        QVERIFY(CrewTelemetryHub::instance().isBound(port));
+        QVERIFY(f->logged(QStringLiteral("✅ Successfully bound to UDP port AI %1").arg(port)));
+
+        sendUpdate(R"({"TrackName": "Okayama", "IsOnTrack": true, "PaceMode": 4, "CurrentPosition": 4, "IncidentCount": 2})");
+        QCOMPARE(state->trackName, QStringLiteral("Okayama"));
+        QCOMPARE(state->position, 4);
+        QCOMPARE(state->incidentCount, 2);
+        QCOMPARE(state->lastLocation, QStringLiteral("track"));
+        // A fresh memory has no pace mode yet: on track the pace counts as changed and outranks
+        // the location, the position and the incidents.
+        QCOMPARE(state->lastMessage, QStringLiteral("Pacing is over — green flag next time by. Bring the thunder."));
+        QTRY_COMPARE(spokenInputs(), QStringList{state->lastMessage});
+        QVERIFY(f->logLines().contains(QStringLiteral("🗺️ Track changed to Okayama — resetting lap history.")));
+
+        finishSpeech(state);
+        sendUpdate(R"({"TrackName": "Okayama", "IsOnTrack": true, "PaceMode": 4, "CurrentPosition": 4, "IncidentCount": 2, "CarLeftRight": 3})");
+        QCOMPARE(state->lastMessage, QStringLiteral("Right side!"));
+        QTRY_COMPARE(spokenInputs().size(), 2);
+        QCOMPARE(spokenInputs().last(), QStringLiteral("Right side!"));
+    }
+
+    void welcomeLineWhenNoCallWasMade()
+    {
+        CrewChiefPageState* state = createDetachedCrewChiefState();
+        state->driverName = QStringLiteral("Sam");
+        state->loadCrewChiefState();
+        QTRY_VERIFY(state->isListeningToCrewTelemetry());
+        send(R"({"TrackName": "Suzuka", "PaceMode": 4})"); // nothing new: no race update, no call
+        QTRY_VERIFY(console->contains(QStringLiteral("⏳ No new lap or valid telemetry event — skipping update.")));
+        QVERIFY(state->lastMessage.isEmpty());
+        QCOMPARE(state->trackName, QStringLiteral("Suzuka"));
+        f->clock.advance(5000);
+        QTRY_COMPARE(spokenInputs(), QStringList{QStringLiteral("Welcome to Suzuka, Sam. Head over to the pits.")});
+    }
+
+    void closedPageKeepsCopyingIntoTheStateInUse()
+    {
+        auto* page = new CrewChiefPageState();
+        page->openPage(); // the switch is on: the page listens
+        page->driverName = QStringLiteral("Sam");
+        QTRY_VERIFY(page->isListeningToCrewTelemetry());
+        page->closePage();
+        QVERIFY(console->contains(QStringLiteral("⚡ Crew Chief is still running in the background.")));
+        CrewChiefPageState* inUse = ensureDetachedCrewChiefState();
+        QVERIFY(inUse != page);
+
+        for (const char* lap : {"92.0", "90.5", "91.0"}) {
+            sendUpdate(QByteArray(R"({"TrackName": "Okayama", "IsOnTrack": true, "PaceMode": 4, "CurrentPosition": 2,
+                "Drivers": "Ana Ruiz|1|90.1|A|3000|+0.0s;Sam Reed|2|90.9|B|1800|+1.0s;Carla Diaz|3|91.2|A|2100|+2.5s",
+                "LapLastLapTime": )") + lap + '}');
+        }
+        QCOMPARE(inUse->trackName, QStringLiteral("Okayama"));
+        QCOMPARE(inUse->lastLapTime, 91.0);
+        QCOMPARE(inUse->bestLapTime, 90.5);
+        QCOMPARE(inUse->driversList.size(), 3);
+        QVERIFY(inUse->driverAhead && inUse->driverBehind);
+        QCOMPARE(inUse->driverAhead->value(QStringLiteral("Name")).toString(), QStringLiteral("Ana Ruiz"));
+        QCOMPARE(inUse->driverBehind->value(QStringLiteral("Name")).toString(), QStringLiteral("Carla Diaz"));
+        QVERIFY(inUse->lapHistory.isEmpty()); // the memory stays with the listening state
+        QCOMPARE(page->lapHistory, (QList<double>{92.0, 90.5, 91.0}));
+        QVERIFY(page->lastMessage.isEmpty()); // closed: calls are spoken but not shown
+        QVERIFY(inUse->lastMessage.isEmpty());
+    }
+
+    void twoListeningStatesShareThePort()
+    {
+        CrewChiefPageState* first = createDetachedCrewChiefState();
+        first->loadCrewChiefState();
+        CrewChiefPageState* second = createDetachedCrewChiefState();
+        second->loadCrewChiefState();
+        QTRY_VERIFY(first->isListeningToCrewTelemetry() && second->isListeningToCrewTelemetry());
+        QCOMPARE(CrewTelemetryHub::instance().subscriberCount(port), 2);
+        sendUpdate(R"({"PaceMode": 4, "IncidentCount": 3})", 2);
+        QCOMPARE(first->incidentCount, 3);
+        QCOMPARE(second->incidentCount, 3);
+    }
+
+    void switchingOffStopsTheListener()
+    {
+        auto* page = new CrewChiefPageState();
+        page->openPage();
+        QTRY_VERIFY(page->isListeningToCrewTelemetry());
+        page->toggleCrewChief(false);
+        f->clock.advance(500);
+        QTRY_VERIFY(!page->isListeningToCrewTelemetry());
+        QVERIFY(!CrewTelemetryHub::instance().isBound(port));
+        QVERIFY(console->contains(QStringLiteral("🔴 Stopped UDP listener.")));
+    }
+
+    void driverEntryMapRoundTrip()
+    {
+        const CrewDriverEntry entry = parseCrewDrivers(QStringLiteral("A|1|90|B|1500|+1.5s")).first();
+        QCOMPARE(driverEntryFromMap(driverEntryMap(entry)), entry);
+    }
+};
+
+QTEST_MAIN(TestCrewFeedWiring)
+#include "tst_crew_feed_wiring.moc"
