@@ -10,6 +10,8 @@
 #include "platform/registry/platform_registry.h"
 #include "platform/webview/web_view_service.h"
 #include "tests/support/fake_window_manager.h"
+#include "tests/support/manual_clock.h"
+#include "platform/window/window_manager.h"
 #include "tests/support/run_task.h"
 
 #include <QGuiApplication>
@@ -174,6 +176,50 @@ private Q_SLOTS:
         page.reset();
         QTRY_VERIFY(!m_window.fullScreen);
         QVERIFY(logMessages().contains(QStringLiteral("Restored unmaximized window")));
+    }
+
+    // As the other pages open it: pushed on the root's navigator, closed by its button, with the
+    // real window manager on a maximised window.
+    void openedAndClosedThroughTheNavigator()
+    {
+        ManualClock clock;  // keeps the splash under the page still
+        setAppClock(&clock);
+        auto restoreClock = qScopeGuard([] { setAppClock(nullptr); });
+        QQuickWindow window;
+        window.resize(900, 700);
+        QtWindowManager realWindowManager(&window);
+        PlatformRegistry::instance().registerService(QString::fromLatin1(service::kWindowManager), &realWindowManager);
+        auto restoreFake = qScopeGuard([this] {
+            PlatformRegistry::instance().registerService(QString::fromLatin1(service::kWindowManager), &m_window);
+        });
+        QQmlComponent rootComponent(m_engine.get(), QUrl(QStringLiteral("qrc:/qml/shell/GridhawkApp.qml")));
+        std::unique_ptr<QObject> root(rootComponent.create());
+        QVERIFY2(root, qPrintable(rootComponent.errorString()));
+        qobject_cast<QQuickItem*>(root.get())->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setWindowStates(Qt::WindowMaximized);
+
+        const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
+        navigatorKey().push(QUrl(QStringLiteral("qrc:/qml/shell/InAppWebViewPage.qml")),
+                            {{QStringLiteral("tradingPaintsLink"), address}, {QStringLiteral("title"), QStringLiteral("Paints")}});
+        QTRY_COMPARE(navigatorKey().depth(), 2);
+        QQuickItem* page = navigatorKey().currentPage();
+        QCOMPARE(page->objectName(), QStringLiteral("inAppWebViewPage"));
+        auto* state = page->property("pageState").value<InAppWebViewPageState*>();
+        QTRY_VERIFY(window.windowStates() & Qt::WindowFullScreen);
+        QVERIFY(state->wasMaximized());
+        QTRY_COMPARE_WITH_TIMEOUT(state->loadProgress(), 1.0, 60000);
+        QVERIFY(logMessages().contains(QStringLiteral("InAppWebViewPage opened: ") + address));
+
+        QVERIFY(QMetaObject::invokeMethod(page->findChild<QObject*>(QStringLiteral("closeButton")), "clicked"));
+        QTRY_COMPARE(navigatorKey().depth(), 1);
+        QTRY_VERIFY(!(window.windowStates() & Qt::WindowFullScreen));
+        QVERIFY(window.windowStates() & Qt::WindowMaximized);
+        QTRY_VERIFY(logMessages().contains(QStringLiteral("Restored maximized window")));
+        window.hide();
+        root.reset();
+        navigatorKey().attach(nullptr);
     }
 
     void failingAddressKeepsThePageOpen()
