@@ -1,5 +1,6 @@
 #include "host/registration_list.h"
 
+#include "platform/audio/windows_audio_channel.h"
 #include "platform/cloud/cloud_services.h"
 #include "platform/displays/display_service.h"
 #include "platform/hotkeys/hotkey_service.h"
@@ -51,7 +52,7 @@ std::vector<Registration> registrationList()
         {QString::fromLatin1(kUrlLauncher), nullptr},
         {QString::fromLatin1(kWindowManager), makeWindowManager},
         {QString::fromLatin1(kSecondWindowManager), makeWindowManager},
-        {QString::fromLatin1(kWindowsAudio), nullptr},
+        {QString::fromLatin1(kWindowsAudio), make<audio::MultimediaAudioChannel>()},
     };
 }
 
