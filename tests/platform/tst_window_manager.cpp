@@ -171,6 +171,10 @@ private Q_SLOTS:
         window.installEventFilter(&counter);
         QtWindowManager manager(&window);
         const auto click = [&] {
+            // A flag change may re-create the native window; click only once it is back on top.
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.raise();
+            QCoreApplication::processEvents();
             const QPoint centre = window.geometry().center();
             QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
                                                          QString::number(centre.y()), QStringLiteral("click"),
