@@ -2,8 +2,12 @@
 
 #include "platform/audio/windows_audio_channel.h"
 #include "platform/cloud/cloud_services.h"
+#include "platform/displays/display_service.h"
+#include "platform/hotkeys/hotkey_service.h"
 #include "platform/registry/platform_registry.h"
+#include "platform/webview/web_view_service.h"
 #include "platform/window/window_frame.h"
+#include "platform/window/window_manager.h"
 
 #include <QQuickWindow>
 
@@ -15,6 +19,16 @@ template <typename Service>
 std::function<QObject*(QQuickWindow&, QObject*)> make()
 {
     return [](QQuickWindow&, QObject* owner) -> QObject* { return new Service(owner); };
+}
+
+QObject* makeWindowManager(QQuickWindow& window, QObject* owner)
+{
+    return new QtWindowManager(&window, owner);
+}
+
+QObject* makeHotkeys(QQuickWindow&, QObject* owner)
+{
+    return createSystemHotkeyService(owner);
 }
 
 }  // namespace
@@ -30,14 +44,14 @@ std::vector<Registration> registrationList()
         {QString::fromLatin1(kCloudAuth), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).auth; }},
         {QString::fromLatin1(kCloudCore), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).core; }},
         {QString::fromLatin1(kCloudStorage), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).storage; }},
-        {QString::fromLatin1(kWebView), nullptr},
-        {QString::fromLatin1(kHotkeys), nullptr},
+        {QString::fromLatin1(kWebView), make<QtWebEngineService>()},
+        {QString::fromLatin1(kHotkeys), makeHotkeys},
         {QString::fromLatin1(kAudioRecording), nullptr},
-        {QString::fromLatin1(kDisplays), nullptr},
+        {QString::fromLatin1(kDisplays), make<QtDisplayService>()},
         {QString::fromLatin1(kShare), nullptr},
         {QString::fromLatin1(kUrlLauncher), nullptr},
-        {QString::fromLatin1(kWindowManager), nullptr},
-        {QString::fromLatin1(kSecondWindowManager), nullptr},
+        {QString::fromLatin1(kWindowManager), makeWindowManager},
+        {QString::fromLatin1(kSecondWindowManager), makeWindowManager},
         {QString::fromLatin1(kWindowsAudio), make<audio::MultimediaAudioChannel>()},
     };
 }

@@ -81,12 +81,13 @@ private Q_SLOTS:
         QVERIFY(host.waitForStarted());
 
         // The close request is repeated until the host ends: one sent while the window is still
-        // being set up on a loaded machine may come before the window handles it.
+        // being set up on a loaded machine may come before the window handles it. The window is
+        // found by the title that start-up gives it.
         bool ended = false;
         for (int attempt = 0; attempt < 12 && !ended; ++attempt) {
             const int closed = QProcess::execute(QStringLiteral("/usr/bin/python3"),
                                                  {QStringLiteral(GRIDHAWK_SOURCE_DIR "/tests/support/close_window.py"),
-                                                  QStringLiteral("gridhawk_main_dev"), QStringLiteral("60")});
+                                                  QStringLiteral("Gridhawk Pro (iRacing)"), QStringLiteral("60")});
             QCOMPARE(closed, 0);
             ended = host.waitForFinished(5000);
         }
