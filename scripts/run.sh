@@ -8,5 +8,8 @@ build="${GRIDHAWK_BUILD_DIR:-$root/build}"
 export GRIDHAWK_BUILD_DIR="$build"
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
+# The embedded browser refuses to run as root without its sandbox switched off; the program
+# itself never switches it off.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 echo "run: starting $build/gridhawk"
 exec "$build/gridhawk" "$@"
