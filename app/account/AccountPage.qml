@@ -156,14 +156,14 @@ Page {
     Component {
         id: formComponent
         AccountForm {
-            accountState: accountState
+            accountState: page.accountState
             onTermsRequested: termsDialog.open()
         }
     }
     Component {
         id: profileComponent
         ProfileView {
-            accountState: accountState
+            accountState: page.accountState
             Connections {
                 // Each redraw of the signed-in page reads the user document again.
                 target: accountState

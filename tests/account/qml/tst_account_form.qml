@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import "qrc:/qml/account"
+
+TestCase {
+    id: testCase
+    name: "AccountForm"
+    when: windowShown
+    visible: true
+    width: 900
+    height: 1000
+
+    Component {
+        id: pageComponent
+        AccountPage {
+            width: 900
+            height: 1000
+        }
+    }
+
+    function init() {
+        backend.reset()
+    }
+
+    function openPage() {
+        var page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null, "the page builds")
+        waitForRendering(page)
+        return page
+    }
+
+    function child(page, name) {
+        var item = findChild(page, name)
+        verify(item !== null, name + " exists")
+        return item
+    }
+
+    function typeInto(page, fieldName, text) {
+        var input = child(page, fieldName + "Input")
+        mouseClick(input)
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text[i])
+        compare(input.text, text)
+    }
+
+    function test_emptySignUpShowsFieldMessages() {
+        var page = openPage()
+        compare(child(page, "titleLabel").text, "Gridhawk Sign Up 🔒")
+        compare(child(page, "submitButton").text, "Create Account ✅")
+        mouseClick(child(page, "submitButton"))
+        tryCompare(child(page, "firstNameFieldError"), "text", "Required")
+        compare(child(page, "lastNameFieldError").text, "Required")
+        compare(child(page, "phoneFieldError").text, "Required")
+        compare(child(page, "emailFieldError").text, "Enter a valid email")
+        compare(child(page, "passwordFieldError").text, "Required")
+        verify(child(page, "emailFieldError").visible)
+        compare(backend.accountCount(), 0)
+    }
+
+    function test_modeButtonSwitchesToSignIn() {
+        var page = openPage()
+        typeInto(page, "emailField", "kept@example.com")
+        mouseClick(child(page, "modeButton"))
+        compare(child(page, "titleLabel").text, "Gridhawk Sign In 🔐")
+        compare(child(page, "submitButton").text, "Login ✅")
+        compare(child(page, "modeButton").text, "Create account🧍")
+        verify(!child(page, "firstNameField").visible)
+        verify(child(page, "forgotPasswordButton").visible)
+        compare(child(page, "emailFieldInput").text, "kept@example.com")
+    }
+
+    function test_termsOffShowsTheNotice() {
+        var page = openPage()
+        typeInto(page, "firstNameField", "Ada")
+        typeInto(page, "lastNameField", "Racer")
+        typeInto(page, "phoneField", "555")
+        typeInto(page, "emailField", "ada@example.com")
+        typeInto(page, "passwordField", "secret1")
+        mouseClick(child(page, "submitButton"))
+        tryCompare(child(page, "notificationBar"), "visible", true)
+        compare(child(page, "notificationBar").text, "⚠️ You must agree to the Terms & Privacy Policy.")
+        compare(backend.accountCount(), 0)
+    }
+
+    function test_signUpShowsTheProfile() {
+        var page = openPage()
+        typeInto(page, "firstNameField", "Ada")
+        typeInto(page, "lastNameField", "Racer")
+        typeInto(page, "phoneField", "555")
+        typeInto(page, "emailField", "ada@example.com")
+        typeInto(page, "passwordField", "secret1")
+        mouseClick(child(page, "termsCheckBox"))
+        mouseClick(child(page, "submitButton"))
+        tryCompare(child(page, "notificationBar"), "text", "🎉 Account created!")
+        tryVerify(function() { return findChild(page, "profileName") !== null && findChild(page, "profileName").visible })
+        compare(child(page, "profileName").text, "Ada Racer")
+        compare(child(page, "titleLabel").text, "My Account 🏁🏇")
+        var uid = backend.signedInUid()
+        verify(uid !== "")
+        verify(child(page, "accountNumberRow").visible)
+        compare(backend.userDocument(uid).activeDeviceId, "machine-a")
+    }
+
+    function test_signInFromASecondMachineIsRefused() {
+        backend.addSignedOutUser("ada@example.com", "secret1", "machine-b")
+        var page = openPage()
+        mouseClick(child(page, "modeButton"))
+        typeInto(page, "emailField", "ada@example.com")
+        typeInto(page, "passwordField", "secret1")
+        mouseClick(child(page, "submitButton"))
+        tryCompare(child(page, "notificationBar"), "text", "⚠️ This account is already logged in on another device.")
+        compare(backend.signedInUid(), "")
+        verify(child(page, "submitButton").visible)
+    }
+}
