@@ -48,6 +48,7 @@ ColumnLayout {
         objectName: "forgotPasswordButton"
         visible: !root.accountState.isSignUpMode
         flat: true
+        palette.buttonText: "#64B5F6"
         text: "Forgot Password?"
         onClicked: root.accountState.resetPassword()
     }

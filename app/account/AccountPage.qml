@@ -29,6 +29,8 @@ Page {
     header: ToolBar {
         objectName: "appBar"
         background: Rectangle { color: "#212121" }
+        palette.buttonText: "white"
+        palette.windowText: "white"
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 8
@@ -60,8 +62,8 @@ Page {
             }
             ToolButton {
                 objectName: "logoutButton"
-                text: "⎋"
-                font.pixelSize: 20
+                text: "🚪"
+                font.pixelSize: 18
                 ToolTip.visible: hovered
                 ToolTip.text: "Logout"
                 onClicked: accountState.logout()

@@ -16,19 +16,24 @@ Item {
         radius: width / 2
         color: "#424242"
     }
+    // The software renderer has no shader effects: there the picture is shown in a square inset
+    // into the circle instead of masked by it.
+    readonly property bool canMask: GraphicsInfo.api !== GraphicsInfo.Software
     Image {
         id: picture
-        anchors.fill: parent
+        anchors.centerIn: parent
+        width: root.canMask ? parent.width : parent.width * 0.72
+        height: width
         source: root.source
         fillMode: Image.PreserveAspectCrop
-        visible: false
+        visible: !root.canMask
         asynchronous: true
     }
     OpacityMask {
         anchors.fill: parent
         source: picture
         maskSource: circle
-        visible: picture.status === Image.Ready
+        visible: root.canMask && picture.status === Image.Ready
     }
     Text {
         anchors.centerIn: parent
