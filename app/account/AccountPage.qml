@@ -17,12 +17,9 @@ Page {
         onResetDialogRequested: { resetEmailField.text = ""; resetDialog.open() }
         onDeleteConfirmationRequested: deleteDialog.open()
         onImagePickerRequested: imagePicker.open()
-        onPageReplaceRequested: {
-            if (page.StackView.view)
-                page.StackView.view.replace(page, Qt.resolvedUrl("AccountPage.qml"))
-            else
-                Navigator.replace(Qt.resolvedUrl("AccountPage.qml"))
-        }
+        // Only this page is replaced; the pages under it stay. Outside a stack the state already
+        // shows the signed-out form of a new page.
+        onPageReplaceRequested: if (page.StackView.view) page.StackView.view.replace(Qt.resolvedUrl("AccountPage.qml"))
     }
     Component.onCompleted: accountState.open()
 

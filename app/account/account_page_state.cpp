@@ -294,24 +294,29 @@ QCoro::Task<> AccountPageState::loadSavedLogin()
 QCoro::Task<> AccountPageState::applyRememberMe()
 {
     SettingsStore& prefs = m_prefs ? *m_prefs : settingsStore();
+    // A settings write that failed must not be reported as a saved (or cleared) login.
+    const auto require = [&prefs](bool written) {
+        if (!written)
+            throw std::runtime_error((u"Could not save the login settings: "_s + prefs.lastError()).toStdString());
+    };
     if (m_rememberMe) {
-        prefs.setString(savedEmailKey(), m_formEmail);
+        require(prefs.setString(savedEmailKey(), m_formEmail));
         try {
             co_await credentialStore().writeSecret(credentialKey(), m_formPassword);
         } catch (const std::exception& error) {
             printLine(u"⚠️ Password not remembered, the credential store is not available: "_s + errorText(error));
         }
-        prefs.setBool(rememberMeKey(), true);
+        require(prefs.setBool(rememberMeKey(), true));
         printLine(u"💾 Login saved (Remember Me)"_s);
     } else {
-        prefs.remove(savedEmailKey());
+        require(prefs.remove(savedEmailKey()));
         try {
             co_await credentialStore().removeSecret(credentialKey());
         } catch (const std::exception& error) {
             printLine(u"⚠️ Could not clear the remembered password: "_s + errorText(error));
         }
-        prefs.remove(legacyPasswordKey());
-        prefs.setBool(rememberMeKey(), false);
+        require(prefs.remove(legacyPasswordKey()));
+        require(prefs.setBool(rememberMeKey(), false));
         printLine(u"🧹 Login cleared (Remember Me unchecked)"_s);
     }
 }

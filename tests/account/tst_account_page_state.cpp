@@ -351,6 +351,19 @@ private Q_SLOTS:
         QVERIFY(!state->rememberMe());
     }
 
+    void settingsThatCannotBeWrittenAreReported()
+    {
+        f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        f->auth.user.reset();
+        fillSignIn(*state, QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        state->setRememberMe(true);
+        f->settings.failWrites = true;
+        run(state->submitFormTask());
+        QVERIFY(!console->contains(QStringLiteral("💾 Login saved (Remember Me)")));
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("❌ Could not save the login settings: write refused")});
+        QVERIFY(!state->isLoading());
+    }
+
     void unreachableCredentialStoreMeansNoRememberedPassword()
     {
         f->credentials.entries.insert(AccountPageState::credentialKey(), QStringLiteral("secret1"));

@@ -19,6 +19,15 @@ TestCase {
         }
     }
 
+    Component {
+        id: stackComponent
+        StackView {
+            width: 900
+            height: 1000
+            initialItem: Item {}
+        }
+    }
+
     function init() {
         backend.reset()
     }
@@ -112,5 +121,28 @@ TestCase {
         tryCompare(child(page, "notificationBar"), "text", "⚠️ This account is already logged in on another device.")
         compare(backend.signedInUid(), "")
         verify(child(page, "submitButton").visible)
+    }
+
+    function test_deletionReplacesOnlyThisPage() {
+        backend.addSignedOutUser("ada@example.com", "secret1", "")
+        var stack = createTemporaryObject(stackComponent, testCase)
+        stack.push(Qt.resolvedUrl("qrc:/qml/account/AccountPage.qml"))
+        tryCompare(stack, "busy", false)
+        var page = stack.currentItem
+        mouseClick(child(page, "modeButton"))
+        typeInto(page, "emailField", "ada@example.com")
+        typeInto(page, "passwordField", "secret1")
+        mouseClick(child(page, "submitButton"))
+        tryVerify(function() { return findChild(page, "deleteAccountButton") !== null && findChild(page, "deleteAccountButton").visible })
+        waitForRendering(page)
+        mouseClick(child(page, "deleteAccountButton"))
+        var dialog = child(page, "deleteDialog")
+        tryCompare(dialog, "opened", true)
+        dialog.accept()
+        tryVerify(function() { return stack.currentItem !== page && !stack.busy })
+        compare(stack.depth, 2)
+        compare(stack.currentItem.objectName, "accountPage")
+        compare(backend.accountCount(), 0)
+        compare(backend.signedInUid(), "")
     }
 }
