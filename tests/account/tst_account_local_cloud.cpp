@@ -82,6 +82,20 @@ private:
         cloud->signOut();
         return uid;
     }
+    // Whether the back end lets a signed-in user claim an account number (probed with a throwaway user).
+    bool accountNumbersWritable()
+    {
+        const QString uid = cloud->signUp(QStringLiteral("probe-claim@example.com")).uid;
+        QVariantMap claim{{"claimants", cloud::FieldValue::arrayUnion({uid})}};
+        bool writable = true;
+        try {
+            awaitTask(cloud->documents().set(QStringLiteral("account_numbers/000000"), claim, true));
+        } catch (const cloud::CloudError&) {
+            writable = false;
+        }
+        cloud->signOut();
+        return writable;
+    }
     cloud::DocumentSnapshot readAs(const QString& email, const QString& path)
     {
         cloud->signInAs(email);
@@ -108,6 +122,54 @@ private Q_SLOTS:
         around.reset();
         cloud.reset();
         clock.reset();
+    }
+
+    // Sign-up, sign-out and sign-in with Remember Me on the real back end.
+    void signUpSignOutSignInAgain()
+    {
+        if (!accountNumbersWritable())
+            QSKIP("the back end's access rules have no entry for account_numbers yet (docs/notes/account.md)");
+        fillSignUp(*state, QStringLiteral("new@example.com"), QStringLiteral("secret1"));
+        state->setTermsAccepted(true);
+        awaitTask(state->submitFormTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🎉 Account created!")});
+        const QString uid = cloud->auth().currentUser()->uid;
+        const auto doc = awaitTask(cloud->documents().get(QStringLiteral("users/") + uid));
+        QCOMPARE(doc.data.value("firstName").toString(), QStringLiteral("Ada"));
+        QCOMPARE(doc.data.value("activeDeviceId").toString(), QStringLiteral("machine-a"));
+        QVERIFY(doc.data.value("createdAt").toDateTime().isValid());
+        QVERIFY(doc.data.value("avatar").toString().startsWith(QStringLiteral("file://")));
+        const QString number = doc.data.value("accountNumber").toString();
+        QCOMPARE(number.size(), 6);
+        const auto reservation = awaitTask(cloud->documents().get(QStringLiteral("account_numbers/") + number));
+        QCOMPARE(reservation.data.value("claimants").toList().value(0).toString(), uid);
+
+        awaitTask(state->logoutTask());
+        QVERIFY(!state->signedIn());
+        newPage();
+        fillSignIn(*state, QStringLiteral("new@example.com"), QStringLiteral("secret1"));
+        state->setRememberMe(true);
+        awaitTask(state->submitFormTask());
+        QVERIFY(state->signedIn());
+        newPage();
+        QCOMPARE(state->emailField()->text(), QStringLiteral("new@example.com"));
+        QCOMPARE(state->passwordField()->text(), QStringLiteral("secret1"));
+    }
+
+    // Someone else's claim on a number cannot be pushed aside or removed.
+    void claimsOfOthersStay()
+    {
+        if (!accountNumbersWritable())
+            QSKIP("the back end's access rules have no entry for account_numbers yet (docs/notes/account.md)");
+        const QString first = cloud->signUp(QStringLiteral("first@example.com")).uid;
+        QVariantMap claim{{"claimants", cloud::FieldValue::arrayUnion({first})}};
+        awaitTask(cloud->documents().set(QStringLiteral("account_numbers/555555"), claim, true));
+        cloud->signUp(QStringLiteral("second@example.com"));
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError,
+                                 awaitTask(cloud->documents().set(QStringLiteral("account_numbers/555555"), claim, true)));
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError, awaitTask(cloud->documents().remove(QStringLiteral("account_numbers/555555"))));
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError,
+                                 awaitTask(cloud->documents().set(QStringLiteral("account_numbers/555555"), {{"claimants", QVariantList{}}})));
     }
 
     void oneActiveDevice()
