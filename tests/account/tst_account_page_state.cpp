@@ -723,6 +723,18 @@ private Q_SLOTS:
         QVERIFY(!f->auth.calls.contains(QStringLiteral("get")));
     }
 
+    void withoutACloudBackEndTheFormReportsIt()
+    {
+        PlatformRegistry::instance().clear();
+        QVERIFY(!state->signedIn());
+        fillSignIn(*state, QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        run(state->submitFormTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("❌ The cloud back end is not set up (cloud_auth).")});
+        QVERIFY(!state->isLoading());
+        run(state->logoutTask());  // nothing to sign out of, and no crash
+        QVERIFY(console->contains(QStringLiteral("❌ Sign-out failed: The cloud back end is not set up (cloud_auth).")));
+    }
+
     // --- page frame ----------------------------------------------------------------------
 
     void titleFollowsModeAndSignIn()

@@ -71,6 +71,18 @@ private Q_SLOTS:
         QVERIFY(hasManyColours(signUp));
         save(signUp, QStringLiteral("account_sign_up.png"));
 
+        QCoro::waitFor(state->submitFormTask());
+        QCOMPARE(state->emailField()->errorText(), QStringLiteral("Enter a valid email"));
+        save(render(view), QStringLiteral("account_sign_up_errors.png"));
+
+        QObject* terms = view.rootObject()->findChild<QObject*>(QStringLiteral("termsDialog"));
+        QVERIFY(terms);
+        QMetaObject::invokeMethod(terms, "open");
+        QTRY_VERIFY(terms->property("opened").toBool());
+        save(render(view), QStringLiteral("account_terms_dialog.png"));
+        QMetaObject::invokeMethod(terms, "close");
+        QTRY_VERIFY(!terms->property("visible").toBool());
+
         state->toggleMode();
         QImage signIn = render(view);
         QCOMPARE(text(view, "titleLabel"), QStringLiteral("Gridhawk Sign In 🔐 support@example.com"));
@@ -86,6 +98,12 @@ private Q_SLOTS:
         QVERIFY(state->profileLoaded());
         QCOMPARE(text(view, "profileName"), QStringLiteral("Ada Racer"));
         save(profile, QStringLiteral("account_profile.png"));
+
+        QObject* confirm = view.rootObject()->findChild<QObject*>(QStringLiteral("deleteDialog"));
+        QVERIFY(confirm);
+        QMetaObject::invokeMethod(confirm, "open");
+        QTRY_VERIFY(confirm->property("opened").toBool());
+        save(render(view), QStringLiteral("account_delete_dialog.png"));
     }
 };
 
