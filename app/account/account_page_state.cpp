@@ -13,7 +13,6 @@
 #include "platform/registry/platform_registry.h"
 #include "platform/settings/settings_store.h"
 
-#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QQmlEngine>
@@ -530,39 +529,65 @@ bool AccountPageState::profileShowsPersonIcon() const
 
 // --- dialogs --------------------------------------------------------------------------------
 
+// Suspends until the dialog asked for is answered. The answer resumes the waiting operation from
+// the event loop, never from inside the QML handler that gave it.
+struct AccountPageState::DialogAnswer {
+    AccountPageState* state;
+    // Answered already (from inside the request signal): no need to wait.
+    bool await_ready() const noexcept { return state->m_dialogAnswered; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { state->m_dialogWaiter = waiter; }
+    QVariant await_resume()
+    {
+        state->m_dialogAnswered = false;
+        return std::exchange(state->m_dialogAnswer, QVariant());
+    }
+};
+
 QCoro::Task<QVariant> AccountPageState::askDialog(DialogKind kind)
 {
+    m_pendingDialog = kind;
+    m_dialogAnswered = false;
     switch (kind) {
     case PasswordDialog: Q_EMIT passwordDialogRequested(); break;
     case ResetDialog: Q_EMIT resetDialogRequested(); break;
     case DeleteConfirmation: Q_EMIT deleteConfirmationRequested(); break;
     case ImagePicker: Q_EMIT imagePickerRequested(); break;
+    case NoDialog: co_return QVariant();
     }
-    while (true) {
-        const auto [answeredKind, answer] = co_await qCoro(this, &AccountPageState::dialogAnswered);
-        if (answeredKind == kind)
-            co_return answer;
+    co_return co_await DialogAnswer{this};
+}
+
+void AccountPageState::answerDialog(DialogKind kind, const QVariant& answer)
+{
+    if (m_pendingDialog != kind)
+        return;
+    m_pendingDialog = NoDialog;
+    m_dialogAnswer = answer;
+    m_dialogAnswered = true;
+    if (const std::coroutine_handle<> waiter = std::exchange(m_dialogWaiter, {})) {
+        // Queued on this object: a page closed in the meantime never resumes into freed state.
+        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
 }
 
 void AccountPageState::answerPasswordDialog(const QVariant& newPassword)
 {
-    Q_EMIT dialogAnswered(PasswordDialog, newPassword);
+    answerDialog(PasswordDialog, newPassword);
 }
 
 void AccountPageState::answerResetDialog(const QString& entry)
 {
-    Q_EMIT dialogAnswered(ResetDialog, entry.trimmed());
+    answerDialog(ResetDialog, entry.trimmed());
 }
 
 void AccountPageState::answerDeleteConfirmation(bool confirmed)
 {
-    Q_EMIT dialogAnswered(DeleteConfirmation, confirmed);
+    answerDialog(DeleteConfirmation, confirmed);
 }
 
 void AccountPageState::answerImagePicker(const QUrl& file)
 {
-    Q_EMIT dialogAnswered(ImagePicker, file.isEmpty() ? QString() : file.toLocalFile());
+    answerDialog(ImagePicker, file.isEmpty() ? QString() : file.toLocalFile());
 }
 
 // --- avatar ---------------------------------------------------------------------------------

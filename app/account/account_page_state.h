@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -152,10 +153,11 @@ Q_SIGNALS:
     // The account is gone: the page is replaced by a new account page.
     void pageReplaceRequested();
 
-    void dialogAnswered(int kind, const QVariant& answer);
-
 private:
-    enum DialogKind { PasswordDialog, ResetDialog, DeleteConfirmation, ImagePicker };
+    enum DialogKind { NoDialog = -1, PasswordDialog, ResetDialog, DeleteConfirmation, ImagePicker };
+    struct DialogAnswer;
+    friend struct DialogAnswer;
+    void answerDialog(DialogKind kind, const QVariant& answer);
 
     void buildForm();
     bool validateForm();
@@ -196,6 +198,12 @@ private:
     FormField* m_phoneField = nullptr;
     FormField* m_emailField = nullptr;
     FormField* m_passwordField = nullptr;
+
+    // The one dialog being waited for: answers of any other kind, and second answers, are dropped.
+    DialogKind m_pendingDialog = NoDialog;
+    std::coroutine_handle<> m_dialogWaiter;
+    QVariant m_dialogAnswer;
+    bool m_dialogAnswered = false;
 
     bool m_profileLoaded = false;
     QString m_profileUid;

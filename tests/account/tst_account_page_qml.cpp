@@ -28,6 +28,8 @@ public:
     }
     Q_INVOKABLE QVariantMap userDocument(const QString& uid) const { return m_fixture->userDocument(uid); }
     Q_INVOKABLE QString signedInUid() const { return m_fixture->auth.user ? m_fixture->auth.user->uid : QString(); }
+    Q_INVOKABLE QStringList resetMails() const { return m_fixture->auth.resetMails; }
+    Q_INVOKABLE QString password(const QString& email) const { return m_fixture->auth.accounts.value(email).password; }
     Q_INVOKABLE int accountCount() const { return static_cast<int>(m_fixture->auth.accounts.size()); }
 
 private:

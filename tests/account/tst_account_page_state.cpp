@@ -571,6 +571,22 @@ private Q_SLOTS:
         QCOMPARE(f->auth.calls.contains(QStringLiteral("updatePassword")), notices.size() == 1);
     }
 
+    // Dialog answers given at once, twice, or for a dialog nobody asked for change nothing else.
+    void dialogAnswersOnlyCountOnceForTheAskedDialog()
+    {
+        f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        state->answerPasswordDialog(QStringLiteral("unasked-1"));  // nobody asked: dropped
+        connect(state.get(), &AccountPageState::passwordDialogRequested, state.get(), [this] {
+            state->answerResetDialog(QStringLiteral("a@b"));           // wrong dialog: dropped
+            state->answerPasswordDialog(QStringLiteral("first-answer"));
+            state->answerPasswordDialog(QStringLiteral("second-answer"));
+        });
+        run(state->changePasswordTask());
+        QCOMPARE(f->auth.accounts.value(QStringLiteral("ada@example.com")).password, QStringLiteral("first-answer"));
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("✅ Password updated")});
+        QVERIFY(f->auth.resetMails.isEmpty());
+    }
+
     void resetPassword_data()
     {
         QTest::addColumn<QString>("entry");

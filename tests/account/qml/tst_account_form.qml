@@ -145,4 +145,48 @@ TestCase {
         compare(backend.accountCount(), 0)
         compare(backend.signedInUid(), "")
     }
+
+    function test_resetDialogCancelAndSend() {
+        var page = openPage()
+        mouseClick(child(page, "modeButton"))
+        mouseClick(child(page, "forgotPasswordButton"))
+        var dialog = child(page, "resetDialog")
+        tryCompare(dialog, "opened", true)
+        dialog.reject()
+        tryCompare(child(page, "notificationBar"), "text", "❌ Enter a valid email")
+
+        mouseClick(child(page, "forgotPasswordButton"))
+        tryCompare(dialog, "opened", true)
+        child(page, "resetEmailField").text = "  ada@example.com "
+        dialog.accept()
+        tryCompare(child(page, "notificationBar"), "text", "📧 Reset email sent. Check your inbox and spam.")
+        compare(backend.resetMails(), ["ada@example.com"])
+    }
+
+    function test_passwordDialogSendsSixCharactersOnly() {
+        backend.addSignedOutUser("ada@example.com", "secret1", "")
+        var page = openPage()
+        mouseClick(child(page, "modeButton"))
+        typeInto(page, "emailField", "ada@example.com")
+        typeInto(page, "passwordField", "secret1")
+        mouseClick(child(page, "submitButton"))
+        tryVerify(function() { return findChild(page, "changePasswordButton") !== null && findChild(page, "changePasswordButton").visible })
+        waitForRendering(page)
+        var dialog = child(page, "passwordDialog")
+
+        mouseClick(child(page, "changePasswordButton"))
+        tryCompare(dialog, "opened", true)
+        child(page, "newPasswordField").text = "12345"
+        dialog.accept()
+        tryCompare(dialog, "visible", false)
+        compare(backend.password("ada@example.com"), "secret1")
+
+        mouseClick(child(page, "changePasswordButton"))
+        tryCompare(dialog, "opened", true)
+        compare(child(page, "newPasswordField").text, "")
+        child(page, "newPasswordField").text = "123456"
+        dialog.accept()
+        tryCompare(child(page, "notificationBar"), "text", "✅ Password updated")
+        compare(backend.password("ada@example.com"), "123456")
+    }
 }
