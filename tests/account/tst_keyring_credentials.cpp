@@ -20,8 +20,21 @@ class TestKeyringCredentials : public QObject {
     Q_OBJECT
 private:
     QString m_service;
+    QTimer m_watchdog;
 
 private Q_SLOTS:
+    // A keyring that waits for a prompt never answers: fail with a reason instead of hanging.
+    void init()
+    {
+        m_watchdog.setSingleShot(true);
+        m_watchdog.setInterval(20000);
+        connect(&m_watchdog, &QTimer::timeout, this, [] {
+            qFatal("The keyring did not answer within 20 s: is it locked or waiting for a prompt?");
+        }, Qt::UniqueConnection);
+        m_watchdog.start();
+    }
+    void cleanup() { m_watchdog.stop(); }
+
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
