@@ -14,25 +14,52 @@
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 using namespace gridhawk;
 
 class TestKeyringCredentials : public QObject {
     Q_OBJECT
 private:
     QString m_service;
-    QTimer m_watchdog;
+
+    // A keyring waiting for a prompt blocks the calling thread, so the watchdog is a thread of
+    // its own: it ends the test with a reason instead of letting it hang until the time-out.
+    struct Watchdog {
+        std::mutex mutex;
+        std::condition_variable stopped;
+        bool done = false;
+        std::thread thread;
+        void start()
+        {
+            done = false;
+            thread = std::thread([this] {
+                std::unique_lock lock(mutex);
+                if (!stopped.wait_for(lock, std::chrono::seconds(20), [this] { return done; })) {
+                    std::fputs("FAIL: the keyring did not answer within 20 s: is it locked or waiting for a prompt?\n", stderr);
+                    std::_Exit(1);
+                }
+            });
+        }
+        void stop()
+        {
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+            }
+            stopped.notify_all();
+            if (thread.joinable())
+                thread.join();
+        }
+    } m_watchdog;
 
 private Q_SLOTS:
-    // A keyring that waits for a prompt never answers: fail with a reason instead of hanging.
-    void init()
-    {
-        m_watchdog.setSingleShot(true);
-        m_watchdog.setInterval(20000);
-        connect(&m_watchdog, &QTimer::timeout, this, [] {
-            qFatal("The keyring did not answer within 20 s: is it locked or waiting for a prompt?");
-        }, Qt::UniqueConnection);
-        m_watchdog.start();
-    }
+    void init() { m_watchdog.start(); }
     void cleanup() { m_watchdog.stop(); }
 
     void initTestCase()
