@@ -13,7 +13,6 @@
 #include "tests/support/fake_device_id.h"
 #include "tests/support/memory_settings_store.h"
 
-#include <QCoro/QCoroSignal>
 #include <QtTest>
 
 namespace gridhawk::testing {
