@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPasswordDigestor>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -120,6 +121,16 @@ void BM_CommitOneMessage(benchmark::State& state)
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_CommitOneMessage)->Unit(benchmark::kMillisecond);
+
+// One password hash at the default cost: the time a sign-up or sign-in spends on a worker.
+void BM_PasswordHashDefaultCost(benchmark::State& state)
+{
+    const QByteArray salt(16, '\x11');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "a-password-1", salt,
+                                                                    local::LocalCloudOptions{}.passwordIterations, 32));
+}
+BENCHMARK(BM_PasswordHashDefaultCost)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

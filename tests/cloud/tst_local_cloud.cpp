@@ -18,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <csignal>
@@ -247,6 +248,62 @@ private Q_SLOTS:
         QObject otherOwner;
         QVERIFY(sharedCloudServices(&otherOwner, other).documents);
         QVERIFY(console.contains(QStringLiteral("Cloud back end \"hosted\" is not available")));
+    }
+
+    // Ordering builds an index whose expression names the field in SQL text: a field name with an
+    // apostrophe must order correctly and change nothing else.
+    void orderByAFieldNameWithAnApostrophe()
+    {
+        testing::CloudFixture cloud;
+        const QString uid = cloud.signUp(QStringLiteral("a@example.com")).uid;
+        const QString laps = QStringLiteral("users/") + uid + QStringLiteral("/sessions");
+        const QString field = QStringLiteral("driver's best'); DROP TABLE documents; --");
+        for (int i = 0; i < 3; ++i)
+            awaitTask(cloud.documents().set(laps + QStringLiteral("/l%1").arg(i), {{field, i}}));
+        const auto docs = awaitTask(cloud.documents().query({laps, {}, {}, field, 2}));
+        QCOMPARE(docs.size(), 2);
+        QCOMPARE(docs[0].id, QStringLiteral("l2"));
+        QCOMPARE(docs[1].id, QStringLiteral("l1"));
+        QCOMPARE(awaitTask(cloud.documents().query({laps, {}, {}, {}, 0})).size(), 3);
+    }
+
+    void streamOutlivingItsBackEndFailsCleanly()
+    {
+        QObject page;
+        QStringList errors;
+        {
+            testing::CloudFixture cloud;
+            CloudStream* stream = cloud.documents().watchDocument(QStringLiteral("app_settings/windows"), &page);
+            QObject::connect(stream, &CloudStream::failed, &page, [&](const QString& error) { errors << error; });
+        }  // the back end goes before the stream's first delivery
+        QTRY_COMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains(QLatin1String("shut down")));
+    }
+
+    // Hashing runs on a worker: the event loop keeps turning, and a back end shut down before the
+    // hash returns makes the sign-up fail instead of touching freed memory.
+    void signUpWhileTheBackEndShutsDown()
+    {
+        QTemporaryDir dir;
+        local::LocalCloudOptions options = optionsFor(dir.path());
+        options.passwordIterations = 300000;
+        auto* backend = new local::LocalCloudBackend(options);
+        backend->open();
+        QCoro::Task<CloudUser> signUp = backend->auth()->createUser(QStringLiteral("a@example.com"), QStringLiteral("pass-word-1"));
+        int turns = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start(1);
+        QTRY_VERIFY(turns >= 3);  // the loop runs while the hash is computed
+        QVERIFY(!backend->auth()->currentUser());
+        delete backend;
+        QString error;
+        try {
+            awaitTask(std::move(signUp));
+        } catch (const CloudError& e) {
+            error = e.text();
+        }
+        QVERIFY2(error.contains(QLatin1String("shut down")), qPrintable(error));
     }
 
     void fixtureRegistersAndWithdrawsItsServices()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPasswordDigestor>
+#include <QPointer>
 #include <QPromise>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -49,10 +50,10 @@ QString randomText(int length)
     return text;
 }
 
-// (Coroutines here await tasks held in variables: GCC 12 mishandles temporaries inside a
-// co_await expression.)
 // PBKDF2 with hundreds of thousands of rounds takes a noticeable time: it runs on a worker so the
-// event loop (overlays, feeds) keeps going.
+// event loop (overlays, feeds) keeps going. The back end may be shut down meanwhile, so every
+// coroutine checks that its service still exists when the hash comes back. Coroutines here
+// await tasks held in variables: GCC 12 mishandles temporaries inside a co_await expression.
 QCoro::Task<QByteArray> deriveKey(QString password, QByteArray salt, int iterations)
 {
     auto promise = std::make_shared<QPromise<QByteArray>>();
@@ -154,8 +155,11 @@ QCoro::Task<> LocalCloudAuth::storePassword(const QString& uid, const QString& p
 {
     const QByteArray salt = randomBytes(16);
     const int iterations = m_backend.passwordIterations();
+    const QPointer<LocalCloudAuth> alive(this);
     QCoro::Task<QByteArray> derivation = deriveKey(password, salt, iterations);
     const QByteArray hash = co_await std::move(derivation);
+    if (!alive)
+        throw CloudError(QStringLiteral("unavailable: the cloud back end has been shut down"));
     QSqlQuery query(m_backend.database());
     query.prepare(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE uid = ?"));
     query.addBindValue(salt);
@@ -226,8 +230,11 @@ QCoro::Task<CloudUser> LocalCloudAuth::createUser(const QString& email, const QS
         throw CloudError(QStringLiteral("email-already-in-use: an account with this e-mail address exists"));
     const QByteArray salt = randomBytes(16);
     const int iterations = m_backend.passwordIterations();
+    const QPointer<LocalCloudAuth> alive(this);
     QCoro::Task<QByteArray> derivation = deriveKey(password, salt, iterations);
     const QByteArray hash = co_await std::move(derivation);
+    if (!alive)
+        throw CloudError(QStringLiteral("unavailable: the cloud back end has been shut down"));
     const QString uid = randomText(28);
     m_backend.inTransaction([&] {
         QSqlQuery query(m_backend.database());
@@ -251,8 +258,12 @@ QCoro::Task<CloudUser> LocalCloudAuth::signIn(const QString& email, const QStrin
     m_backend.requireOpen();
     const QString address = normalisedEmail(email);
     const std::optional<Account> account = accountByEmail(address);
+    const QPointer<LocalCloudAuth> alive(this);
     QCoro::Task<bool> check = passwordMatches(account, password);
-    if (!co_await std::move(check))
+    const bool matches = co_await std::move(check);
+    if (!alive)
+        throw CloudError(QStringLiteral("unavailable: the cloud back end has been shut down"));
+    if (!matches)
         throw CloudError(QStringLiteral("invalid-credential: the e-mail address or the password is wrong"));
     startSession(account->uid, account->email);
     co_return CloudUser(*m_user);  // a copy: the task moves from what it is given
@@ -272,8 +283,12 @@ QCoro::Task<> LocalCloudAuth::reauthenticate(const QString& password)
         throw CloudError(QStringLiteral("no-current-user: nobody is signed in"));
     const QString uid = m_user->uid;
     const std::optional<Account> account = accountByUid(uid);
+    const QPointer<LocalCloudAuth> alive(this);
     QCoro::Task<bool> check = passwordMatches(account, password);
-    if (!co_await std::move(check))
+    const bool matches = co_await std::move(check);
+    if (!alive)
+        throw CloudError(QStringLiteral("unavailable: the cloud back end has been shut down"));
+    if (!matches)
         throw CloudError(QStringLiteral("invalid-credential: the password is wrong"));
     if (!m_user || m_user->uid != uid)
         throw CloudError(QStringLiteral("no-current-user: the user signed out meanwhile"));

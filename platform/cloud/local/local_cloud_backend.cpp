@@ -5,6 +5,7 @@
 #include "platform/cloud/local/local_cloud_storage.h"
 #include "platform/core/app_paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -162,6 +163,23 @@ void LocalCloudBackend::inTransaction(const std::function<void()>& work)
         db.rollback();
         throw CloudError(QStringLiteral("unavailable: the write was not committed: %1").arg(error));
     }
+}
+
+QString LocalCloudBackend::orderKeyFor(const QString& jsonPath)
+{
+    if (const auto it = m_orderKeys.constFind(jsonPath); it != m_orderKeys.cend())
+        return *it;
+    // An index can only match an expression with literal paths. The path comes from a checked
+    // field name (no quotes, backslashes or control characters) and is quoted as an SQL literal.
+    auto literal = [](QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
+    const QString key = QStringLiteral("COALESCE(json_extract(data, %1), json_extract(data, %2))")
+                            .arg(literal(jsonPath + QStringLiteral(".\"$ts\"")), literal(jsonPath));
+    const QString name = QStringLiteral("documents_order_")
+                         + QString::fromLatin1(QCryptographicHash::hash(jsonPath.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    QSqlDatabase db = database();
+    run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON documents (collection, %2, id)").arg(name, key));
+    m_orderKeys.insert(jsonPath, key);
+    return key;
 }
 
 void LocalCloudBackend::seedDocument(const QString& documentPath, const QVariantMap& data)

@@ -75,6 +75,10 @@ public:
     // The caller changed: every stream is evaluated again (what it may read changed too).
     void callerChanged();
     void addStream(LocalCloudStream* stream);
+    // The SQL expression that orders documents by the top-level field at JSON path `jsonPath`
+    // (a timestamp by its milliseconds, other kinds by their value), backed by an index made on
+    // first use so that "newest 50" reads 50 rows, not the whole collection.
+    QString orderKeyFor(const QString& jsonPath);
 
 private:
     void createSchema();
@@ -93,6 +97,7 @@ private:
     QSet<QString> m_dirtyCollections;
     bool m_allDirty = false;
     bool m_flushQueued = false;
+    QHash<QString, QString> m_orderKeys;
 };
 
 // The default data folder: "<application-support>/cloud".

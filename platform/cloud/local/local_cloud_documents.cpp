@@ -5,6 +5,7 @@
 #include "platform/cloud/local/local_value_codec.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -160,6 +161,13 @@ QString whereClause(const QVariant& value, QVariantList& bindings, const QString
     }
 }
 
+const LocalCloudDocuments& alive(const QPointer<LocalCloudDocuments>& documents)
+{
+    if (!documents)
+        throw CloudError(QStringLiteral("unavailable: the cloud back end has been shut down"));
+    return *documents;
+}
+
 }  // namespace
 
 LocalCloudStream::LocalCloudStream(QString collectionPath, std::function<QList<DocumentSnapshot>()> evaluate, QObject* parent)
@@ -228,10 +236,9 @@ QList<DocumentSnapshot> LocalCloudDocuments::queryNow(const Query& q) const
         sql += QStringLiteral(" AND ") + whereClause(q.whereEquals, bindings, jsonPath(q.whereField));
     if (!q.orderByDescending.isEmpty()) {
         const QString path = jsonPath(q.orderByDescending);
-        // A timestamp orders by its milliseconds; other kinds by their own value.
-        sql += QStringLiteral(" AND json_type(data, ?) IS NOT NULL"
-                              " ORDER BY COALESCE(json_extract(data, ?), json_extract(data, ?)) DESC, id DESC");
-        bindings << path << path + QStringLiteral(".\"$ts\"") << path;
+        const QString key = m_backend.orderKeyFor(path);
+        sql += QStringLiteral(" AND json_type(data, ?) IS NOT NULL ORDER BY %1 DESC, id DESC").arg(key);
+        bindings << path;
     } else {
         sql += QStringLiteral(" ORDER BY id ASC");
     }
@@ -363,7 +370,10 @@ CloudStream* LocalCloudDocuments::watchQuery(const Query& query, QObject* parent
         collection = collectionSegments(query.collectionPath).join(QLatin1Char('/'));
     } catch (const CloudError&) {
     }
-    auto* stream = new LocalCloudStream(collection, [this, query] { return queryNow(query); }, parent);
+    // The stream may outlive the back end (its parent is the caller's); it then fails instead of
+    // reaching into a deleted object.
+    QPointer<LocalCloudDocuments> self(this);
+    auto* stream = new LocalCloudStream(collection, [self, query] { return alive(self).queryNow(query); }, parent);
     m_backend.addStream(stream);
     return stream;
 }
@@ -375,7 +385,9 @@ CloudStream* LocalCloudDocuments::watchDocument(const QString& documentPath, QOb
         collection = parentOf(documentSegments(documentPath));
     } catch (const CloudError&) {
     }
-    auto* stream = new LocalCloudStream(collection, [this, documentPath] { return QList<DocumentSnapshot>{getNow(documentPath)}; }, parent);
+    QPointer<LocalCloudDocuments> self(this);
+    auto* stream = new LocalCloudStream(
+        collection, [self, documentPath] { return QList<DocumentSnapshot>{alive(self).getNow(documentPath)}; }, parent);
     m_backend.addStream(stream);
     return stream;
 }
