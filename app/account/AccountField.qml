@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One outlined field built by the state's buildField: shows the field's text and its message.
+ColumnLayout {
+    id: root
+    required property var field
+    spacing: 2
+
+    TextField {
+        id: input
+        objectName: root.objectName + "Input"
+        Layout.fillWidth: true
+        placeholderText: root.field.label
+        text: root.field.text
+        echoMode: root.field.isPassword ? TextInput.Password : TextInput.Normal
+        inputMethodHints: root.field.keyboard === "email" ? Qt.ImhEmailCharactersOnly : Qt.ImhNone
+        color: "white"
+        placeholderTextColor: "#B0BEC5"
+        onTextEdited: root.field.text = text
+        background: Rectangle {
+            radius: 4
+            color: "transparent"
+            border.width: input.activeFocus ? 2 : 1
+            border.color: root.field.errorText !== "" ? "#FF5252" : (input.activeFocus ? "#2196F3" : "#9E9E9E")
+        }
+        Label {
+            // The outlined field's label sits on its border once the field holds text.
+            visible: input.text !== ""
+            text: root.field.label
+            color: "#B0BEC5"
+            font.pixelSize: 11
+            x: 8
+            y: -8
+            leftPadding: 2
+            rightPadding: 2
+            background: Rectangle { color: "#212121" }
+        }
+    }
+    Label {
+        objectName: root.objectName + "Error"
+        visible: root.field.errorText !== ""
+        text: root.field.errorText
+        color: "#FF5252"
+        font.pixelSize: 12
+    }
+}

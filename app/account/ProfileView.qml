@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The signed-in profile: read from the user document each time it is shown.
+Item {
+    id: root
+    required property var accountState
+    implicitWidth: column.implicitWidth
+    implicitHeight: root.accountState.profileLoaded ? column.implicitHeight : spinner.implicitHeight
+
+    Component.onCompleted: root.accountState.buildProfileView()
+
+    BusyIndicator {
+        id: spinner
+        objectName: "profileSpinner"
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: !root.accountState.profileLoaded
+        running: visible
+    }
+    ColumnLayout {
+        id: column
+        width: parent.width
+        visible: root.accountState.profileLoaded
+        spacing: 10
+
+        AvatarCircle {
+            objectName: "profileAvatar"
+            Layout.alignment: Qt.AlignHCenter
+            source: root.accountState.profileAvatarUrl
+            showPersonIcon: root.accountState.profileShowsPersonIcon
+            onTapped: root.accountState.pickImage()
+        }
+        Label {
+            objectName: "profileName"
+            Layout.alignment: Qt.AlignHCenter
+            text: root.accountState.profileName
+            color: "white"
+            font.pixelSize: 20
+            font.bold: true
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: root.accountState.profileEmail
+            color: "#B0BEC5"
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: root.accountState.profilePhone
+            color: "#B0BEC5"
+        }
+        RowLayout {
+            objectName: "accountNumberRow"
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.accountState.profileAccountNumber !== ""
+            Label { text: "🎫"; color: "white" }
+            Label {
+                text: "Account #: " + root.accountState.profileAccountNumber
+                color: "white"
+            }
+        }
+        Button {
+            objectName: "changePasswordButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Change Password 🔄"
+            onClicked: root.accountState.changePassword()
+        }
+        Button {
+            objectName: "deleteAccountButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Delete My Account 🗑️"
+            background: Rectangle {
+                radius: 4
+                color: parent.down ? "#D32F2F" : "#F44336"
+            }
+            contentItem: Row {
+                spacing: 6
+                Text { text: "🗑"; font.pixelSize: 16; color: "white" }
+                Text { text: "Delete My Account 🗑️"; color: "white"; font.pixelSize: 14 }
+            }
+            onClicked: root.accountState.deleteAccount()
+        }
+    }
+}

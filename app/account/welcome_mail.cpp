@@ -1,0 +1,53 @@
+#include "app/account/welcome_mail.h"
+
+#include "app/globals.h"
+#include "platform/core/app_config.h"
+#include "platform/core/console.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace gridhawk {
+
+namespace {
+constexpr int kTimeoutMs = 15000;  // the sign-up waits for this request; a dead site must not hold it for ever
+}
+
+QUrl welcomeMailUrl()
+{
+    QString base = appConfig().string(u"site.baseUrl"_s).trimmed();
+    if (base.isEmpty())
+        return {};
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return QUrl(base + u"/wp-json/gridhawk/v1/welcome_email"_s);
+}
+
+QCoro::Task<> sendWelcomeEmail(QNetworkAccessManager& network, QUrl endpoint, QString email)
+{
+    if (!endpoint.isValid() || endpoint.isEmpty()) {
+        printLine(u"⚠️ Welcome email not sent: site.baseUrl is not set up."_s);
+        co_return;
+    }
+    QNetworkRequest request(endpoint);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    request.setTransferTimeout(kTimeoutMs);
+    const QByteArray body = QJsonDocument(QJsonObject{{u"email"_s, email}}).toJson(QJsonDocument::Compact);
+    std::unique_ptr<QNetworkReply> reply(co_await network.post(request, body));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        printLine(u"❌ Error sending welcome email: "_s + reply->errorString());
+        co_return;
+    }
+    if (status.toInt() == 200)
+        printLine(u"📧 Welcome email sent successfully."_s);
+    else
+        printLine(u"⚠️ Welcome email request failed: "_s + QString::number(status.toInt()));
+}
+
+}  // namespace gridhawk

@@ -1,0 +1,103 @@
+#pragma once
+
+// The account page's surroundings for tests: an in-memory cloud, settings, credential store and
+// machine id, all put in place of the program's own while the fixture lives.
+
+#include "app/account/account_numbers.h"
+#include "app/account/account_page_state.h"
+#include "app/globals.h"
+#include "platform/core/app_config.h"
+#include "platform/registry/platform_registry.h"
+#include "tests/account/memory_cloud.h"
+#include "tests/support/fake_credential_store.h"
+#include "tests/support/fake_device_id.h"
+#include "tests/support/memory_settings_store.h"
+
+#include <QtTest>
+
+namespace gridhawk::testing {
+
+struct AccountFixture {
+    MemoryCloudAuth auth;
+    MemoryCloudDocuments documents;
+    MemoryCloudStorage storage;
+    MemorySettingsStore settings;
+    FakeCredentialStore credentials;
+    FakeDeviceIdSource device{QStringLiteral("machine-a")};
+    AppConfig config;
+
+    AccountFixture()
+    {
+        auto& registry = PlatformRegistry::instance();
+        registry.clear();
+        registry.registerService(QString::fromLatin1(service::kCloudAuth), &auth);
+        registry.registerService(QString::fromLatin1(service::kCloudDocuments), &documents);
+        registry.registerService(QString::fromLatin1(service::kCloudStorage), &storage);
+        setSettingsStore(&settings);
+        setCredentialStore(&credentials);
+        setDeviceIdSource(&device);
+        setAppConfig(&config);
+        setAssetsDir(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets"));
+    }
+    ~AccountFixture()
+    {
+        PlatformRegistry::instance().clear();
+        setSettingsStore(nullptr);
+        setCredentialStore(nullptr);
+        setDeviceIdSource(nullptr);
+        setAppConfig(nullptr);
+        setAccountNumberDraw(nullptr);
+    }
+
+    // A signed-up user with a complete document, signed in on `deviceId` (empty: no device field).
+    QString addUser(const QString& email, const QString& password, const QString& deviceId = {})
+    {
+        const QString uid = auth.addSignedInUser(email, password);
+        QVariantMap doc{{QStringLiteral("firstName"), QStringLiteral("Ada")},
+                        {QStringLiteral("lastName"), QStringLiteral("Racer")},
+                        {QStringLiteral("email"), email},
+                        {QStringLiteral("phone"), QStringLiteral("555")},
+                        {QStringLiteral("avatar"), QString()},
+                        {QStringLiteral("accountNumber"), QStringLiteral("424242")},
+                        {QStringLiteral("agreedToTerms"), true}};
+        if (!deviceId.isEmpty())
+            doc.insert(QStringLiteral("activeDeviceId"), deviceId);
+        documents.documents.insert(QStringLiteral("users/") + uid, doc);
+        return uid;
+    }
+    QVariantMap userDocument(const QString& uid) const { return documents.documents.value(QStringLiteral("users/") + uid); }
+};
+
+// Answers each dialog the state asks for, after the request (as a user would).
+inline void answerDialogs(AccountPageState& state, std::optional<QVariant> newPassword, QString resetEntry = {},
+                          bool confirmDeletion = true, QUrl pickedFile = {})
+{
+    QObject::connect(&state, &AccountPageState::passwordDialogRequested, &state,
+                     [&state, newPassword] { state.answerPasswordDialog(newPassword.value_or(QVariant())); }, Qt::QueuedConnection);
+    QObject::connect(&state, &AccountPageState::resetDialogRequested, &state,
+                     [&state, resetEntry] { state.answerResetDialog(resetEntry); }, Qt::QueuedConnection);
+    QObject::connect(&state, &AccountPageState::deleteConfirmationRequested, &state,
+                     [&state, confirmDeletion] { state.answerDeleteConfirmation(confirmDeletion); }, Qt::QueuedConnection);
+    QObject::connect(&state, &AccountPageState::imagePickerRequested, &state,
+                     [&state, pickedFile] { state.answerImagePicker(pickedFile); }, Qt::QueuedConnection);
+}
+
+inline void fillSignUp(AccountPageState& state, const QString& email = QStringLiteral("ada@example.com"),
+                       const QString& password = QStringLiteral("secret1"))
+{
+    state.setIsSignUpMode(true);
+    state.firstNameField()->setText(QStringLiteral("  Ada "));
+    state.lastNameField()->setText(QStringLiteral("Racer  "));
+    state.phoneField()->setText(QStringLiteral(" +1 555 0100 "));
+    state.emailField()->setText(QStringLiteral(" ") + email + QStringLiteral(" "));
+    state.passwordField()->setText(password);
+}
+
+inline void fillSignIn(AccountPageState& state, const QString& email, const QString& password)
+{
+    state.setIsSignUpMode(false);
+    state.emailField()->setText(email);
+    state.passwordField()->setText(password);
+}
+
+}  // namespace gridhawk::testing

@@ -1,0 +1,240 @@
+// The account page over the real embedded cloud back end (SQLite in a temporary folder): the
+// one-device rule, logout, re-authentication before deletion and the password change, with the
+// back end's own access rules and recent-login window (driven by a manual clock).
+
+#include "app/account/account_page_state.h"
+#include "app/globals.h"
+#include "platform/core/app_config.h"
+#include "tests/account/account_test_fixture.h"
+#include "tests/support/await_task.h"
+#include "tests/support/cloud_fixture.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/manual_clock.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+
+namespace {
+
+constexpr qint64 kSixMinutesMs = 6 * 60 * 1000;
+
+// The page's surroundings other than the cloud.
+struct Surroundings {
+    MemorySettingsStore settings;
+    FakeCredentialStore credentials;
+    FakeDeviceIdSource device{QStringLiteral("machine-a")};
+    AppConfig config;
+    Surroundings()
+    {
+        setSettingsStore(&settings);
+        setCredentialStore(&credentials);
+        setDeviceIdSource(&device);
+        setAppConfig(&config);
+        setAssetsDir(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets"));
+    }
+    ~Surroundings()
+    {
+        setSettingsStore(nullptr);
+        setCredentialStore(nullptr);
+        setDeviceIdSource(nullptr);
+        setAppConfig(nullptr);
+    }
+};
+
+}  // namespace
+
+class TestAccountLocalCloud : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<CloudFixture> cloud;
+    std::unique_ptr<Surroundings> around;
+    std::unique_ptr<AccountPageState> state;
+    std::unique_ptr<QSignalSpy> notices;
+
+    QStringList noticeTexts() const
+    {
+        QStringList texts;
+        for (const QList<QVariant>& args : *notices)
+            texts << args.at(0).toString();
+        return texts;
+    }
+    void newPage()
+    {
+        notices.reset();
+        state = std::make_unique<AccountPageState>();
+        notices = std::make_unique<QSignalSpy>(state.get(), &AccountPageState::notify);
+        awaitTask(state->loadSavedLogin());
+    }
+    // A user made outside the page with a complete document, signed out afterwards.
+    QString addUser(const QString& email, const QString& deviceId)
+    {
+        const QString uid = cloud->signUp(email).uid;
+        QVariantMap doc{{"firstName", "Ada"}, {"lastName", "Racer"}, {"email", email}, {"phone", "555"},
+                        {"avatar", ""}, {"accountNumber", "424242"}, {"agreedToTerms", true}};
+        if (!deviceId.isEmpty())
+            doc.insert("activeDeviceId", deviceId);
+        cloud->seed(QStringLiteral("users/") + uid, doc);
+        cloud->signOut();
+        return uid;
+    }
+    // Whether the back end lets a signed-in user claim an account number (probed with a throwaway user).
+    bool accountNumbersWritable()
+    {
+        const QString uid = cloud->signUp(QStringLiteral("probe-claim@example.com")).uid;
+        QVariantMap claim{{"claimants", cloud::FieldValue::arrayUnion({uid})}};
+        bool writable = true;
+        try {
+            awaitTask(cloud->documents().set(QStringLiteral("account_numbers/000000"), claim, true));
+        } catch (const cloud::CloudError&) {
+            writable = false;
+        }
+        cloud->signOut();
+        return writable;
+    }
+    cloud::DocumentSnapshot readAs(const QString& email, const QString& path)
+    {
+        cloud->signInAs(email);
+        return awaitTask(cloud->documents().get(path));
+    }
+    void signInOnPage(const QString& email, const QString& password = CloudFixture::kPassword)
+    {
+        fillSignIn(*state, email, password);
+        awaitTask(state->submitFormTask());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        clock = std::make_unique<ManualClock>(QDateTime::currentDateTime());
+        cloud = std::make_unique<CloudFixture>(clock.get());
+        around = std::make_unique<Surroundings>();
+        newPage();
+    }
+    void cleanup()
+    {
+        notices.reset();
+        state.reset();
+        around.reset();
+        cloud.reset();
+        clock.reset();
+    }
+
+    // Sign-up, sign-out and sign-in with Remember Me on the real back end.
+    void signUpSignOutSignInAgain()
+    {
+        if (!accountNumbersWritable())
+            QSKIP("the back end's access rules have no entry for account_numbers yet (docs/notes/account.md)");
+        fillSignUp(*state, QStringLiteral("new@example.com"), QStringLiteral("secret1"));
+        state->setTermsAccepted(true);
+        awaitTask(state->submitFormTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🎉 Account created!")});
+        const QString uid = cloud->auth().currentUser()->uid;
+        const auto doc = awaitTask(cloud->documents().get(QStringLiteral("users/") + uid));
+        QCOMPARE(doc.data.value("firstName").toString(), QStringLiteral("Ada"));
+        QCOMPARE(doc.data.value("activeDeviceId").toString(), QStringLiteral("machine-a"));
+        QVERIFY(doc.data.value("createdAt").toDateTime().isValid());
+        QVERIFY(doc.data.value("avatar").toString().startsWith(QStringLiteral("file://")));
+        const QString number = doc.data.value("accountNumber").toString();
+        QCOMPARE(number.size(), 6);
+        const auto reservation = awaitTask(cloud->documents().get(QStringLiteral("account_numbers/") + number));
+        QCOMPARE(reservation.data.value("claimants").toList().value(0).toString(), uid);
+
+        awaitTask(state->logoutTask());
+        QVERIFY(!state->signedIn());
+        newPage();
+        fillSignIn(*state, QStringLiteral("new@example.com"), QStringLiteral("secret1"));
+        state->setRememberMe(true);
+        awaitTask(state->submitFormTask());
+        QVERIFY(state->signedIn());
+        newPage();
+        QCOMPARE(state->emailField()->text(), QStringLiteral("new@example.com"));
+        QCOMPARE(state->passwordField()->text(), QStringLiteral("secret1"));
+    }
+
+    // Someone else's claim on a number cannot be pushed aside or removed.
+    void claimsOfOthersStay()
+    {
+        if (!accountNumbersWritable())
+            QSKIP("the back end's access rules have no entry for account_numbers yet (docs/notes/account.md)");
+        const QString first = cloud->signUp(QStringLiteral("first@example.com")).uid;
+        QVariantMap claim{{"claimants", cloud::FieldValue::arrayUnion({first})}};
+        awaitTask(cloud->documents().set(QStringLiteral("account_numbers/555555"), claim, true));
+        cloud->signUp(QStringLiteral("second@example.com"));
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError,
+                                 awaitTask(cloud->documents().set(QStringLiteral("account_numbers/555555"), claim, true)));
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError, awaitTask(cloud->documents().remove(QStringLiteral("account_numbers/555555"))));
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError,
+                                 awaitTask(cloud->documents().set(QStringLiteral("account_numbers/555555"), {{"claimants", QVariantList{}}})));
+    }
+
+    void oneActiveDevice()
+    {
+        const QString uid = addUser(QStringLiteral("ada@example.com"), QStringLiteral("machine-b"));
+        signInOnPage(QStringLiteral("ada@example.com"));
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("⚠️ This account is already logged in on another device.")});
+        QVERIFY(!state->signedIn());
+
+        around->device.id = QStringLiteral("machine-b");
+        signInOnPage(QStringLiteral("ada@example.com"));
+        QVERIFY(state->signedIn());
+        const auto doc = awaitTask(cloud->documents().get(QStringLiteral("users/") + uid));
+        QCOMPARE(doc.data.value("activeDeviceId").toString(), QStringLiteral("machine-b"));
+        QVERIFY(doc.data.value("lastSeen").toDateTime().isValid());
+    }
+
+    void logoutClearsOnlyThisMachine()
+    {
+        const QString uid = addUser(QStringLiteral("ada@example.com"), QString());
+        signInOnPage(QStringLiteral("ada@example.com"));
+        QVERIFY(state->signedIn());
+        awaitTask(state->logoutTask());
+        QVERIFY(!state->signedIn());
+        QVERIFY(!readAs(QStringLiteral("ada@example.com"), QStringLiteral("users/") + uid).data.contains("activeDeviceId"));
+    }
+
+    void deletionNeedsARecentSignInThenSucceeds()
+    {
+        const QString uid = addUser(QStringLiteral("ada@example.com"), QString());
+        cloud->signInAs(QStringLiteral("ada@example.com"));  // signed in by an earlier run
+        awaitTask(cloud->documents().set(QStringLiteral("users/") + uid + QStringLiteral("/sessions/s1"), {{"track", "Spa"}}));
+        clock->advance(kSixMinutesMs);
+        answerDialogs(*state, std::nullopt, {}, true);
+        awaitTask(state->deleteAccountTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("⚠️ Please re-login before deleting your account.")});
+        QVERIFY(awaitTask(cloud->documents().get(QStringLiteral("users/") + uid)).exists);
+        QVERIFY(state->signedIn());
+
+        awaitTask(state->logoutTask());
+        signInOnPage(QStringLiteral("ada@example.com"));
+        QVERIFY(state->signedIn());
+        clock->advance(kSixMinutesMs);  // the sign-in is too old again by the time of the deletion
+        notices->clear();
+        awaitTask(state->deleteAccountTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
+        QVERIFY(!state->signedIn());
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError, cloud->signInAs(QStringLiteral("ada@example.com")));
+        // Another user sees whether the document exists (the rules show them its public part).
+        cloud->signUp(QStringLiteral("probe@example.com"));
+        QVERIFY(!awaitTask(cloud->documents().get(QStringLiteral("users/") + uid)).exists);
+    }
+
+    void refusedPasswordChangeIsShown()
+    {
+        addUser(QStringLiteral("ada@example.com"), QString());
+        signInOnPage(QStringLiteral("ada@example.com"));
+        clock->advance(kSixMinutesMs);
+        answerDialogs(*state, QVariant(QStringLiteral("new-password")));
+        awaitTask(state->changePasswordTask());
+        QCOMPARE(noticeTexts().size(), 2);
+        QVERIFY(noticeTexts().last().startsWith(QStringLiteral("❌ ")));
+        QVERIFY(noticeTexts().last().contains(QStringLiteral("requires-recent-login")));
+    }
+};
+
+QTEST_MAIN(TestAccountLocalCloud)
+#include "tst_account_local_cloud.moc"

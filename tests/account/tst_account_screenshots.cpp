@@ -1,0 +1,111 @@
+// Renders the account page in its three faces (sign-up, sign-in, profile) and saves them to
+// <build>/screenshots for a person to look at. The checks make sure each picture shows what it
+// is named after.
+
+#include "app/qml_registration.h"
+#include "tests/account/account_test_fixture.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtTest>
+
+using namespace gridhawk;
+
+class TestAccountScreenshots : public QObject {
+    Q_OBJECT
+private:
+    QString m_dir;
+
+    QImage render(QQuickView& view)
+    {
+        // Let the page settle: images decode and the profile read answers on the event loop.
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+        }
+        return view.grabWindow();
+    }
+    void save(const QImage& image, const QString& name)
+    {
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QDir(m_dir).filePath(name)));
+    }
+    static bool hasManyColours(const QImage& image)
+    {
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                colours.insert(image.pixel(x, y));
+        return colours.size() > 50;
+    }
+    QString text(QQuickView& view, const char* objectName)
+    {
+        auto* item = view.rootObject()->findChild<QObject*>(QLatin1String(objectName));
+        return item ? item->property("text").toString() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_dir = QStringLiteral(GRIDHAWK_BINARY_DIR "/screenshots");
+        QDir().mkpath(m_dir);
+        registerAllQmlTypes();
+    }
+
+    void signUpSignInAndProfile()
+    {
+        testing::AccountFixture fixture;
+        fixture.config.set(QStringLiteral("site.supportEmail"), QStringLiteral("support@example.com"));
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1280, 900);
+        view.setSource(QUrl(QStringLiteral("qrc:/qml/account/AccountPage.qml")));
+        QVERIFY2(view.status() == QQuickView::Ready, qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* state = view.rootObject()->property("accountState").value<AccountPageState*>();
+        QVERIFY(state);
+
+        QImage signUp = render(view);
+        QCOMPARE(text(view, "titleLabel"), QStringLiteral("Gridhawk Sign Up 🔒 support@example.com"));
+        QVERIFY(hasManyColours(signUp));
+        save(signUp, QStringLiteral("account_sign_up.png"));
+
+        QCoro::waitFor(state->submitFormTask());
+        QCOMPARE(state->emailField()->errorText(), QStringLiteral("Enter a valid email"));
+        save(render(view), QStringLiteral("account_sign_up_errors.png"));
+
+        QObject* terms = view.rootObject()->findChild<QObject*>(QStringLiteral("termsDialog"));
+        QVERIFY(terms);
+        QMetaObject::invokeMethod(terms, "open");
+        QTRY_VERIFY(terms->property("opened").toBool());
+        save(render(view), QStringLiteral("account_terms_dialog.png"));
+        QMetaObject::invokeMethod(terms, "close");
+        QTRY_VERIFY(!terms->property("visible").toBool());
+
+        state->toggleMode();
+        QImage signIn = render(view);
+        QCOMPARE(text(view, "titleLabel"), QStringLiteral("Gridhawk Sign In 🔐 support@example.com"));
+        QVERIFY(signIn != signUp);
+        save(signIn, QStringLiteral("account_sign_in.png"));
+
+        const QString uid = fixture.addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"), QStringLiteral("machine-a"));
+        fixture.documents.documents[QStringLiteral("users/") + uid].insert(
+            QStringLiteral("avatar"), QUrl::fromLocalFile(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets/avatar1.png")).toString());
+        Q_EMIT fixture.auth.authStateChanged(fixture.auth.user);
+        QImage profile = render(view);
+        QCOMPARE(text(view, "titleLabel"), QStringLiteral("My Account 🏁🏇 support@example.com"));
+        QVERIFY(state->profileLoaded());
+        QCOMPARE(text(view, "profileName"), QStringLiteral("Ada Racer"));
+        save(profile, QStringLiteral("account_profile.png"));
+
+        QObject* confirm = view.rootObject()->findChild<QObject*>(QStringLiteral("deleteDialog"));
+        QVERIFY(confirm);
+        QMetaObject::invokeMethod(confirm, "open");
+        QTRY_VERIFY(confirm->property("opened").toBool());
+        save(render(view), QStringLiteral("account_delete_dialog.png"));
+    }
+};
+
+QTEST_MAIN(TestAccountScreenshots)
+#include "tst_account_screenshots.moc"
