@@ -689,6 +689,16 @@ const QList<RuleCase>& refusedCases()
          }},
         {"launch record, read", true, [](RuleContext& c) { return getDoc(c.target, "anonymous_devices/dev-1"); }},
         {"launch record, delete", false, [](RuleContext& c) { return removeDoc(c.target, "anonymous_devices/dev-1"); }},
+        {"claim an account number for another", false,
+         [](RuleContext& c) { return setDoc(c.target, "account_numbers/123456", {{"claimants", FieldValue::arrayUnion({c.alice})}}, true); }},
+        {"replace an account number's claimants", false,
+         [](RuleContext& c) { return setDoc(c.target, "account_numbers/123456", {{"claimants", QVariantList{c.bob}}}, true); }},
+        {"drop a claim on an account number", false,
+         [](RuleContext& c) { return setDoc(c.target, "account_numbers/123456", {{"claimants", FieldValue::arrayRemove({c.alice})}}, true); }},
+        {"delete an account number", false, [](RuleContext& c) { return removeDoc(c.target, "account_numbers/123456"); }},
+        {"claim an account number signed out", true,
+         [](RuleContext& c) { return setDoc(c.target, "account_numbers/654321", {{"claimants", FieldValue::arrayUnion({QString()})}}, true); }},
+        {"read an account number signed out", true, [](RuleContext& c) { return getDoc(c.target, "account_numbers/123456"); }},
         {"app settings, write", false, [](RuleContext& c) { return updateDoc(c.target, "app_settings/windows", {{"latest_version", "9"}}); }},
         {"unknown collection, write", false, [](RuleContext& c) { return addDoc(c.target, "scratch", by(c.bob)); }},
         {"unknown collection, read", false, [](RuleContext& c) { return queryDocs(c.target, "scratch"); }},
@@ -729,6 +739,9 @@ const QList<RuleCase>& allowedCases()
         {"feature request", false, [](RuleContext& c) { return addDoc(c.target, "feature_requests", {{"title", "more"}}); }},
         {"launch record signed out", true,
          [](RuleContext& c) { return setDoc(c.target, "anonymous_devices/dev-2", launchRecord(FieldValue::increment(qint64(1))), true); }},
+        {"claim an account number", false,
+         [](RuleContext& c) { return setDoc(c.target, "account_numbers/777777", {{"claimants", FieldValue::arrayUnion({c.bob})}}, true); }},
+        {"read a claimed account number", false, [](RuleContext& c) { return getDoc(c.target, "account_numbers/123456"); }},
         {"read app settings signed out", true, [](RuleContext& c) { return getDoc(c.target, "app_settings/windows"); }},
         {"own avatar", false, [](RuleContext& c) { return putBytes(c.target, "avatars/" + c.bob + ".jpg"); }},
         {"own listing picture", false, [](RuleContext& c) { return putBytes(c.target, "marketplace/" + c.bob + "/1/a.jpg"); }},
@@ -773,6 +786,7 @@ void CloudContractTest::prepareCommunity()
     m_target->seed("feature_requests/f1", {{"title", "more"}});
     m_target->seed("app_settings/windows", {{"latest_version", "1.5.5.2"}});
     m_target->seed("anonymous_devices/dev-1", {{"deviceId", "dev-1"}, {"launchCount", 1}});
+    m_target->seed("account_numbers/123456", {{"claimants", QVariantList{m_alice}}});
     m_bob = signUp(QStringLiteral("bob@example.com")).uid;
 }
 

@@ -17,6 +17,8 @@ const QStringList kCommunity = {QStringLiteral("world_chat_messages"), QStringLi
 const QStringList kCreateOnly = {QStringLiteral("bug_reports"), QStringLiteral("feature_requests")};
 const QString kDevices = QStringLiteral("anonymous_devices");
 const QString kAppSettings = QStringLiteral("app_settings");
+const QString kAccountNumbers = QStringLiteral("account_numbers");
+const QString kClaimants = QStringLiteral("claimants");
 const QStringList kPublicProfile = {QStringLiteral("firstName"), QStringLiteral("lastName"), QStringLiteral("avatar")};
 const QStringList kLaunchFields = {QStringLiteral("deviceId"), QStringLiteral("lastLaunch"),
                                    QStringLiteral("launchCount"), QStringLiteral("platform")};
@@ -135,6 +137,21 @@ void checkLaunchRecord(const WriteRequest& r, const QString& path)
     }
 }
 
+// An account number is reserved by adding one's own uid to its claimants; the first claimant owns
+// it. Claims of others can be neither replaced nor removed.
+void checkAccountNumberClaim(const WriteRequest& r, const QString& path)
+{
+    if (!r.caller)
+        deny(path, QStringLiteral("sign in to claim an account number"));
+    const auto claim = FieldValue::from(r.requested.value(kClaimants));
+    const bool ownClaim = r.operation == WriteRequest::Operation::Set && r.merge
+                          && r.requested.keys() == QStringList{kClaimants} && claim
+                          && claim->kind == FieldValue::Kind::ArrayUnion
+                          && claim->operand.toList() == QVariantList{*r.caller};
+    if (!ownClaim)
+        deny(path, QStringLiteral("an account number takes only the caller's own claim"));
+}
+
 }  // namespace
 
 QStringList documentSegments(const QString& path)
@@ -167,6 +184,8 @@ void checkCollectionRead(const QStringList& c, const Caller& caller)
     if (kCommunity.contains(top) && (c.size() == 1 || (c.size() == 3 && c.at(2) == QLatin1String("comments"))))
         return;
     if (top == kAppSettings && c.size() == 1)
+        return;
+    if (top == kAccountNumbers && c.size() == 1 && caller)
         return;
     if (kCreateOnly.contains(top) || top == kDevices)
         deny(path, QStringLiteral("this collection cannot be read"));
@@ -214,6 +233,8 @@ void checkWrite(const WriteRequest& r)
     }
     if (top == kDevices && d.size() == 2)
         return checkLaunchRecord(r, path);
+    if (top == kAccountNumbers && d.size() == 2)
+        return checkAccountNumberClaim(r, path);
     if (top == kAppSettings)
         deny(path, QStringLiteral("app settings are read-only"));
     deny(path, QStringLiteral("no access rule allows writing it"));
