@@ -1,5 +1,6 @@
 #include "host/registration_list.h"
 
+#include "platform/launcher/url_launcher.h"
 #include "platform/registry/platform_registry.h"
 #include "platform/window/window_frame.h"
 
@@ -33,7 +34,7 @@ std::vector<Registration> registrationList()
         {QString::fromLatin1(kAudioRecording), nullptr},
         {QString::fromLatin1(kDisplays), nullptr},
         {QString::fromLatin1(kShare), nullptr},
-        {QString::fromLatin1(kUrlLauncher), nullptr},
+        {QString::fromLatin1(kUrlLauncher), make<DesktopUrlLauncher>()},
         {QString::fromLatin1(kWindowManager), nullptr},
         {QString::fromLatin1(kSecondWindowManager), nullptr},
         {QString::fromLatin1(kWindowsAudio), nullptr},
