@@ -45,6 +45,32 @@ private Q_SLOTS:
         QVERIFY2(result.error.contains(program), qPrintable(result.error));
     }
 
+    // The whole restart with the real launcher: the running program starts itself again, detached and
+    // without arguments, and the first run ends through its event loop with 0.
+    void restartStartsTheRunningProgramAgain()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcess first;
+        first.setProgram(QStringLiteral(GRIDHAWK_BINARY_DIR "/tests/restart_probe"));
+        first.setArguments({QStringLiteral("first-run-argument")});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GRIDHAWK_RESTART_PROBE_DIR"), dir.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        first.setProcessEnvironment(environment);
+        first.start();
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("first-run-quit"))));
+        auto note = [&](int run) {
+            QFile file(dir.filePath(QStringLiteral("run-%1").arg(run)));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QCOMPARE(note(1), QStringLiteral("arguments=1\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(note(2), QStringLiteral("arguments=0\n"), 20000);
+    }
+
     void fakeCanStandIn()
     {
         QtProcessLauncher real;
