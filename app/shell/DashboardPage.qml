@@ -493,12 +493,10 @@ Item {
         }
     }
 
-    Dialog {
+    DarkDialog {
         id: updateDialog
         objectName: "updateDialog"
-        anchors.centerIn: parent
         width: Math.min(520, page.width - 40)
-        modal: true
         title: "🆕 Update Available"
         onClosed: dashboardState.closeUpdateDialog()
         Column {
@@ -527,11 +525,9 @@ Item {
         }
     }
 
-    Dialog {
+    DarkDialog {
         id: exitDialog
         objectName: "exitDialog"
-        anchors.centerIn: parent
-        modal: true
         title: "Exit Gridhawk 🔌"
         Label { text: "Are you sure you want to shut down the app?" }
         footer: DialogButtonBox {
@@ -554,11 +550,9 @@ Item {
         }
     }
 
-    Dialog {
+    DarkDialog {
         id: restartDialog
         objectName: "restartDialog"
-        anchors.centerIn: parent
-        modal: true
         title: "Reset Gridhawk 🔃"
         Label { text: "Are you sure you want to reset the app?" }
         footer: DialogButtonBox {
@@ -581,13 +575,11 @@ Item {
         }
     }
 
-    Dialog {
+    DarkDialog {
         id: welcomeDialog
         objectName: "welcomeDialog"
-        anchors.centerIn: parent
         width: Math.min(640, page.width - 40)
         height: Math.min(560, page.height - 40)
-        modal: true
         title: dashboardState.welcomeTitle
         ScrollView {
             anchors.fill: parent

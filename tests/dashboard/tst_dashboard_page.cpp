@@ -153,6 +153,18 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 
+    void exitDialogAsksFirst()
+    {
+        QObject* dialog = m_page->findChild<QObject*>(QStringLiteral("exitDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Exit Gridhawk 🔌"));
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        saveScreenshot(QStringLiteral("dashboard_exit.png"));
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+
     void updateDialogOpensFromTheState()
     {
         m_documents.documents.insert(QStringLiteral("app_settings/windows"),
