@@ -508,8 +508,9 @@ Item {
             Label { width: parent.width; wrapMode: Text.WordWrap; text: dashboardState.updateChangelog }
         }
         footer: DialogButtonBox {
-            Button { text: "Later"; onClicked: updateDialog.close() }
+            Button { objectName: "laterButton"; text: "Later"; onClicked: updateDialog.close() }
             Button {
+                objectName: "downloadButton"
                 text: "⬇ Download"
                 onClicked: dashboardState.downloadUpdate()
             }
@@ -545,6 +546,7 @@ Item {
                     Text { text: "⏻"; color: "#F44336"; font.pixelSize: 15 }
                     Text { text: "Exit"; color: "white"; font.pixelSize: 14 }
                 }
+                objectName: "exitConfirmButton"
                 onClicked: { exitDialog.close(); dashboardState.confirmExit() }
             }
         }
@@ -570,6 +572,7 @@ Item {
                     Text { text: "⟳"; color: "#FF9800"; font.pixelSize: 15 }
                     Text { text: "Reset"; color: "white"; font.pixelSize: 14 }
                 }
+                objectName: "restartConfirmButton"
                 onClicked: { restartDialog.close(); dashboardState.confirmRestart() }
             }
         }
@@ -599,7 +602,7 @@ Item {
             }
         }
         footer: DialogButtonBox {
-            Button { text: "Let's Race"; onClicked: welcomeDialog.close() }
+            Button { objectName: "letsRaceButton"; text: "Let's Race"; onClicked: welcomeDialog.close() }
         }
     }
 }

@@ -34,6 +34,25 @@ private:
     {
         return m_page->findChild<T*>(QString::fromLatin1(name));
     }
+    void click(QQuickItem* item)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    QQuickItem* popupItem(const char* name) const
+    {
+        // Dialog contents are shown in the window's overlay; look through every item of the window.
+        const QString wanted = QString::fromLatin1(name);
+        QList<QQuickItem*> pending{m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem() : m_window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            if (item->objectName() == wanted)
+                return item;
+            pending << item->childItems();
+        }
+        return nullptr;
+    }
     QObject* pageState() const { return m_page->property("pageState").value<QObject*>(); }
 
     void saveScreenshot(const QString& name)
@@ -163,6 +182,32 @@ private Q_SLOTS:
         saveScreenshot(QStringLiteral("dashboard_exit.png"));
         QMetaObject::invokeMethod(dialog, "close");
         QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+
+    // The view forwards taps: the version label checks again, the power icon asks first and only
+    // the dialog's Exit ends the app, the info icon opens the welcome texts.
+    void tapsReachTheState()
+    {
+        QList<int> quits;
+        DashboardPageState::setAppQuitter([&](int code) { quits << code; });
+        const qsizetype reads = m_documents.reads.count(QStringLiteral("app_settings/windows"));
+        click(find("versionLabel"));
+        QTRY_COMPARE(m_documents.reads.count(QStringLiteral("app_settings/windows")), reads + 1);
+
+        QObject* exitDialog = m_page->findChild<QObject*>(QStringLiteral("exitDialog"));
+        click(find("powerButton"));
+        QTRY_VERIFY(exitDialog->property("opened").toBool());
+        QVERIFY(quits.isEmpty());
+        click(popupItem("exitConfirmButton"));
+        QCOMPARE(quits, QList<int>({0}));
+        QTRY_VERIFY(!exitDialog->property("visible").toBool());
+
+        QObject* welcome = m_page->findChild<QObject*>(QStringLiteral("welcomeDialog"));
+        click(find("infoButton"));
+        QTRY_VERIFY(welcome->property("opened").toBool());
+        click(popupItem("letsRaceButton"));
+        QTRY_VERIFY(!welcome->property("visible").toBool());
+        DashboardPageState::setAppQuitter({});
     }
 
     void updateDialogOpensFromTheState()
