@@ -488,7 +488,8 @@ Item {
             width: Math.min(implicitWidth, page.width - 88)
             wrapMode: Text.WordWrap
             text: dashboardState.noticeText
-            color: "white"
+            // Dark text on the light bars (the yellow one), white on the dark ones.
+            color: dashboardState.noticeColor.hslLightness > 0.55 ? "black" : "white"
             font.pixelSize: 14
         }
     }
