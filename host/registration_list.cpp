@@ -1,5 +1,6 @@
 #include "host/registration_list.h"
 
+#include "platform/cloud/cloud_services.h"
 #include "platform/launcher/url_launcher.h"
 #include "platform/registry/platform_registry.h"
 #include "platform/window/window_frame.h"
@@ -24,11 +25,11 @@ std::vector<Registration> registrationList()
     // Entries without a factory are services that no screen uses yet.
     return {
         {QString::fromLatin1(kWindowFrame), make<WindowFrameService>()},
-        {QString::fromLatin1(kCloudDocuments), nullptr},
+        {QString::fromLatin1(kCloudDocuments), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).documents; }},
         {QString::fromLatin1(kFileSelection), nullptr},
-        {QString::fromLatin1(kCloudAuth), nullptr},
-        {QString::fromLatin1(kCloudCore), nullptr},
-        {QString::fromLatin1(kCloudStorage), nullptr},
+        {QString::fromLatin1(kCloudAuth), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).auth; }},
+        {QString::fromLatin1(kCloudCore), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).core; }},
+        {QString::fromLatin1(kCloudStorage), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).storage; }},
         {QString::fromLatin1(kWebView), nullptr},
         {QString::fromLatin1(kHotkeys), nullptr},
         {QString::fromLatin1(kAudioRecording), nullptr},
