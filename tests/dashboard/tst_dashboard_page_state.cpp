@@ -553,8 +553,12 @@ private Q_SLOTS:
         QCOMPARE(web.value(QStringLiteral("properties")).toMap().value(QStringLiteral("title")).toString(),
                  QStringLiteral("Gridhawk Website"));
 
+        state.open(QStringLiteral("telemetryCard"));
+        QCOMPARE(pushed().size(), 3);
+        QCOMPARE(pushed().at(2).toMap().value(QStringLiteral("page")).toString(), QStringLiteral("qrc:/qml/telemetry/TelemetryPage.qml"));
+
         state.open(QStringLiteral("instagram"));  // no address configured
-        QCOMPARE(pushed().size(), 2);
+        QCOMPARE(pushed().size(), 3);
         QCOMPARE(state.noticeText(), QStringLiteral("Gridhawk Instagram: no web address is configured (dashboard.instagramUrl)."));
         Navigator::instance().attach(nullptr);
     }
