@@ -129,6 +129,9 @@ private Q_SLOTS:
         // Text order would call 1.5.10 older than 1.5.5.2.
         QTest::newRow("newer, two-digit part") << true << doc(QStringLiteral("1.5.10"), url) << QString() << true << QString() << QString();
         QTest::newRow("newer, last part") << true << doc(QStringLiteral("1.5.5.3"), url) << QString() << true << QString() << QString();
+        QTest::newRow("newer, stored as a number") << true << doc(1.6, url) << QString() << true << QString() << QString();
+        QTest::newRow("latest of another kind") << true << doc(QVariantList{QStringLiteral("2.0")}, url) << QString() << false
+                                                << kLatestNotice << QString();
         QTest::newRow("latest not a version") << true << doc(QStringLiteral("v1.5.5.2 ☁️"), url) << QString() << false << kFailedNotice
                                               << QStringLiteral("Update check failed: latest_version \"v1.5.5.2 ☁️\" is not a version");
         QTest::newRow("read fails") << true << QVariantMap() << QStringLiteral("network unreachable") << false << kFailedNotice
