@@ -471,22 +471,23 @@ Item {
         property string status: "not built yet"
     }
 
-    // Floating notification bar
-    Rectangle {
+    // Floating notification bar: a popup, so that it shows above an open dialog too.
+    Popup {
+        id: noticeBar
         objectName: "noticeBar"
         visible: dashboardState.noticeVisible
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
         width: Math.min(page.width - 48, noticeText.implicitWidth + 40)
-        height: noticeText.implicitHeight + 24
-        radius: 6
-        color: dashboardState.noticeColor
-        Text {
+        x: (page.width - width) / 2
+        y: page.height - height - 24
+        padding: 12
+        background: Rectangle { radius: 6; color: dashboardState.noticeColor }
+        contentItem: Text {
             id: noticeText
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, page.width - 88)
             wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
             text: dashboardState.noticeText
             // Dark text on the light bars (the yellow one), white on the dark ones.
             color: dashboardState.noticeColor.hslLightness > 0.55 ? "black" : "white"
@@ -503,16 +504,18 @@ Item {
         Column {
             width: parent.width
             spacing: 6
-            Label { text: "Current Version: " + dashboardState.versionLabel }
-            Label { text: "Latest Version: " + dashboardState.updateLatestVersion }
-            Label { text: "Changelog:"; font.bold: true }
-            Label { width: parent.width; wrapMode: Text.WordWrap; text: dashboardState.updateChangelog }
+            DialogText { text: "Current Version: " + dashboardState.versionLabel }
+            DialogText { text: "Latest Version: " + dashboardState.updateLatestVersion }
+            DialogText { text: "Changelog:"; font.bold: true }
+            DialogText { width: parent.width; text: dashboardState.updateChangelog }
         }
-        footer: DialogButtonBox {
-            Button { objectName: "laterButton"; text: "Later"; onClicked: updateDialog.close() }
-            Button {
+        footer: DialogFooter {
+            PillButton { objectName: "laterButton"; text: "Later"; fill: "#424242"; onClicked: updateDialog.close() }
+            PillButton {
                 objectName: "downloadButton"
-                text: "⬇ Download"
+                glyph: "⬇"
+                text: "Download"
+                fill: "#1565C0"
                 onClicked: dashboardState.downloadUpdate()
             }
         }
@@ -531,23 +534,16 @@ Item {
         id: exitDialog
         objectName: "exitDialog"
         title: "Exit Gridhawk 🔌"
-        Label { text: "Are you sure you want to shut down the app?" }
-        footer: DialogButtonBox {
-            Button {
-                contentItem: Row {
-                    spacing: 6
-                    Text { text: "✕"; color: "#9E9E9E"; font.pixelSize: 15 }
-                    Text { text: "Cancel"; color: "white"; font.pixelSize: 14 }
-                }
+        DialogText { text: "Are you sure you want to shut down the app?" }
+        footer: DialogFooter {
+            PillButton {
+                objectName: "exitCancelButton"
+                glyph: "✕"; glyphColor: "#9E9E9E"; text: "Cancel"; fill: "#424242"
                 onClicked: exitDialog.close()
             }
-            Button {
-                contentItem: Row {
-                    spacing: 6
-                    Text { text: "⏻"; color: "#F44336"; font.pixelSize: 15 }
-                    Text { text: "Exit"; color: "white"; font.pixelSize: 14 }
-                }
+            PillButton {
                 objectName: "exitConfirmButton"
+                glyph: "⏻"; glyphColor: "#F44336"; text: "Exit"; fill: "#424242"
                 onClicked: { exitDialog.close(); dashboardState.confirmExit() }
             }
         }
@@ -557,23 +553,16 @@ Item {
         id: restartDialog
         objectName: "restartDialog"
         title: "Reset Gridhawk 🔃"
-        Label { text: "Are you sure you want to reset the app?" }
-        footer: DialogButtonBox {
-            Button {
-                contentItem: Row {
-                    spacing: 6
-                    Text { text: "✕"; color: "#9E9E9E"; font.pixelSize: 15 }
-                    Text { text: "Cancel"; color: "white"; font.pixelSize: 14 }
-                }
+        DialogText { text: "Are you sure you want to reset the app?" }
+        footer: DialogFooter {
+            PillButton {
+                objectName: "restartCancelButton"
+                glyph: "✕"; glyphColor: "#9E9E9E"; text: "Cancel"; fill: "#424242"
                 onClicked: restartDialog.close()
             }
-            Button {
-                contentItem: Row {
-                    spacing: 6
-                    Text { text: "⟳"; color: "#FF9800"; font.pixelSize: 15 }
-                    Text { text: "Reset"; color: "white"; font.pixelSize: 14 }
-                }
+            PillButton {
                 objectName: "restartConfirmButton"
+                glyph: "⟳"; glyphColor: "#FF9800"; text: "Reset"; fill: "#424242"
                 onClicked: { restartDialog.close(); dashboardState.confirmRestart() }
             }
         }
@@ -585,25 +574,28 @@ Item {
         width: Math.min(640, page.width - 40)
         height: Math.min(560, page.height - 40)
         title: dashboardState.welcomeTitle
-        ScrollView {
+        Flickable {
             anchors.fill: parent
             clip: true
+            contentHeight: welcomeColumn.height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
             Column {
-                width: welcomeDialog.availableWidth - 16
+                id: welcomeColumn
+                width: parent.width - 12
                 spacing: 10
                 Repeater {
                     model: dashboardState.welcomeTexts
-                    Label {
+                    DialogText {
                         required property string modelData
-                        width: parent.width
-                        wrapMode: Text.WordWrap
+                        width: welcomeColumn.width
                         text: modelData
                     }
                 }
             }
         }
-        footer: DialogButtonBox {
-            Button { objectName: "letsRaceButton"; text: "Let's Race"; onClicked: welcomeDialog.close() }
+        footer: DialogFooter {
+            PillButton { objectName: "letsRaceButton"; text: "Let's Race"; fill: "#1565C0"; onClicked: welcomeDialog.close() }
         }
     }
 }

@@ -145,7 +145,9 @@ private Q_SLOTS:
     void screenshotSignedInWithNotice()
     {
         QMetaObject::invokeMethod(pageState(), "open", Q_ARG(QString, QStringLiteral("telemetryCard")));
-        QTRY_VERIFY(find("noticeBar")->isVisible());
+        QObject* notice = m_page->findChild<QObject*>(QStringLiteral("noticeBar"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->property("opened").toBool());
         saveScreenshot(QStringLiteral("dashboard_signed_in.png"));
     }
 
