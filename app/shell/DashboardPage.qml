@@ -1,0 +1,601 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Gridhawk 1.0
+import "dashboard"
+
+// The app's home. All logic lives in DashboardPageState; this file lays the page out and forwards
+// taps. Controls whose page is not part of the app yet are dimmed and say so.
+Item {
+    id: page
+    objectName: "dashboardPage"
+    property alias pageState: dashboardState
+
+    DashboardPageState { id: dashboardState }
+    Component.onCompleted: dashboardState.start()
+    StackView.onActivated: dashboardState.pageReactivated()
+
+    function available(id) { return dashboardState.isAvailable(id) }
+    function tipOf(id) { return dashboardState.availabilityText(id) }
+
+    Rectangle { anchors.fill: parent; color: "black" }
+    Image {
+        anchors.fill: parent
+        source: Globals.asset("background.png")
+        fillMode: Image.PreserveAspectCrop
+    }
+    Rectangle { anchors.fill: parent; color: "black"; opacity: 0.6 }
+
+    Flickable {
+        id: scroller
+        objectName: "dashboardScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.height
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: scroller.width
+            spacing: 14
+
+            // 1. Header
+            Item {
+                id: header
+                width: parent.width
+                height: 250
+                Image {
+                    anchors.fill: parent
+                    source: Globals.asset("dash_header.png")
+                    fillMode: Image.PreserveAspectCrop
+                }
+                Rectangle { anchors.fill: parent; color: "black"; opacity: 0.45 }
+
+                GlyphButton {
+                    objectName: "infoButton"
+                    x: 6; y: 6
+                    size: 28
+                    glyph: "ⓘ"
+                    tip: "Welcome to Gridhawk"
+                    onClicked: welcomeDialog.open()
+                }
+                Column {
+                    x: 44; y: 18
+                    spacing: 8
+                    Image {
+                        source: Globals.asset("gridhawklogo.png")
+                        height: 90
+                        width: 300
+                        fillMode: Image.PreserveAspectFit
+                        horizontalAlignment: Image.AlignLeft
+                    }
+                    MottoText {
+                        objectName: "motto"
+                        text: "BUILT BY SIM RACERS, FOR SIM RACERS. 🏆"
+                        pixelSize: 17
+                        onTapped: dashboardState.mottoTapped()
+                    }
+                }
+
+                Row {
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 14
+                    spacing: 10
+                    GlyphButton {
+                        objectName: "helpButton"
+                        glyph: "?"
+                        available: page.available("help")
+                        tip: page.tipOf("help")
+                        onClicked: dashboardState.open("help")
+                    }
+                    GlyphButton {
+                        objectName: "restartButton"
+                        glyph: "⟳"
+                        glyphColor: "#FF9800"
+                        tip: "Reset Gridhawk"
+                        onClicked: restartDialog.open()
+                    }
+                    GlyphButton {
+                        objectName: "powerButton"
+                        glyph: "⏻"
+                        glyphColor: "#F44336"
+                        tip: "Power Off Gridhawk"
+                        onClicked: exitDialog.open()
+                    }
+                    PillButton {
+                        objectName: "crewChiefChip"
+                        height: 34
+                        fill: dashboardState.chipColor
+                        glyph: dashboardState.crewChiefEnabled ? "🎙" : "🚫"
+                        text: dashboardState.chipText
+                        fontSize: 13
+                        available: page.available("crewChiefChip")
+                        tip: page.tipOf("crewChiefChip")
+                        onClicked: dashboardState.open("crewChiefChip")
+                    }
+                    ImageButton {
+                        objectName: "simulatorLogo"
+                        width: 110; height: 34
+                        source: Globals.asset("iracing_logo.png")
+                        available: page.available("simulatorLogo")
+                        tip: page.tipOf("simulatorLogo")
+                        onClicked: dashboardState.open("simulatorLogo")
+                    }
+                }
+
+                Row {
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 14
+                    spacing: 12
+                    Text {
+                        id: versionLabel
+                        objectName: "versionLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: dashboardState.versionLabel
+                        color: "white"
+                        font.pixelSize: 14
+                        font.underline: true
+                        MouseArea {
+                            id: versionMouse
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: dashboardState.checkForUpdates()
+                        }
+                        ToolTip.visible: versionMouse.containsMouse
+                        ToolTip.text: "Check for updates"
+                    }
+                    ImageButton {
+                        objectName: "facebookIcon"
+                        width: 28; height: 28
+                        source: Globals.asset("brand_facebook.png")
+                        available: page.available("facebook")
+                        tip: page.tipOf("facebook")
+                        onClicked: dashboardState.open("facebook")
+                    }
+                    ImageButton {
+                        objectName: "instagramIcon"
+                        width: 28; height: 28
+                        source: Globals.asset("brand_instagram.png")
+                        available: page.available("instagram")
+                        tip: page.tipOf("instagram")
+                        onClicked: dashboardState.open("instagram")
+                    }
+                    ImageButton {
+                        objectName: "discordIcon"
+                        width: 28; height: 28
+                        source: Globals.asset("brand_discord.png")
+                        available: page.available("discord")
+                        tip: page.tipOf("discord")
+                        onClicked: dashboardState.open("discord")
+                    }
+                }
+
+                Row {
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 14
+                    spacing: 10
+                    PillButton {
+                        objectName: "websiteButton"
+                        text: "Gridhawk Website 🌐"
+                        available: page.available("website")
+                        tip: page.tipOf("website")
+                        onClicked: dashboardState.open("website")
+                    }
+                    PillButton {
+                        objectName: "simShopButton"
+                        text: "Visit Sim Shop ➡️"
+                        fill: "#CCD32F2F"
+                        available: page.available("simShop")
+                        tip: page.tipOf("simShop")
+                        onClicked: dashboardState.open("simShop")
+                    }
+                    Item {
+                        id: accountButton
+                        objectName: "accountButton"
+                        width: accountRow.implicitWidth + 24
+                        height: 40
+                        opacity: page.available("account") ? 1.0 : 0.6
+                        Rectangle { anchors.fill: parent; radius: 20; color: "white" }
+                        Row {
+                            id: accountRow
+                            anchors.centerIn: parent
+                            spacing: 8
+                            Image {
+                                width: 30; height: 30
+                                anchors.verticalCenter: parent.verticalCenter
+                                source: dashboardState.avatarSource
+                                fillMode: Image.PreserveAspectCrop
+                            }
+                            Text {
+                                objectName: "accountLabel"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: dashboardState.accountLabel
+                                color: dashboardState.accountLabelColor
+                                font.pixelSize: 14
+                                font.bold: true
+                            }
+                        }
+                        MouseArea {
+                            id: accountMouse
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: dashboardState.open("account")
+                        }
+                        ToolTip.visible: accountMouse.containsMouse
+                        ToolTip.text: page.tipOf("account")
+                    }
+                }
+            }
+
+            // 2. Divider
+            Rectangle { width: parent.width; height: 1; color: "white" }
+
+            // 3. Last-session ticker: built by the ticker work; this slot marks its place.
+            Rectangle {
+                objectName: "tickerSlot"
+                width: parent.width - 40
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: 34
+                radius: 6
+                color: "#33000000"
+                border.color: "#33FFFFFF"
+                Text {
+                    anchors.centerIn: parent
+                    text: "Last-session ticker — not built yet"
+                    color: "#80FFFFFF"
+                    font.pixelSize: 13
+                }
+            }
+
+            // 4. Partner banner
+            Item {
+                objectName: "partnerBanner"
+                width: parent.width - 40
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: 110
+                opacity: page.available("partnerBanner") ? 1.0 : 0.8
+                Image {
+                    anchors.fill: parent
+                    source: Globals.asset("refer_banner.png")
+                    fillMode: Image.PreserveAspectCrop
+                }
+                MouseArea {
+                    id: partnerMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: dashboardState.open("partnerBanner")
+                }
+                ToolTip.visible: partnerMouse.containsMouse
+                ToolTip.text: page.tipOf("partnerBanner")
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 18
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, page.width * 0.45)
+                        text: dashboardState.partnerLine
+                        wrapMode: Text.WordWrap
+                        color: "white"
+                        font.pixelSize: 17
+                        font.bold: true
+                    }
+                    Image {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 52; height: 52
+                        source: Globals.asset("partner1_icon.png")
+                        fillMode: Image.PreserveAspectFit
+                    }
+                    ImageButton {
+                        objectName: "partnerDriverIcon"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 44; height: 44
+                        source: Globals.asset("facebook_icon.png")
+                        available: page.available("partnerDriver")
+                        tip: page.tipOf("partnerDriver")
+                        onClicked: dashboardState.open("partnerDriver")
+                    }
+                    ImageButton {
+                        objectName: "partner2Logo"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 120; height: 52
+                        source: Globals.asset("partner2_logo.png")
+                        available: page.available("partner2Logo")
+                        tip: page.tipOf("partner2Logo")
+                        onClicked: dashboardState.open("partner2Logo")
+                    }
+                }
+            }
+
+            // 5. Feature cards
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: page.width * 0.03
+                SelectionCard {
+                    objectName: "crewChiefCard"
+                    width: page.width * 0.28
+                    title: "Crew Chief AI"
+                    subtitle: "Live Voice Commands & AI Audio Feedback"
+                    background: Globals.asset("crew_chief_bg.png")
+                    icon: Globals.asset("mic_icon.png")
+                    available: page.available("crewChiefCard")
+                    tip: page.available("crewChiefCard") ? "" : page.tipOf("crewChiefCard")
+                    onClicked: dashboardState.open("crewChiefCard")
+                }
+                SelectionCard {
+                    objectName: "telemetryCard"
+                    width: page.width * 0.28
+                    title: "Telemetry Overlays"
+                    subtitle: "Custom HUD Leaderboards & Racing Data"
+                    background: Globals.asset("telemetry_bg.png")
+                    icon: Globals.asset("telemetry_icon.png")
+                    available: page.available("telemetryCard")
+                    tip: page.available("telemetryCard") ? "" : page.tipOf("telemetryCard")
+                    onClicked: dashboardState.open("telemetryCard")
+                }
+                SelectionCard {
+                    objectName: "paintShopCard"
+                    width: page.width * 0.28
+                    title: "Custom Paint Shop"
+                    subtitle: "Create & Manage Custom iRacing Liveries"
+                    background: Globals.asset("paint_shop.png")
+                    icon: Globals.asset("paint_icon.png")
+                    available: page.available("paintShopCard")
+                    tip: page.available("paintShopCard") ? "" : page.tipOf("paintShopCard")
+                    onClicked: dashboardState.open("paintShopCard")
+                }
+            }
+
+            // 6. Testimonial banner
+            Item {
+                objectName: "testimonialBanner"
+                width: parent.width - 40
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: 110
+                Image {
+                    anchors.fill: parent
+                    source: Globals.asset("bottom_banner.png")
+                    fillMode: Image.PreserveAspectCrop
+                }
+                Rectangle { anchors.fill: parent; color: "black"; opacity: 0.35 }
+                Row {
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 16
+                    GlyphButton {
+                        objectName: "speedIcon"
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: 48
+                        glyph: "⏲"
+                        glyphColor: "#448AFF"
+                        available: page.available("testimonialSpeed")
+                        tip: page.tipOf("testimonialSpeed")
+                        onClicked: dashboardState.open("testimonialSpeed")
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 80
+                        text: dashboardState.testimonial
+                        color: "white"
+                        font.pixelSize: 16
+                        font.italic: true
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+
+            // 7. World chat card: built by the world chat work; this slot marks its place.
+            Rectangle {
+                objectName: "worldChatSlot"
+                width: parent.width - 40
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: 120
+                radius: 12
+                color: "#33000000"
+                border.color: "#33FFFFFF"
+                Text {
+                    anchors.centerIn: parent
+                    text: "World chat — not built yet"
+                    color: "#80FFFFFF"
+                    font.pixelSize: 15
+                }
+            }
+
+            // 8. Livery banner
+            Item {
+                objectName: "liveryBanner"
+                width: parent.width - 40
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: 100
+                Image {
+                    anchors.fill: parent
+                    source: Globals.asset("top_banner.png")
+                    fillMode: Image.PreserveAspectCrop
+                }
+                Rectangle { anchors.fill: parent; color: "black"; opacity: 0.35 }
+                Text {
+                    anchors.left: parent.left
+                    anchors.right: paletteIcon.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.margins: 18
+                    text: "🎨 Want Your Livery Featured? Showcase it with Gridhawk — Stand Out on Track!"
+                    color: "white"
+                    font.pixelSize: 18
+                    font.bold: true
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                }
+                GlyphButton {
+                    id: paletteIcon
+                    objectName: "paletteIcon"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 18
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 48
+                    glyph: "🎨"
+                    available: page.available("liveryPalette")
+                    tip: page.tipOf("liveryPalette")
+                    onClicked: dashboardState.open("liveryPalette")
+                }
+            }
+
+            // 9. Footer
+            Text {
+                objectName: "footer"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width - 40
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: dashboardState.footer
+                color: "#99FFFFFF"
+                font.pixelSize: 11
+            }
+            Item { width: 1; height: 12 }
+        }
+    }
+
+    // The hidden crew chief page that keeps a crew chief state mounted with the dashboard:
+    // wired by the crew chief page work; this slot marks its place.
+    Item {
+        objectName: "hiddenCrewChiefPage"
+        visible: false
+        property string status: "not built yet"
+    }
+
+    // Floating notification bar: a popup, so that it shows above an open dialog too.
+    Popup {
+        id: noticeBar
+        objectName: "noticeBar"
+        visible: dashboardState.noticeVisible
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        width: Math.min(page.width - 48, noticeText.implicitWidth + 40)
+        x: (page.width - width) / 2
+        y: page.height - height - 24
+        padding: 12
+        background: Rectangle { radius: 6; color: dashboardState.noticeColor }
+        contentItem: Text {
+            id: noticeText
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            text: dashboardState.noticeText
+            // Dark text on the light bars (the yellow one), white on the dark ones.
+            color: dashboardState.noticeColor.hslLightness > 0.55 ? "black" : "white"
+            font.pixelSize: 14
+        }
+    }
+
+    DarkDialog {
+        id: updateDialog
+        objectName: "updateDialog"
+        width: Math.min(520, page.width - 40)
+        title: "🆕 Update Available"
+        onClosed: dashboardState.closeUpdateDialog()
+        Column {
+            width: parent.width
+            spacing: 6
+            DialogText { text: "Current Version: " + dashboardState.versionLabel }
+            DialogText { text: "Latest Version: " + dashboardState.updateLatestVersion }
+            DialogText { text: "Changelog:"; font.bold: true }
+            DialogText { width: parent.width; text: dashboardState.updateChangelog }
+        }
+        footer: DialogFooter {
+            PillButton { objectName: "laterButton"; text: "Later"; fill: "#424242"; onClicked: updateDialog.close() }
+            PillButton {
+                objectName: "downloadButton"
+                glyph: "⬇"
+                text: "Download"
+                fill: "#1565C0"
+                onClicked: dashboardState.downloadUpdate()
+            }
+        }
+    }
+    Connections {
+        target: dashboardState
+        function onUpdateDialogChanged() {
+            if (dashboardState.updateDialogOpen)
+                updateDialog.open()
+            else
+                updateDialog.close()
+        }
+    }
+
+    DarkDialog {
+        id: exitDialog
+        objectName: "exitDialog"
+        title: "Exit Gridhawk 🔌"
+        DialogText { text: "Are you sure you want to shut down the app?" }
+        footer: DialogFooter {
+            PillButton {
+                objectName: "exitCancelButton"
+                glyph: "✕"; glyphColor: "#9E9E9E"; text: "Cancel"; fill: "#424242"
+                onClicked: exitDialog.close()
+            }
+            PillButton {
+                objectName: "exitConfirmButton"
+                glyph: "⏻"; glyphColor: "#F44336"; text: "Exit"; fill: "#424242"
+                onClicked: { exitDialog.close(); dashboardState.confirmExit() }
+            }
+        }
+    }
+
+    DarkDialog {
+        id: restartDialog
+        objectName: "restartDialog"
+        title: "Reset Gridhawk 🔃"
+        DialogText { text: "Are you sure you want to reset the app?" }
+        footer: DialogFooter {
+            PillButton {
+                objectName: "restartCancelButton"
+                glyph: "✕"; glyphColor: "#9E9E9E"; text: "Cancel"; fill: "#424242"
+                onClicked: restartDialog.close()
+            }
+            PillButton {
+                objectName: "restartConfirmButton"
+                glyph: "⟳"; glyphColor: "#FF9800"; text: "Reset"; fill: "#424242"
+                onClicked: { restartDialog.close(); dashboardState.confirmRestart() }
+            }
+        }
+    }
+
+    DarkDialog {
+        id: welcomeDialog
+        objectName: "welcomeDialog"
+        width: Math.min(640, page.width - 40)
+        height: Math.min(560, page.height - 40)
+        title: dashboardState.welcomeTitle
+        Flickable {
+            anchors.fill: parent
+            clip: true
+            contentHeight: welcomeColumn.height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            Column {
+                id: welcomeColumn
+                width: parent.width - 12
+                spacing: 10
+                Repeater {
+                    model: dashboardState.welcomeTexts
+                    DialogText {
+                        required property string modelData
+                        width: welcomeColumn.width
+                        text: modelData
+                    }
+                }
+            }
+        }
+        footer: DialogFooter {
+            PillButton { objectName: "letsRaceButton"; text: "Let's Race"; fill: "#1565C0"; onClicked: welcomeDialog.close() }
+        }
+    }
+}
