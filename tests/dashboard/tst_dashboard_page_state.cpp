@@ -521,12 +521,12 @@ private Q_SLOTS:
         DashboardPageState state;
         state.start();
         settle();
-        // In this test program no other page exists.
-        state.open(QStringLiteral("account"));
+        // The marketplace page is not part of the app yet.
+        state.open(QStringLiteral("simShop"));
         QVERIFY(pushed().isEmpty());
-        QCOMPARE(state.noticeText(), QStringLiteral("Account is not available yet (the account page is not built yet)."));
-        QVERIFY(!state.isAvailable(QStringLiteral("account")));
-        QCOMPARE(state.availabilityText(QStringLiteral("account")), state.noticeText());
+        QCOMPARE(state.noticeText(), QStringLiteral("Sim Shop is not available yet (the sim marketplace is not built yet)."));
+        QVERIFY(!state.isAvailable(QStringLiteral("simShop")));
+        QCOMPARE(state.availabilityText(QStringLiteral("simShop")), state.noticeText());
 
         // With the pages present: the account page opens, and closing it reloads the user.
         DashboardPageState::setPageAvailability([](const QString&) { return true; });
