@@ -10,6 +10,7 @@ namespace gridhawk {
 namespace {
 const bool registered = addQmlRegistration([] {
     qmlRegisterType<DrivingOverlayModel>("Gridhawk", 1, 0, "DrivingOverlayModel");
+    qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/qml/overlays/OverlayFonts.qml")), "Gridhawk", 1, 0, "OverlayFonts");
 });
 }  // namespace
 

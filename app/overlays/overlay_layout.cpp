@@ -15,8 +15,7 @@ namespace gridhawk {
 namespace {
 
 const bool registered = addQmlRegistration([] {
-    qmlRegisterUncreatableType<OverlayLayout>("Gridhawk", 1, 0, "OverlayLayout",
-                                              QStringLiteral("OverlayLayout belongs to the telemetry page state"));
+    qmlRegisterType<OverlayLayout>("Gridhawk", 1, 0, "OverlayLayout");
 });
 
 const QString kLockedKey = QStringLiteral("overlay_locked");
