@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/core/export.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QUdpSocket>
+
+#include <functional>
+
+namespace gridhawk {
+
+// The overlay feed's UDP listener. Bound exclusively (another socket cannot share the port), and
+// to the configured address, loopback by default, so no other machine can inject race data.
+// Every pending datagram is handed on at each readiness signal, so a burst is never left queued.
+class GRIDHAWK_APP_EXPORT OverlayFeedListener : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(QByteArrayView datagram)>;
+
+    OverlayFeedListener(const QHostAddress& address, quint16 port, Handler handler, QObject* parent = nullptr);
+    ~OverlayFeedListener() override;
+
+    // Logs as the page expects; a failed bind leaves the listener not bound.
+    void start();
+    void stop();
+
+    // Bound: the socket is held (also after a stream error ended the subscription).
+    bool isBound() const { return m_socket != nullptr; }
+    bool isSubscribed() const { return m_subscribed; }
+    quint16 boundPort() const { return m_socket ? m_socket->localPort() : 0; }
+    quint16 configuredPort() const { return m_port; }
+    // Datagrams handed on since the listener was made.
+    qint64 datagramCount() const { return m_datagramCount; }
+
+Q_SIGNALS:
+    void boundChanged();
+
+private:
+    void drain();
+    void onSocketError(QAbstractSocket::SocketError error);
+
+    QHostAddress m_address;
+    quint16 m_port;
+    Handler m_handler;
+    QPointer<QUdpSocket> m_socket;
+    bool m_subscribed = false;
+    qint64 m_datagramCount = 0;
+    QByteArray m_buffer;
+};
+
+}  // namespace gridhawk

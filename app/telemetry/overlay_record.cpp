@@ -1,0 +1,316 @@
+#include "app/telemetry/overlay_record.h"
+
+#include <QLocale>
+#include <QStringDecoder>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gridhawk {
+
+namespace {
+
+using Fields = QVarLengthArray<QStringView, 64>;
+
+// Cuts at every separator, keeping empty parts, and stops once `limit` parts are found (the rest
+// is ignored by the caller anyway, and an oversized datagram must not cost more than it needs).
+void splitInto(QStringView text, QChar separator, Fields& out, qsizetype limit)
+{
+    out.clear();
+    qsizetype start = 0;
+    while (out.size() < limit) {
+        const qsizetype end = text.indexOf(separator, start);
+        if (end < 0) {
+            out.append(text.mid(start));
+            return;
+        }
+        out.append(text.mid(start, end - start));
+        start = end + 1;
+    }
+}
+
+double number(QStringView field, double fallback)
+{
+    bool ok = false;
+    const double value = field.toDouble(&ok);
+    return ok ? value : fallback;
+}
+
+qint64 integer(QStringView field, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = field.toLongLong(&ok, 10);
+    return ok ? value : fallback;
+}
+
+bool hasIntegerForm(double value)
+{
+    // The truncation to a 64-bit integer is only defined strictly inside this range.
+    return std::isfinite(value) && value > -9223372036854775808.0 && value < 9223372036854775808.0;
+}
+
+QString numberText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+struct FlagName {
+    int bit;
+    const char* name;
+};
+
+constexpr FlagName kFlagNames[] = {
+    {0, "Checkered"},    {1, "White"},        {2, "Green"},
+    {3, "Yellow"},       {4, "Red"},          {5, "Blue"},
+    {6, "Debris"},       {7, "Crossed"},      {8, "Yellow Waving"},
+    {9, "One Lap To Green"}, {10, "Green Held"}, {11, "10 To Go"},
+    {12, "5 To Go"},     {13, "Random Waving"}, {14, "Caution"},
+    {15, "Caution Waving"}, {16, "Black"},    {17, "Disqualify"},
+    {19, "Furled"},      {20, "Repair"},
+};
+
+}  // namespace
+
+QString decodeSessionFlags(qint64 flags)
+{
+    QString names;
+    for (const FlagName& flag : kFlagNames) {
+        if (flags & (qint64(1) << flag.bit)) {
+            if (!names.isEmpty())
+                names += QStringLiteral(", ");
+            names += QLatin1String(flag.name);
+        }
+    }
+    return names.isEmpty() ? QStringLiteral("None") : names;
+}
+
+QString skiesName(qint64 skies)
+{
+    static const char* const names[] = {"Clear", "Partly Cloudy", "Mostly Cloudy", "Overcast"};
+    return QLatin1String(names[std::clamp<qint64>(skies, 0, 3)]);
+}
+
+QString trackWetnessName(double wetness)
+{
+    static const char* const names[] = {"Unknown",     "Dry",            "Mostly Dry", "Very Lightly Wet",
+                                        "Lightly Wet", "Moderately Wet", "Very Wet",   "Extremely Wet"};
+    // NaN has no place on the scale: it reads as unknown rather than as an undefined rounding.
+    const double clamped = std::isnan(wetness) ? 0.0 : std::clamp(wetness, 0.0, 7.0);
+    return QLatin1String(names[std::lround(clamped)]);
+}
+
+QString OverlayDecodeResult::rejectionMessage() const
+{
+    switch (status) {
+    case Status::Accepted:
+        return {};
+    case Status::Empty:
+        return QStringLiteral("⚠️ Received EMPTY UDP packet.");
+    case Status::InvalidUtf8:
+        return QStringLiteral("❌ Dropped overlay datagram: payload is not valid UTF-8");
+    case Status::InvalidFormat:
+        return QStringLiteral("⚠️ Invalid UDP overlay data format: ") + text;
+    case Status::InvalidCore:
+        return QStringLiteral("⚠️ Invalid core overlay telemetry data: ") + text;
+    case Status::InvalidSpeed:
+        return QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
+    }
+    return {};
+}
+
+OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
+{
+    OverlayDecodeResult result;
+    if (datagram.isEmpty()) {
+        result.status = OverlayDecodeResult::Status::Empty;
+        return result;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(datagram);
+    if (decoder.hasError()) {
+        result.status = OverlayDecodeResult::Status::InvalidUtf8;
+        return result;
+    }
+    const QStringView text = QStringView(decoded).trimmed();
+    result.text = text.toString();
+
+    const qsizetype firstGroupEnd = text.indexOf(QLatin1Char(';'));
+    if (firstGroupEnd < 0) {
+        result.status = OverlayDecodeResult::Status::InvalidFormat;
+        return result;
+    }
+
+    Fields f;
+    splitInto(text.left(firstGroupEnd), QLatin1Char(','), f, kCoreFieldCount);
+    if (f.size() < kCoreFieldCount) {
+        result.status = OverlayDecodeResult::Status::InvalidCore;
+        return result;
+    }
+
+    const double speed = number(f[0], 0);
+    if (!hasIntegerForm(speed)) {
+        result.status = OverlayDecodeResult::Status::InvalidSpeed;
+        return result;
+    }
+
+    CoreTelemetry& c = result.record.core;
+    c.speed = static_cast<qint64>(speed);
+    c.rpm = integer(f[1], 0);
+    c.gear = f[2].toString();
+    c.fuel = number(f[3], 100);
+    c.track = f[4].toString();
+    c.throttle = number(f[5], 0);
+    c.brake = number(f[6], 0);
+    c.incidents = integer(f[7], 0);
+    c.bestLap = number(f[8], -1);
+    c.redlineRpm = number(f[9], 9000);
+    c.shiftRpm = number(f[10], 9000);
+    c.idleRpm = number(f[11], 1500);
+    c.licenseClass = f[12].toString();
+    c.safetyRating = f[13].toString();
+    c.iRating = f[14].toString();
+    c.carLeftRight = f[15].toString();
+    c.tempLF = number(f[16], 0);
+    c.tempRF = number(f[17], 0);
+    c.tempLR = number(f[18], 0);
+    c.tempRR = number(f[19], 0);
+    c.liveDelta = number(f[20], 0);
+    c.position = integer(f[21], -1);
+    c.lapsRemaining = f[22].toString();
+    c.playerName = f[23].toString();
+    c.lastLap = number(f[24], -1);
+    c.inPit = f[25].compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    c.latAccel = number(f[26], 0);
+    c.longAccel = number(f[27], 0);
+    c.vertAccel = number(f[28], 0);
+    c.steeringAngle = number(f[29], 0);
+    c.steeringTorquePct = number(f[30], 0);
+    c.lat = number(f[31], 0);
+    c.lon = number(f[32], 0);
+    c.alt = number(f[33], 0);
+    c.latG = number(f[34], 0);
+    c.longG = number(f[35], 0);
+    c.vertG = number(f[36], 0);
+    c.trackTemp = number(f[37], 0);
+    c.airTemp = number(f[38], 0);
+    c.humidity = number(f[39], 0);
+    c.windSpeed = number(f[40], 0);
+    c.windDirection = number(f[41], 0);
+    c.skies = integer(f[42], 0);
+    c.trackWetness = number(f[43], 0);
+    c.wetDeclared = f[44] == QLatin1String("1");
+    c.flags = integer(f[45], 0);
+    c.flagText = decodeSessionFlags(c.flags);
+    c.sector1 = number(f[46], 0);
+    c.sector2 = number(f[47], 0);
+    c.sector3 = number(f[48], 0);
+    c.bestSector1 = number(f[49], 0);
+    c.bestSector2 = number(f[50], 0);
+    c.bestSector3 = number(f[51], 0);
+
+    OverlayRecord& r = result.record;
+    qsizetype start = firstGroupEnd + 1;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char(';'), start);
+        if (end < 0)
+            end = text.size();
+        splitInto(text.mid(start, end - start), QLatin1Char('|'), f, kDriverFieldCount);
+        start = end + 1;
+        if (f.size() < kDriverFieldCount)
+            continue;
+        DriverStanding d{f[0].toString(), f[1].toString(), f[2].toString(), f[3].toString(), f[4].toString(),
+                         f[5].toString(), f[6].toString(), f[7].toString(), f[8].toString(), f[9].toString()};
+        if (d.name == c.playerName) {
+            bool ok = false;
+            const double last = f[7].toDouble(&ok);
+            r.playerGroupFound = true;
+            r.playerLastLap = ok ? last : -1;
+            const double best = f[3].toDouble(&ok);
+            r.playerBestLap = ok ? std::optional<double>(best) : std::nullopt;
+        }
+        r.standings.append(std::move(d));
+    }
+    result.status = OverlayDecodeResult::Status::Accepted;
+    return result;
+}
+
+QString rawRecordLogLine(const QString& text)
+{
+    return QStringLiteral("📡 RAW UDP OVERLAY DATA RECEIVED: ") + text;
+}
+
+QString parsedCoreLogLine(const CoreTelemetry& c)
+{
+    const QString n = QStringLiteral(", ");
+    QString line;
+    line.reserve(1024);
+    line += QStringLiteral("✅ Parsed Core Telemetry: ");
+    line += QStringLiteral("Speed=") + QString::number(c.speed) + n;
+    line += QStringLiteral("RPM=") + QString::number(c.rpm) + n;
+    line += QStringLiteral("Gear=") + c.gear + n;
+    line += QStringLiteral("Fuel=") + numberText(c.fuel) + n;
+    line += QStringLiteral("Track=") + c.track + n;
+    line += QStringLiteral("Throttle=") + numberText(c.throttle) + n;
+    line += QStringLiteral("Brake=") + numberText(c.brake) + n;
+    line += QStringLiteral("Incidents=") + QString::number(c.incidents) + n;
+    line += QStringLiteral("Best Lap=") + numberText(c.bestLap) + n;
+    line += QStringLiteral("RedlineRPM=") + numberText(c.redlineRpm) + n;
+    line += QStringLiteral("ShiftRPM=") + numberText(c.shiftRpm) + n;
+    line += QStringLiteral("IdleRPM=") + numberText(c.idleRpm) + n;
+    line += QStringLiteral("License Class=") + c.licenseClass + n;
+    line += QStringLiteral("Safety Rating=") + c.safetyRating + n;
+    line += QStringLiteral("iRating=") + c.iRating + n;
+    line += QStringLiteral("CarLeftRight=") + c.carLeftRight + n;
+    line += QStringLiteral("LF Temp=") + numberText(c.tempLF) + n;
+    line += QStringLiteral("RF Temp=") + numberText(c.tempRF) + n;
+    line += QStringLiteral("LR Temp=") + numberText(c.tempLR) + n;
+    line += QStringLiteral("RR Temp=") + numberText(c.tempRR) + n;
+    line += QStringLiteral("Live Delta=") + numberText(c.liveDelta) + n;
+    line += QStringLiteral("Current Position=") + QString::number(c.position) + n;
+    line += QStringLiteral("Laps Remaining=") + c.lapsRemaining + n;
+    line += QStringLiteral("Player Name=") + c.playerName + n;
+    line += QStringLiteral("Last Lap=") + numberText(c.lastLap) + n;
+    line += QStringLiteral("LatAccel=") + numberText(c.latAccel) + n;
+    line += QStringLiteral("LongAccel=") + numberText(c.longAccel) + n;
+    line += QStringLiteral("VertAccel=") + numberText(c.vertAccel) + n;
+    line += QStringLiteral("SteeringAngle=") + numberText(c.steeringAngle) + n;
+    line += QStringLiteral("SteeringTorquePct=") + numberText(c.steeringTorquePct) + n;
+    line += QStringLiteral("Lat=") + numberText(c.lat) + n;
+    line += QStringLiteral("Lon=") + numberText(c.lon) + n;
+    line += QStringLiteral("Alt=") + numberText(c.alt) + n;
+    line += QStringLiteral("LatG=") + fixed(c.latG, 2) + n;
+    line += QStringLiteral("LongG=") + fixed(c.longG, 2) + n;
+    line += QStringLiteral("VertG=") + fixed(c.vertG, 2) + n;
+    line += QStringLiteral("Flags=") + c.flagText + n;
+    line += QStringLiteral("TrackTemp=") + numberText(c.trackTemp) + n;
+    line += QStringLiteral("AirTemp=") + numberText(c.airTemp) + n;
+    line += QStringLiteral("Humidity=") + numberText(c.humidity) + n;
+    line += QStringLiteral("WindSpeed=") + numberText(c.windSpeed) + n;
+    line += QStringLiteral("WindDir=") + numberText(c.windDirection) + n;
+    line += QStringLiteral("Skies=") + skiesName(c.skies) + n;
+    line += QStringLiteral("TrackWetness=") + trackWetnessName(c.trackWetness) + n;
+    line += QStringLiteral("WetDeclared=") + boolText(c.wetDeclared) + n;
+    line += QStringLiteral("Sector1=") + numberText(c.sector1) + n;
+    line += QStringLiteral("Sector2=") + numberText(c.sector2) + n;
+    line += QStringLiteral("Sector3=") + numberText(c.sector3) + n;
+    line += QStringLiteral("BestS1=") + numberText(c.bestSector1) + n;
+    line += QStringLiteral("BestS2=") + numberText(c.bestSector2) + n;
+    line += QStringLiteral("BestS3=") + numberText(c.bestSector3) + n;
+    line += QStringLiteral("DeltaS1=") + fixed(c.sector1 - c.bestSector1, 3) + n;
+    line += QStringLiteral("DeltaS2=") + fixed(c.sector2 - c.bestSector2, 3) + n;
+    line += QStringLiteral("DeltaS3=") + fixed(c.sector3 - c.bestSector3, 3);
+    return line;
+}
+
+}  // namespace gridhawk

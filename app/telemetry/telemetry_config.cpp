@@ -1,0 +1,40 @@
+#include "app/telemetry/telemetry_config.h"
+
+#include "platform/core/app_config.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace gridhawk {
+
+QString TelemetryConfig::defaultInterpreter()
+{
+#ifdef Q_OS_WIN
+    return QDir::currentPath() + QStringLiteral("\\windows\\python-embed\\python.exe");
+#else
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    return found.isEmpty() ? QStringLiteral("/usr/bin/python3") : found;
+#endif
+}
+
+TelemetryConfig TelemetryConfig::fromConfig(const AppConfig& config)
+{
+    TelemetryConfig c;
+    c.interpreter = config.string(QStringLiteral("telemetry.interpreter"));
+    if (c.interpreter.isEmpty())
+        c.interpreter = defaultInterpreter();
+    c.script = config.string(QStringLiteral("telemetry.script"), defaultScript());
+    if (c.script.isEmpty())
+        c.script = defaultScript();
+    c.bindAddress = config.string(QStringLiteral("feeds.bindAddress"), defaultBindAddress());
+    if (c.bindAddress.isEmpty())
+        c.bindAddress = defaultBindAddress();
+    const int port = config.integer(QStringLiteral("feeds.overlayPort"), defaultOverlayPort);
+    c.overlayPort = (port > 0 && port <= 65535) ? static_cast<quint16>(port) : defaultOverlayPort;
+    c.geolocationUrl = config.string(QStringLiteral("telemetry.geolocationUrl"), defaultGeolocationUrl());
+    if (c.geolocationUrl.endsWith(QLatin1Char('/')))
+        c.geolocationUrl.chop(1);
+    return c;
+}
+
+}  // namespace gridhawk

@@ -1,0 +1,295 @@
+#include "app/telemetry/overlay_record.h"
+#include "tests/support/overlay_record_builder.h"
+
+#include <QtTest>
+
+#include <limits>
+
+using namespace gridhawk;
+using gridhawk::testing::OverlayRecordBuilder;
+using Status = OverlayDecodeResult::Status;
+
+Q_DECLARE_METATYPE(gridhawk::OverlayDecodeResult::Status)
+
+class TestOverlayRecord : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sessionFlags_data()
+    {
+        QTest::addColumn<qint64>("flags");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("none") << qint64(0) << QStringLiteral("None");
+        QTest::newRow("bit 18 has no name") << qint64(0x40000) << QStringLiteral("None");
+        QTest::newRow("bits above 20 have no name") << qint64(0x200000 | 0x80000000LL) << QStringLiteral("None");
+        QTest::newRow("checkered and green") << qint64(0x5) << QStringLiteral("Checkered, Green");
+        QTest::newRow("furled and repair") << qint64(0x180000) << QStringLiteral("Furled, Repair");
+        QTest::newRow("white") << qint64(0x2) << QStringLiteral("White");
+        QTest::newRow("yellow waving caution") << qint64(0x8 | 0x100 | 0x4000)
+                                               << QStringLiteral("Yellow, Yellow Waving, Caution");
+        QTest::newRow("every named bit")
+            << qint64(0x1BFFFF)
+            << QStringLiteral("Checkered, White, Green, Yellow, Red, Blue, Debris, Crossed, Yellow Waving, "
+                              "One Lap To Green, Green Held, 10 To Go, 5 To Go, Random Waving, Caution, "
+                              "Caution Waving, Black, Disqualify, Furled, Repair");
+        QTest::newRow("negative keeps the low bits") << qint64(-1) << QStringLiteral(
+            "Checkered, White, Green, Yellow, Red, Blue, Debris, Crossed, Yellow Waving, One Lap To Green, Green Held, "
+            "10 To Go, 5 To Go, Random Waving, Caution, Caution Waving, Black, Disqualify, Furled, Repair");
+    }
+    void sessionFlags()
+    {
+        QFETCH(qint64, flags);
+        QFETCH(QString, names);
+        QCOMPARE(decodeSessionFlags(flags), names);
+    }
+
+    void rejections_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<Status>("status");
+        QTest::addColumn<QString>("message");
+        const QString full = OverlayRecordBuilder().text();
+        const QString oneGroup = full.left(full.indexOf(QLatin1Char(';')));
+        const QString fiftyOne = OverlayRecordBuilder().truncateCore(51).text();
+        QTest::newRow("empty") << QByteArray() << Status::Empty << QStringLiteral("⚠️ Received EMPTY UDP packet.");
+        QTest::newRow("one group") << oneGroup.toUtf8() << Status::InvalidFormat
+                                   << QStringLiteral("⚠️ Invalid UDP overlay data format: ") + oneGroup;
+        QTest::newRow("51 core fields") << fiftyOne.toUtf8() << Status::InvalidCore
+                                        << QStringLiteral("⚠️ Invalid core overlay telemetry data: ") + fiftyOne;
+        QTest::newRow("only white space") << QByteArray(" \n\t ") << Status::InvalidFormat
+                                          << QStringLiteral("⚠️ Invalid UDP overlay data format: ");
+        QTest::newRow("only a separator") << QByteArray(";") << Status::InvalidCore
+                                          << QStringLiteral("⚠️ Invalid core overlay telemetry data: ;");
+        QTest::newRow("invalid utf-8") << (full.toUtf8() + QByteArray("\xC3\x28", 2)) << Status::InvalidUtf8
+                                       << QStringLiteral("❌ Dropped overlay datagram: payload is not valid UTF-8");
+        QTest::newRow("speed NaN") << OverlayRecordBuilder().set(0, QStringLiteral("nan")).build()
+                                   << Status::InvalidSpeed
+                                   << QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
+        QTest::newRow("speed infinite") << OverlayRecordBuilder().set(0, QStringLiteral("inf")).build()
+                                        << Status::InvalidSpeed
+                                        << QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
+        QTest::newRow("speed beyond 64 bits") << OverlayRecordBuilder().set(0, QStringLiteral("1e300")).build()
+                                              << Status::InvalidSpeed
+                                              << QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
+    }
+    void rejections()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(Status, status);
+        QFETCH(QString, message);
+        const OverlayDecodeResult result = decodeOverlayRecord(datagram);
+        QCOMPARE(result.status, status);
+        QCOMPARE(result.rejectionMessage(), message);
+    }
+
+    // One row per core field rule: the field index, its text, and the value the decoder reads.
+    void coreFields_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("speed truncated") << 0 << QStringLiteral("87.9") << QVariant(qint64(87));
+        QTest::newRow("speed negative truncated toward zero") << 0 << QStringLiteral("-3.7") << QVariant(qint64(-3));
+        QTest::newRow("speed unparsable") << 0 << QStringLiteral("fast") << QVariant(qint64(0));
+        QTest::newRow("rpm with a fraction is not an integer") << 1 << QStringLiteral("7450.5") << QVariant(qint64(0));
+        QTest::newRow("fuel not a number") << 3 << QStringLiteral("lots") << QVariant(100.0);
+        QTest::newRow("redline empty") << 9 << QString() << QVariant(9000.0);
+        QTest::newRow("shift empty") << 10 << QString() << QVariant(9000.0);
+        QTest::newRow("position empty") << 21 << QString() << QVariant(qint64(-1));
+        QTest::newRow("pit true") << 25 << QStringLiteral("true") << QVariant(true);
+        QTest::newRow("pit capitals") << 25 << QStringLiteral("TRUE") << QVariant(true);
+        QTest::newRow("pit first capital") << 25 << QStringLiteral("True") << QVariant(true);
+        QTest::newRow("pit leading blank") << 25 << QStringLiteral(" true") << QVariant(false);
+        QTest::newRow("pit 1") << 25 << QStringLiteral("1") << QVariant(false);
+        QTest::newRow("wet 1") << 44 << QStringLiteral("1") << QVariant(true);
+        QTest::newRow("wet 1.0") << 44 << QStringLiteral("1.0") << QVariant(false);
+        QTest::newRow("wet true") << 44 << QStringLiteral("true") << QVariant(false);
+        QTest::newRow("flags to names") << 45 << QStringLiteral("5") << QVariant(QStringLiteral("Checkered, Green"));
+        QTest::newRow("flags unparsable") << 45 << QStringLiteral("0x5") << QVariant(QStringLiteral("None"));
+        QTest::newRow("gear kept as text") << 2 << QStringLiteral(" R") << QVariant(QStringLiteral(" R"));
+        QTest::newRow("laps text kept") << 22 << QStringLiteral("5/32767") << QVariant(QStringLiteral("5/32767"));
+    }
+    void coreFields()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, field);
+        QFETCH(QVariant, expected);
+        const OverlayDecodeResult result = decodeOverlayRecord(OverlayRecordBuilder().set(index, field).build());
+        QVERIFY(result.accepted());
+        const CoreTelemetry& c = result.record.core;
+        QVariant actual;
+        switch (index) {
+        case 0: actual = c.speed; break;
+        case 1: actual = c.rpm; break;
+        case 2: actual = c.gear; break;
+        case 3: actual = c.fuel; break;
+        case 9: actual = c.redlineRpm; break;
+        case 10: actual = c.shiftRpm; break;
+        case 21: actual = c.position; break;
+        case 22: actual = c.lapsRemaining; break;
+        case 25: actual = c.inPit; break;
+        case 44: actual = c.wetDeclared; break;
+        case 45: actual = c.flagText; break;
+        default: QFAIL("no reader for this field");
+        }
+        QCOMPARE(actual, expected);
+    }
+
+    void extraCoreFieldsAreIgnored()
+    {
+        QString text = OverlayRecordBuilder().text();
+        text.replace(text.indexOf(QLatin1Char(';')), 1, QStringLiteral(",extra,fields;"));
+        const OverlayDecodeResult result = decodeOverlayRecord(text.toUtf8());
+        QVERIFY(result.accepted());
+        QCOMPARE(result.record.core.bestSector3, 31.5);
+    }
+
+    void wholeTextIsTrimmedButFieldsAreNot()
+    {
+        const QByteArray datagram = "  \n" + OverlayRecordBuilder().set(23, QStringLiteral(" Sam ")).build() + "\r\n ";
+        const OverlayDecodeResult result = decodeOverlayRecord(datagram);
+        QVERIFY(result.accepted());
+        QVERIFY(!result.text.startsWith(QLatin1Char(' ')));
+        QVERIFY(result.text.endsWith(QLatin1Char(';')));
+        QCOMPARE(result.record.core.playerName, QStringLiteral(" Sam "));
+    }
+
+    void driverGroups_data()
+    {
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("nine fields skipped") << QStringList{QStringLiteral("A|Car|1|90|A|3|2000|91|0.5")} << 0;
+        QTest::newRow("ten fields kept") << QStringList{QStringLiteral("A|Car|1|90|A|3|2000|91|0.5|false")} << 1;
+        QTest::newRow("eleven fields kept") << QStringList{QStringLiteral("A|Car|1|90|A|3|2000|91|0.5|false|x")} << 1;
+        QTest::newRow("trailing empty group harmless")
+            << QStringList{QStringLiteral("A|Car|1|90|A|3|2000|91|0.5|false"), QString()} << 1;
+        QTest::newRow("mixed") << QStringList{QStringLiteral("A|Car|1|90|A|3|2000|91|0.5|false"), QStringLiteral("B|x"),
+                                              QStringLiteral("C|Car|2|90|A|3|2000|91|0.5|true")}
+                               << 2;
+    }
+    void driverGroups()
+    {
+        QFETCH(QStringList, groups);
+        QFETCH(int, kept);
+        OverlayRecordBuilder builder;
+        for (const QString& g : groups)
+            builder.addDriverGroup(g);
+        const OverlayDecodeResult result = decodeOverlayRecord(builder.build());
+        QVERIFY(result.accepted());
+        QCOMPARE(result.record.standings.size(), kept);
+    }
+
+    void driverMapKeys()
+    {
+        const OverlayDecodeResult result = decodeOverlayRecord(
+            OverlayRecordBuilder().addDriverGroup(QStringLiteral("Ana|BMW M4 GT3|3|91.5|A|4.01|3100|92.25|0.75|true|zz"))
+                .build());
+        QVERIFY(result.accepted());
+        const QVariantMap map = result.record.standings.first().toVariantMap();
+        const QVariantMap expected{{QStringLiteral("name"), QStringLiteral("Ana")},
+                                   {QStringLiteral("car"), QStringLiteral("BMW M4 GT3")},
+                                   {QStringLiteral("position"), QStringLiteral("3")},
+                                   {QStringLiteral("bestLapTime"), QStringLiteral("91.5")},
+                                   {QStringLiteral("licenseClass"), QStringLiteral("A")},
+                                   {QStringLiteral("safetyRating"), QStringLiteral("4.01")},
+                                   {QStringLiteral("iRating"), QStringLiteral("3100")},
+                                   {QStringLiteral("lastLapTime"), QStringLiteral("92.25")},
+                                   {QStringLiteral("lapDistPct"), QStringLiteral("0.75")},
+                                   {QStringLiteral("inPit"), QStringLiteral("true")}};
+        QCOMPARE(map, expected);
+    }
+
+    void playerGroupLapRules_data()
+    {
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<double>("last");
+        QTest::addColumn<QVariant>("best");  // invalid: keep the held value
+        const QString tail = QStringLiteral("|A|3|2000|");
+        QTest::newRow("player found") << QStringList{QStringLiteral("Sam Rivera|Car|1|90.5") + tail +
+                                                     QStringLiteral("91.25|0.5|false")}
+                                      << true << 91.25 << QVariant(90.5);
+        QTest::newRow("unparsable last lap gives -1")
+            << QStringList{QStringLiteral("Sam Rivera|Car|1|90.5") + tail + QStringLiteral("--|0.5|false")} << true
+            << -1.0 << QVariant(90.5);
+        QTest::newRow("unparsable best lap keeps the held value")
+            << QStringList{QStringLiteral("Sam Rivera|Car|1|n/a") + tail + QStringLiteral("91.25|0.5|false")} << true
+            << 91.25 << QVariant();
+        QTest::newRow("name match is case-sensitive")
+            << QStringList{QStringLiteral("sam rivera|Car|1|90.5") + tail + QStringLiteral("91.25|0.5|false")} << false
+            << -1.0 << QVariant();
+        QTest::newRow("last group wins")
+            << QStringList{QStringLiteral("Sam Rivera|Car|1|90.5") + tail + QStringLiteral("91.25|0.5|false"),
+                           QStringLiteral("Sam Rivera|Car|2|88.0") + tail + QStringLiteral("89.0|0.5|false")}
+            << true << 89.0 << QVariant(88.0);
+    }
+    void playerGroupLapRules()
+    {
+        QFETCH(QStringList, groups);
+        QFETCH(bool, found);
+        QFETCH(double, last);
+        QFETCH(QVariant, best);
+        OverlayRecordBuilder builder;
+        for (const QString& g : groups)
+            builder.addDriverGroup(g);
+        const OverlayDecodeResult result = decodeOverlayRecord(builder.build());
+        QVERIFY(result.accepted());
+        QCOMPARE(result.record.playerGroupFound, found);
+        if (!found)
+            return;
+        QCOMPARE(result.record.playerLastLap, last);
+        QCOMPARE(result.record.playerBestLap.has_value(), best.isValid());
+        if (best.isValid())
+            QCOMPARE(*result.record.playerBestLap, best.toDouble());
+    }
+
+    void parsedLogLine()
+    {
+        const OverlayDecodeResult result = decodeOverlayRecord(OverlayRecordBuilder()
+                                                                   .set(34, QStringLiteral("1.236"))
+                                                                   .set(42, QStringLiteral("9"))
+                                                                   .set(43, QStringLiteral("2.4"))
+                                                                   .set(45, QStringLiteral("12"))
+                                                                   .build());
+        QVERIFY(result.accepted());
+        const QString line = parsedCoreLogLine(result.record.core);
+        QVERIFY(line.startsWith(QStringLiteral("✅ Parsed Core Telemetry: Speed=87, RPM=7450, Gear=4, Fuel=62.5, "
+                                               "Track=Road Atlanta, ")));
+        QVERIFY(line.contains(QStringLiteral(", LatG=1.24, LongG=-0.45, VertG=1.01, Flags=Green, Yellow, TrackTemp=")));
+        QVERIFY(line.contains(QStringLiteral(", Skies=Overcast, TrackWetness=Mostly Dry, WetDeclared=false, ")));
+        QVERIFY(line.endsWith(QStringLiteral("BestS3=31.5, DeltaS1=0.300, DeltaS2=0.200, DeltaS3=0.400")));
+        QCOMPARE(rawRecordLogLine(QStringLiteral("x")), QStringLiteral("📡 RAW UDP OVERLAY DATA RECEIVED: x"));
+    }
+
+    void wetnessAndSkiesNames_data()
+    {
+        QTest::addColumn<double>("wetness");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("negative clamps to unknown") << -3.0 << QStringLiteral("Unknown");
+        QTest::newRow("dry") << 1.0 << QStringLiteral("Dry");
+        QTest::newRow("rounds up") << 3.5 << QStringLiteral("Lightly Wet");
+        QTest::newRow("above seven clamps") << 42.0 << QStringLiteral("Extremely Wet");
+        QTest::newRow("NaN reads as unknown") << std::numeric_limits<double>::quiet_NaN() << QStringLiteral("Unknown");
+        QTest::newRow("infinite clamps") << std::numeric_limits<double>::infinity() << QStringLiteral("Extremely Wet");
+    }
+    void wetnessAndSkiesNames()
+    {
+        QFETCH(double, wetness);
+        QFETCH(QString, name);
+        QCOMPARE(trackWetnessName(wetness), name);
+        QCOMPARE(skiesName(-5), QStringLiteral("Clear"));
+        QCOMPARE(skiesName(std::numeric_limits<qint64>::max()), QStringLiteral("Overcast"));
+    }
+
+    void oversizedDatagramIsBounded()
+    {
+        // A maximum-size datagram of separators decodes without reading past its groups.
+        QByteArray datagram = OverlayRecordBuilder().build();
+        datagram.append(QByteArray(65000, '|'));
+        const OverlayDecodeResult result = decodeOverlayRecord(datagram);
+        QVERIFY(result.accepted());
+        QCOMPARE(result.record.standings.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOverlayRecord)
+#include "tst_overlay_record.moc"

@@ -1,0 +1,377 @@
+#include "app/globals.h"
+#include "app/shell/gridhawk_logger.h"
+#include "app/telemetry/telemetry_page_hooks.h"
+#include "app/telemetry/telemetry_page_state.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/geolocation_fixture_server.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/overlay_record_builder.h"
+
+#include <QCoro/QCoroTask>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace gridhawk;
+using gridhawk::testing::OverlayRecordBuilder;
+
+namespace {
+
+// A page that never reaches outside the test: an unreachable location service, a script that does
+// not exist, and a port chosen by the system.
+TelemetryConfig isolatedConfig(const QString& geolocationUrl = QStringLiteral("http://127.0.0.1:9"))
+{
+    TelemetryConfig c;
+    c.interpreter = TelemetryConfig::defaultInterpreter();
+    c.script = QStringLiteral("no_such_script.py");
+    c.bindAddress = QStringLiteral("127.0.0.1");
+    c.overlayPort = 0;
+    c.geolocationUrl = geolocationUrl;
+    return c;
+}
+
+QStringList logFileLines()
+{
+    QFile file(GridhawkLogger::fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool logContains(const QString& fragment)
+{
+    const QStringList lines = logFileLines();
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(fragment); });
+}
+
+}  // namespace
+
+class TestTelemetryPageState : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    std::unique_ptr<testing::ManualClock> m_clock;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_previousDir = QDir::currentPath();
+        QVERIFY(m_dir.isValid());
+        QDir::setCurrent(m_dir.path());
+        QFile::remove(GridhawkLogger::fileName());
+        m_clock = std::make_unique<testing::ManualClock>(QDateTime(QDate(2025, 3, 5), QTime(19, 4, 9)));
+        setAppClock(m_clock.get());
+        telemetryPageHooks() = TelemetryPageHooks{};
+    }
+    void cleanup()
+    {
+        telemetryPageHooks() = TelemetryPageHooks{};
+        setAppClock(nullptr);
+        m_clock.reset();
+        QDir::setCurrent(m_previousDir);
+    }
+
+    void defaults()
+    {
+        TelemetryPageState state(isolatedConfig());
+        QCOMPARE(state.property("gear").toString(), QStringLiteral("N"));
+        QCOMPARE(state.property("fuelPercent").toDouble(), 100.0);
+        QCOMPARE(state.property("carLeftRight").toString(), QStringLiteral("N/A"));
+        QCOMPARE(state.property("trackName").toString(), QStringLiteral("Unknown Track"));
+        QCOMPARE(state.property("driverName").toString(), QStringLiteral("Unknown Driver"));
+        QCOMPARE(state.property("position").toLongLong(), -1);
+        QCOMPARE(state.property("lapsRemaining").toString(), QStringLiteral("N/A"));
+        QCOMPARE(state.property("locationText").toString(), QStringLiteral("Loading..."));
+        QCOMPARE(state.property("selectedVisor").toString(), QStringLiteral("clear"));
+        QCOMPARE(state.property("trackOverlayOffset").toPointF(), QPointF(960, 540));
+        QVERIFY(state.property("snappingEnabled").toBool());
+        QVERIFY(state.property("flagBlinkOn").toBool());
+        QVERIFY(!state.property("fuelLapsEstimate").isValid());
+        QCOMPARE(state.property("bestLapTime").toDouble(), -1.0);
+        QCOMPARE(TelemetryPageState::overlayNames().size(), 23);
+        QCOMPARE(TelemetryPageState::overlayNames().first(), QStringLiteral("Speed"));
+        QCOMPARE(TelemetryPageState::overlayNames().last(), QStringLiteral("YouTubePOV"));
+        const QVariantMap visibility = state.property("overlayVisibility").toMap();
+        QCOMPARE(visibility.size(), 23);
+        QVERIFY(std::all_of(visibility.cbegin(), visibility.cend(), [](const QVariant& v) { return v.toBool(); }));
+        QVERIFY(!QUuid::fromString(state.blackBoxHotKeyId()).isNull());
+        QCOMPARE(QUuid::fromString(state.blackBoxHotKeyId()).version(), QUuid::Random);
+    }
+
+    void clockText()
+    {
+        QCOMPARE(TelemetryPageState::formatClockText(QDateTime(QDate(2025, 3, 5), QTime(19, 4, 9))),
+                 QStringLiteral("Mar 05, 2025 • 07:04:09 PM"));
+        QCOMPARE(TelemetryPageState::formatClockText(QDateTime(QDate(2025, 12, 31), QTime(0, 0, 1))),
+                 QStringLiteral("Dec 31, 2025 • 12:00:01 AM"));
+        TelemetryPageState state(isolatedConfig());
+        state.open();
+        QCOMPARE(state.clockText, QStringLiteral("Mar 05, 2025 • 07:04:09 PM"));
+        m_clock->advance(1000);
+        QCOMPARE(state.clockText, QStringLiteral("Mar 05, 2025 • 07:04:10 PM"));
+    }
+
+    void shiftLightFlash_data()
+    {
+        QTest::addColumn<qint64>("rpm");
+        QTest::addColumn<bool>("toggles");
+        QTest::newRow("at the shift point") << qint64(9000) << true;
+        QTest::newRow("above") << qint64(9500) << true;
+        QTest::newRow("just below") << qint64(8999) << false;
+    }
+    void shiftLightFlash()
+    {
+        QFETCH(qint64, rpm);
+        QFETCH(bool, toggles);
+        TelemetryPageState state(isolatedConfig());
+        state.rpm = rpm;
+        state.shiftLightFlashOn = true;
+        QSignalSpy rebuilds(&state, &TelemetryPageState::stateChanged);
+        state.flashTick();
+        QCOMPARE(state.shiftLightFlashOn, false);
+        QCOMPARE(rebuilds.size(), toggles ? 1 : 0);
+        state.flashTick();
+        QCOMPARE(state.shiftLightFlashOn, toggles);
+        QCOMPARE(rebuilds.size(), toggles ? 2 : 0);
+    }
+
+    void timersRunWhileOpenAndStopOnClose()
+    {
+        TelemetryPageState state(isolatedConfig());
+        state.open();
+        state.rpm = 9000;
+        QVERIFY(state.flashTimer() && state.frameTimer() && state.timeTimer());
+        QCOMPARE(state.flashTimer()->interval(), 150);
+        QList<int> frames;
+        for (int i = 0; i < 11; ++i) {
+            m_clock->advance(100);
+            frames.append(state.spriteFrame);
+        }
+        QCOMPARE(frames, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+        bool flashBefore = state.shiftLightFlashOn;
+        int flashChanges = 0;
+        for (int i = 0; i < 4; ++i) {
+            m_clock->advance(150);
+            flashChanges += state.shiftLightFlashOn != flashBefore ? 1 : 0;
+            flashBefore = state.shiftLightFlashOn;
+        }
+        QCOMPARE(flashChanges, 4);
+
+        state.close();
+        const int frame = state.spriteFrame;
+        const QString clock = state.clockText;
+        m_clock->advance(5000);
+        QCOMPARE(state.spriteFrame, frame);
+        QCOMPARE(state.clockText, clock);
+    }
+
+    void location_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("200") << 200 << QByteArray(R"({"city":"Austin","region":"Texas","country":"US","ip":"x"})")
+                             << QStringLiteral("Austin, Texas (US)");
+        QTest::newRow("empty object") << 200 << QByteArray("{}") << QStringLiteral(",  ()");
+        QTest::newRow("404") << 404 << QByteArray("{}") << QStringLiteral("Location unavailable");
+        QTest::newRow("500") << 500 << QByteArray() << QStringLiteral("Location unavailable");
+        QTest::newRow("bad json") << 200 << QByteArray("<html>") << QStringLiteral("Location fetch failed");
+        QTest::newRow("not an object") << 200 << QByteArray("[1]") << QStringLiteral("Location fetch failed");
+    }
+    void location()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        setAppClock(nullptr);  // real time for the network reply
+        testing::GeolocationFixtureServer server;
+        QVERIFY(server.listen());
+        server.setReply(status, body);
+        TelemetryPageState state(isolatedConfig(server.baseUrl().toString()));
+        QCOMPARE(QCoro::waitFor(state.getUserLocation()), text);
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    void locationUnreachable()
+    {
+        setAppClock(nullptr);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        TelemetryPageState state(isolatedConfig(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+        QCOMPARE(QCoro::waitFor(state.getUserLocation()), QStringLiteral("Location fetch failed"));
+    }
+
+    void openingStoresLocation()
+    {
+        setAppClock(nullptr);
+        testing::GeolocationFixtureServer server;
+        QVERIFY(server.listen());
+        server.setReply(200, R"({"city":"Graz","region":"Styria","country":"AT"})");
+        TelemetryPageState state(isolatedConfig(server.baseUrl().toString()));
+        state.open();
+        QTRY_COMPARE(state.locationText, QStringLiteral("Graz, Styria (AT)"));
+        state.close();
+    }
+
+    void recordPathCopiesWhileMounted()
+    {
+        TelemetryPageState state(isolatedConfig());
+        state.open();
+        QSignalSpy rebuilds(&state, &TelemetryPageState::stateChanged);
+        const QByteArray record = OverlayRecordBuilder()
+                                      .set(22, QStringLiteral("3/20"))
+                                      .set(45, QStringLiteral("4"))
+                                      .addDriver(QStringLiteral("Ana"), QStringLiteral("BMW M4 GT3"), 3, 90.0, 91.0)
+                                      .addDriver(QStringLiteral("Sam Rivera"), QStringLiteral("Mazda MX-5 Cup"), 4,
+                                                 92.0, 93.5)
+                                      .addDriver(QStringLiteral("Lee"), QStringLiteral("Audi R8 LMS"), 5, 92.5, 94.0)
+                                      .build();
+        state.handleOverlayDatagram(record);
+        QCOMPARE(rebuilds.size(), 1);
+        QCOMPARE(state.speed, 87);
+        QCOMPARE(state.trackName, QStringLiteral("Road Atlanta"));
+        QCOMPARE(state.flagText, QStringLiteral("Green"));
+        QCOMPARE(state.driverName, QStringLiteral("Sam Rivera"));
+        QCOMPARE(state.lastLapTime, 93.5);
+        QCOMPARE(state.bestLapTime, 92.0);
+        QCOMPARE(state.standings.size(), 3);
+        QCOMPARE(state.property("standings").toList().at(1).toMap().value(QStringLiteral("car")).toString(),
+                 QStringLiteral("Mazda MX-5 Cup"));
+        // Tyre tracking counted the completed lap (lap 3).
+        QCOMPARE(state.tires.frontTireLaps, 1);
+        QCOMPARE(state.tires.peakTempRF, 185.0);
+        QCOMPARE(state.getCarNameForPlayer(), QStringLiteral("MX-5 Cup"));
+        const QVariantMap gap = state.getTrueGapByRacePosition().toMap();
+        QCOMPARE(gap.value(QStringLiteral("ahead")).toMap().value(QStringLiteral("name")).toString(),
+                 QStringLiteral("Ana"));
+        QCOMPARE(gap.value(QStringLiteral("behind")).toMap().value(QStringLiteral("name")).toString(),
+                 QStringLiteral("Lee"));
+        QVERIFY(logContains(QStringLiteral("📡 RAW UDP OVERLAY DATA RECEIVED: 87.6,7450,")));
+        QVERIFY(logContains(QStringLiteral("✅ Parsed Core Telemetry: Speed=87, ")));
+    }
+
+    void fuelEstimateThroughRecords()
+    {
+        testing::ConsoleCapture console;
+        TelemetryPageState state(isolatedConfig());
+        state.open();
+        state.handleOverlayDatagram(OverlayRecordBuilder()
+                                        .set(3, QStringLiteral("60"))
+                                        .set(22, QStringLiteral("3/20"))
+                                        .addDriver(QStringLiteral("Sam Rivera"), QStringLiteral("Car"), 1, 90, 90)
+                                        .build());
+        state.handleOverlayDatagram(OverlayRecordBuilder()
+                                        .set(3, QStringLiteral("57.5"))
+                                        .set(22, QStringLiteral("4/20"))
+                                        .addDriver(QStringLiteral("Sam Rivera"), QStringLiteral("Car"), 1, 90, 90.1)
+                                        .build());
+        QVERIFY(std::abs(state.property("fuelLapsEstimate").toDouble() - 23.0) < 1e-9);
+        QCOMPARE(state.property("fuelSampleCount").toInt(), 1);
+        QVERIFY(console.contains(QStringLiteral("→ 23.0 laps remaining (Sample 1)")));
+    }
+
+    void rejectedDatagramKeepsValues()
+    {
+        TelemetryPageState state(isolatedConfig());
+        state.open();
+        state.handleOverlayDatagram(OverlayRecordBuilder().build());
+        state.handleOverlayDatagram(OverlayRecordBuilder().truncateCore(51).build());
+        state.handleOverlayDatagram(QByteArray());
+        state.handleOverlayDatagram(QByteArray("\xFF\xFE garbage;", 11));
+        QCOMPARE(state.speed, 87);
+        QCOMPARE(state.fuelPercent, 62.5);
+        QVERIFY(logContains(QStringLiteral("⚠️ Invalid core overlay telemetry data: ")));
+        QVERIFY(logContains(QStringLiteral("⚠️ Received EMPTY UDP packet.")));
+        QVERIFY(logContains(QStringLiteral("❌ Dropped overlay datagram: payload is not valid UTF-8")));
+    }
+
+    void notMountedKeepsAllButPlayerLapTimes()
+    {
+        TelemetryPageState state(isolatedConfig());  // never opened
+        state.handleOverlayDatagram(
+            OverlayRecordBuilder().addDriver(QStringLiteral("Sam Rivera"), QStringLiteral("Car"), 1, 88.0, 89.0).build());
+        QCOMPARE(state.speed, 0);
+        QCOMPARE(state.trackName, QStringLiteral("Unknown Track"));
+        QCOMPARE(state.lastLapTime, 89.0);
+        QCOMPARE(state.bestLapTime, 88.0);
+    }
+
+    void hooksRunInTheirSteps()
+    {
+        QStringList calls;
+        std::optional<QRect> restored;
+        bool restoreCalled = false;
+        TelemetryPageHooks& hooks = telemetryPageHooks();
+        hooks.loadOverlayPosition = [&](TelemetryPageState&) { calls << "position"; };
+        hooks.loadPromoData = [&](TelemetryPageState&) { calls << "promo"; };
+        hooks.registerBlackBoxHotkey = [&](TelemetryPageState&) { calls << "hotkey"; };
+        hooks.unregisterBlackBoxHotkey = [&](const QString&) {
+            calls << "unhotkey";
+            return QStringLiteral("not registered");
+        };
+        hooks.ensureCrewChiefState = [&] { calls << "crew"; };
+        hooks.initialWindowLayout = [&](TelemetryPageState&) { calls << "layout"; };
+        hooks.restoreWindow = [&](const std::optional<QRect>& bounds) {
+            restoreCalled = true;
+            restored = bounds;
+        };
+        hooks.fetchPOVVideoId = [&](TelemetryPageState&, const QString& track) { calls << "pov:" + track; };
+
+        testing::ConsoleCapture console;
+        auto state = std::make_unique<TelemetryPageState>(isolatedConfig());
+        state->open();
+        QCOMPARE(calls, (QStringList{"position", "promo", "hotkey", "crew"}));
+        QVERIFY(state->hotkeyRegistered);
+        m_clock->advance(100);
+        QCOMPARE(calls.last(), QStringLiteral("layout"));
+        // No video held: every record starts a lookup; with one held, only a new track does.
+        state->handleOverlayDatagram(OverlayRecordBuilder().build());
+        state->handleOverlayDatagram(OverlayRecordBuilder().build());
+        state->povVideoId = QStringLiteral("abc");
+        state->handleOverlayDatagram(OverlayRecordBuilder().build());
+        state->handleOverlayDatagram(OverlayRecordBuilder().set(4, QStringLiteral("Spa")).build());
+        QCOMPARE(calls.count(QStringLiteral("pov:Road Atlanta")), 2);
+        QCOMPARE(calls.count(QStringLiteral("pov:Spa")), 1);
+
+        state->savedWindowBounds = QRect(10, 20, 800, 600);
+        state->close();
+        state.reset();  // the restore still runs after the page is gone
+        QVERIFY(console.contains(QStringLiteral("⚠️ Failed to unregister hotkey: not registered")));
+        QVERIFY(console.contains(QStringLiteral("🔴 Telemetry Script and UDP listener fully stopped.")));
+        QVERIFY(!restoreCalled);
+        m_clock->advance(100);
+        QVERIFY(restoreCalled);
+        QCOMPARE(restored, std::optional<QRect>(QRect(10, 20, 800, 600)));
+    }
+
+    void closingEarlyCancelsFeedStart()
+    {
+        TelemetryPageState state(isolatedConfig());
+        state.open();
+        m_clock->advance(300);
+        state.close();
+        m_clock->advance(3000);
+        QVERIFY(!state.listenerRunning());
+        QVERIFY(!state.telemetryScriptRunning());
+        QVERIFY(!logContains(QStringLiteral("⏳ Initializing telemetry setup...")));
+    }
+
+    void resetTireWearNotifies()
+    {
+        TelemetryPageState state(isolatedConfig());
+        state.tires.frontTireLaps = 4;
+        state.tires.rearTireLaps = 4;
+        QSignalSpy notices(&state, &TelemetryPageState::snackBarRequested);
+        state.resetTireWear(QStringLiteral("rear"));
+        QCOMPARE(state.tires.frontTireLaps, 4);
+        QCOMPARE(state.tires.rearTireLaps, 0);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().at(0).toString(), QStringLiteral("🔁 REAR tires reset!"));
+        QCOMPARE(notices.first().at(1).toInt(), 2000);
+    }
+};
+
+QTEST_MAIN(TestTelemetryPageState)
+#include "tst_telemetry_page_state.moc"
