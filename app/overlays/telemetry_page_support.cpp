@@ -1,6 +1,8 @@
 #include "app/overlays/telemetry_page_support.h"
 
 #include "app/globals.h"
+#include "app/overlays/telemetry_overlays.h"
+#include "app/telemetry/telemetry_page_state.h"
 #include "app/qml_registration.h"
 #include "platform/core/app_config.h"
 #include "platform/core/console.h"
@@ -50,6 +52,11 @@ bool TelemetryPageSupport::launch(const QString& address)
     if (!opened)
         printLine(QStringLiteral("Could not launch ") + address);
     return opened;
+}
+
+TelemetryOverlays* TelemetryPageSupport::overlaysFor(TelemetryPageState* state) const
+{
+    return state ? &TelemetryOverlays::of(*state) : nullptr;
 }
 
 void TelemetryPageSupport::print(const QString& line)

@@ -11,6 +11,9 @@ namespace gridhawk {
 // What the telemetry page's top bar needs from outside QML: the configured link addresses and
 // partner artwork, the external browser, and the console. Reached from QML as the singleton
 // `TelemetryPageSupport` (import Gridhawk 1.0).
+class TelemetryOverlays;
+class TelemetryPageState;
+
 class GRIDHAWK_APP_EXPORT TelemetryPageSupport : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString simulatorUrl READ simulatorUrl CONSTANT)
@@ -31,6 +34,8 @@ public:
     // and returns false; the page carries on.
     Q_INVOKABLE bool launch(const QString& address);
     Q_INVOKABLE void print(const QString& line);
+    // The overlay side of a page state (made on first use, owned by the state).
+    Q_INVOKABLE gridhawk::TelemetryOverlays* overlaysFor(gridhawk::TelemetryPageState* state) const;
 
     // Tests put a fake browser in place; nullptr restores the system's.
     void setOpenUrl(OpenUrl openUrl) { m_openUrl = openUrl; }

@@ -11,18 +11,26 @@ Item {
     id: page
     objectName: "telemetryPage"
 
+    // The page's state; the page opens it when shown and closes it when it goes.
+    property TelemetryPageState pageState: TelemetryPageState {}
+    // Tests look at the screen without starting the telemetry script.
+    property bool autoOpen: true
+    readonly property TelemetryOverlays overlays: TelemetryPageSupport.overlaysFor(pageState)
     // Overlay positions, visibility, lock, snapping and VR flag.
-    property OverlayLayout layout: OverlayLayout {}
+    readonly property OverlayLayout layout: overlays.layout
     // What the Speed, Fuel, Throttle and Brake overlays show.
-    property DrivingOverlayModel driving: DrivingOverlayModel {}
+    readonly property DrivingOverlayModel driving: overlays.driving
     // Race-mode transitions and the black-box toggle (a RaceModeController); null leaves the
     // Enter and Exit buttons without effect.
     property QtObject raceControl: null
-    property bool raceMode: raceControl ? raceControl.raceMode : false
-    property string selectedVisor: "clear"
+    readonly property bool raceMode: pageState.raceMode
+    readonly property string selectedVisor: pageState.selectedVisor
     readonly property bool vrModeEnabled: layout.vrModeEnabled
     // The visor tint of the race-mode screen, given the visor value; made by the visor overlay.
     property Component visorEffect: null
+
+    Component.onCompleted: if (autoOpen) pageState.open()
+    Component.onDestruction: pageState.close()
 
     // Overlay contents by visibility key; overlays without one are not built.
     property var overlayComponents: ({
@@ -35,16 +43,12 @@ Item {
     readonly property bool showVrBackground: raceMode && vrModeEnabled
     readonly property bool showVisorTint: raceMode && !vrModeEnabled && selectedVisor !== "clear"
 
-    // The 100 ms frame tick: one smoothing step for the pedal overlays on screen.
-    function frameTick() {
-        driving.advanceFrame(layout.isVisible("Throttle"), layout.isVisible("Brake"))
-    }
-
-    // The page's floating notification: queued, each shown for 3 s.
+    // The page's floating notification: queued, each shown for its time (3 s unless given).
     property var snackQueue: []
     property string snackText: ""
-    function showSnackBar(text) {
-        snackQueue = snackQueue.concat([text])
+    readonly property int snackDuration: snackTimer.interval
+    function showSnackBar(text, durationMs) {
+        snackQueue = snackQueue.concat([{ text: text, duration: durationMs > 0 ? durationMs : 3000 }])
         if (!snackTimer.running)
             nextSnack()
     }
@@ -53,13 +57,13 @@ Item {
             snackText = ""
             return
         }
-        snackText = snackQueue[0]
+        snackText = snackQueue[0].text
+        snackTimer.interval = snackQueue[0].duration
         snackQueue = snackQueue.slice(1)
         snackTimer.restart()
     }
     Timer {
         id: snackTimer
-        interval: 3000
         onTriggered: page.nextSnack()
     }
 
@@ -72,6 +76,10 @@ Item {
             raceControl.exitPressed()
     }
 
+    Connections {
+        target: page.pageState
+        function onSnackBarRequested(text, durationMs, background) { page.showSnackBar(text, durationMs) }
+    }
     Connections {
         target: page.raceControl
         ignoreUnknownSignals: true

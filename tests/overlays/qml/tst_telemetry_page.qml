@@ -15,7 +15,8 @@ Item {
             Loader {
                 id: loader
                 anchors.fill: parent
-                source: "qrc:/qml/telemetry/TelemetryPage.qml"
+                // The screen alone: the page state is not opened, so no script starts.
+                Component.onCompleted: setSource("qrc:/qml/telemetry/TelemetryPage.qml", { autoOpen: false })
             }
         }
     }
@@ -44,6 +45,11 @@ Item {
                 page.layout.toggleLock()
         }
 
+        // What the state's 100 ms frame tick does: advance the sprite frame and rebuild.
+        function tick() {
+            page.pageState.spriteFrame = (page.pageState.spriteFrame + 1) % 10
+        }
+
         function item(name) {
             const found = findChild(page, name)
             verify(found, name + " exists")
@@ -67,17 +73,15 @@ Item {
             page.layout.setOverlayVisible("Fuel", true)
             page.layout.setOverlayVisible("Throttle", true)
             page.layout.setOverlayVisible("Brake", true)
-            page.driving.rpm = 8600
-            page.driving.speed = 142
-            page.driving.gear = "5"
-            page.driving.fuelPercent = 47.3
-            page.driving.lapsRemaining = "12/30"
-            page.driving.fuelSampleCount = 4
-            page.driving.fuelLapsEstimate = 6.42
-            page.driving.throttle = 0.8
-            page.driving.brake = 0.3
+            page.pageState.rpm = 8600
+            page.pageState.speed = 142
+            page.pageState.gear = "5"
+            page.pageState.fuelPercent = 47.3
+            page.pageState.lapsRemaining = "12/30"
+            page.pageState.throttle = 0.8
+            page.pageState.brake = 0.3
             for (let i = 0; i < 12; ++i)
-                page.frameTick()
+                tick()
         }
 
         function test_layoutModeLayers() {
@@ -102,8 +106,8 @@ Item {
             page.visorEffect = tintComponent
             if (page.layout.vrModeEnabled !== data.vr)
                 page.layout.toggleVrMode()
-            page.selectedVisor = data.visor
-            page.raceMode = true
+            page.pageState.selectedVisor = data.visor
+            page.pageState.raceMode = true
             verify(!shows("topBar"))
             verify(!shows("gridBackground"))
             verify(!shows("gridPainter"))
@@ -112,7 +116,7 @@ Item {
             compare(item("visorTintLayer").active, data.tint)
             compare(item("contentArea").y, 0)
             // Back in layout mode the bar and grid return and the visor is kept but not drawn.
-            page.raceMode = false
+            page.pageState.raceMode = false
             verify(shows("topBar"))
             verify(shows("gridPainter"))
             compare(item("visorTintLayer").active, false)
@@ -122,7 +126,7 @@ Item {
         }
 
         function test_exitButtonCorner() {
-            page.raceMode = true
+            page.pageState.raceMode = true
             const exit = item("exitRaceModeButton")
             const at = exit.mapToItem(page, 0, 0)
             compare(at.y, 35)
@@ -135,7 +139,7 @@ Item {
             const speed = item("overlay_Speed")
             compare(speed.mapToItem(page, 0, 0).y, 540 + item("topBar").height)
             compare(speed.mapToItem(page, 0, 0).x, 960)
-            page.raceMode = true
+            page.pageState.raceMode = true
             compare(speed.mapToItem(page, 0, 0).y, 540)
         }
 
@@ -227,7 +231,9 @@ Item {
             page.showSnackBar("one")
             page.showSnackBar("two")
             compare(page.snackText, "one")
-            compare(page.snackQueue, ["two"])
+            compare(page.snackQueue.length, 1)
+            compare(page.snackQueue[0].text, "two")
+            compare(page.snackQueue[0].duration, 3000)
             verify(shows("snackBar"))
             page.nextSnack()
             compare(page.snackText, "two")
@@ -235,11 +241,17 @@ Item {
             verify(!shows("snackBar"))
         }
 
+        function test_stateNotificationsShow() {
+            page.pageState.snackBarRequested("Front tyres reset", 2000, "#69F0AE")
+            compare(page.snackText, "Front tyres reset")
+            compare(page.snackDuration, 2000)
+        }
+
         function test_frameTickSmoothsShownPedalsOnly() {
             page.layout.setOverlayVisible("Throttle", true)
-            page.driving.throttle = 1
-            page.driving.brake = 1
-            page.frameTick()
+            page.pageState.throttle = 1
+            page.pageState.brake = 1
+            tick()
             fuzzyCompare(page.driving.smoothedThrottle, 0.23, 1e-9)
             compare(page.driving.smoothedBrake, 0)
             compare(findChild(page, "pedalPercent").text, "23.0%")
@@ -252,7 +264,7 @@ Item {
             page.layout.dragUpdate("Throttle", -860, 0)
             page.layout.dragUpdate("Brake", -600, 0)
             snap("telemetry_layout_mode")
-            page.raceMode = true
+            page.pageState.raceMode = true
             snap("telemetry_race_mode")
             page.layout.toggleVrMode()
             snap("telemetry_race_mode_vr")
