@@ -8,8 +8,8 @@ Item {
     required property string overlayKey
     required property OverlayLayout layout
     property Component content: null
-    readonly property bool shown: layout.overlayVisibility[overlayKey] === true && content !== null
-    readonly property point offset: layout.offsets[overlayKey] || Qt.point(960, 540)
+    readonly property bool shown: layout?.overlayVisibility[overlayKey] === true && content !== null
+    readonly property point offset: layout?.offsets[overlayKey] ?? Qt.point(960, 540)
     objectName: "overlay_" + overlayKey
 
     x: offset.x

@@ -6,7 +6,7 @@ OverlayPanel {
     id: fuelGauge
     required property DrivingOverlayModel gauge
     width: 240
-    glowColor: gauge.fuelColour
+    glowColor: gauge?.fuelColour ?? "#FF5252"
     glowOpacity: 0.3
 
     Column {
@@ -30,13 +30,13 @@ OverlayPanel {
         SegmentBar {
             objectName: "fuelBar"
             width: parent.width
-            lit: fuelGauge.gauge.fuelSegmentsLit
-            colour: fuelGauge.gauge.fuelColour
+            lit: fuelGauge.gauge?.fuelSegmentsLit ?? 0
+            colour: fuelGauge.gauge?.fuelColour ?? "#FF5252"
             duration: 300
         }
         Text {
             objectName: "fuelText"
-            text: fuelGauge.gauge.fuelText
+            text: fuelGauge.gauge?.fuelText ?? ""
             color: "white"
             font.pixelSize: 22
             font.bold: true
@@ -44,7 +44,7 @@ OverlayPanel {
         Text {
             objectName: "fuelStatus"
             width: parent.width
-            text: fuelGauge.gauge.fuelStatus
+            text: fuelGauge.gauge?.fuelStatus ?? ""
             color: "#CFD8DC"
             font.pixelSize: 13
             wrapMode: Text.WordWrap

@@ -9,7 +9,7 @@ Column {
 
     OverlayPanel {
         objectName: "rpmBox"
-        glowColor: speedGauge.gauge.rpmGlowColour
+        glowColor: speedGauge.gauge?.rpmGlowColour ?? "#69F0AE"
         Column {
             spacing: 10
             Row {
@@ -21,7 +21,7 @@ Column {
                 }
                 Text {
                     objectName: "rpmText"
-                    text: speedGauge.gauge.rpmText
+                    text: speedGauge.gauge?.rpmText ?? ""
                     color: "white"
                     font.pixelSize: 20
                     font.bold: true
@@ -36,7 +36,7 @@ Column {
                         required property int index
                         objectName: "revLight" + index
                         width: 16; height: 16; radius: 8
-                        color: speedGauge.gauge.revLightColours[index]
+                        color: speedGauge.gauge?.revLightColours[index] ?? "#424242"
                         Behavior on color { ColorAnimation { duration: 150 } }
                     }
                 }
@@ -63,7 +63,7 @@ Column {
             Text {
                 id: gearText
                 objectName: "gearText"
-                text: speedGauge.gauge.gear
+                text: speedGauge.gauge?.gear ?? ""
                 color: "white"
                 font.family: OverlayFonts.mono
                 font.pixelSize: 36
@@ -106,7 +106,7 @@ Column {
             }
             Text {
                 objectName: "speedText"
-                text: speedGauge.gauge.speedText
+                text: speedGauge.gauge?.speedText ?? ""
                 color: "white"
                 font.pixelSize: 30
                 font.bold: true

@@ -35,20 +35,20 @@ OverlayPanel {
         SegmentBar {
             objectName: "pedalBar"
             width: parent.width
-            lit: pedalGauge.brake ? pedalGauge.gauge.brakeSegmentsLit : pedalGauge.gauge.throttleSegmentsLit
+            lit: (pedalGauge.brake ? pedalGauge.gauge?.brakeSegmentsLit : pedalGauge.gauge?.throttleSegmentsLit) ?? 0
             colour: pedalGauge.colour
             duration: 200
         }
         Text {
             objectName: "pedalPercent"
-            text: pedalGauge.brake ? pedalGauge.gauge.brakePercentText : pedalGauge.gauge.throttlePercentText
+            text: (pedalGauge.brake ? pedalGauge.gauge?.brakePercentText : pedalGauge.gauge?.throttlePercentText) ?? ""
             color: "white"
             font.pixelSize: 22
             font.bold: true
         }
         Text {
             objectName: "pedalStatus"
-            text: pedalGauge.brake ? pedalGauge.gauge.brakeStatus : pedalGauge.gauge.throttleStatus
+            text: (pedalGauge.brake ? pedalGauge.gauge?.brakeStatus : pedalGauge.gauge?.throttleStatus) ?? ""
             color: "#CFD8DC"
             font.pixelSize: 13
         }

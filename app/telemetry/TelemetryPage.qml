@@ -30,7 +30,7 @@ Item {
     property Component visorEffect: null
 
     Component.onCompleted: if (autoOpen) pageState.open()
-    Component.onDestruction: pageState.close()
+    Component.onDestruction: if (pageState) pageState.close()
 
     // Overlay contents by visibility key; overlays without one are not built.
     property var overlayComponents: ({
