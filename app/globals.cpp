@@ -5,9 +5,11 @@
 #include "platform/core/app_config.h"
 #include "platform/core/clock.h"
 #include "platform/settings/settings_store.h"
+#include "platform/webview/web_view_service.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QQmlEngine>
 
 #include <memory>
@@ -26,6 +28,7 @@ SettingsStore* g_settingsOverride = nullptr;
 Clock* g_clockOverride = nullptr;
 AppConfig* g_configOverride = nullptr;
 QString g_assetsDir;
+QPointer<WebViewEnvironment> g_webViewEnvironment;
 
 // The folder this library was loaded from, so the assets are found beside it wherever it runs.
 QString libraryFolder()
@@ -85,6 +88,19 @@ void setAppConfig(AppConfig* config)
     g_configOverride = config;
 }
 
+WebViewEnvironment* appWebViewEnvironment()
+{
+    return g_webViewEnvironment;
+}
+
+void setAppWebViewEnvironment(WebViewEnvironment* environment)
+{
+    if (g_webViewEnvironment == environment)
+        return;
+    g_webViewEnvironment = environment;
+    Q_EMIT Globals::instance().appWebViewEnvironmentChanged();
+}
+
 QString assetsDir()
 {
     if (g_assetsDir.isEmpty())
@@ -126,6 +142,11 @@ void Globals::setVoiceCommandActive(bool active)
         return;
     m_voiceCommandActive = active;
     Q_EMIT voiceCommandActiveChanged();
+}
+
+QObject* Globals::webViewEnvironment() const
+{
+    return appWebViewEnvironment();
 }
 
 QString Globals::productVersion() const

@@ -11,6 +11,7 @@ namespace gridhawk {
 class AppConfig;
 class Clock;
 class SettingsStore;
+class WebViewEnvironment;
 
 // App-wide services that are not platform plugins. The program uses the real ones; tests put
 // their own in place with the setters (pass nullptr to go back to the real one).
@@ -20,6 +21,11 @@ GRIDHAWK_APP_EXPORT Clock& appClock();
 GRIDHAWK_APP_EXPORT void setAppClock(Clock* clock);
 GRIDHAWK_APP_EXPORT AppConfig& appConfig();
 GRIDHAWK_APP_EXPORT void setAppConfig(AppConfig* config);
+
+// `appWebViewEnvironment`: the one browser environment, made once at start-up; every embedded
+// web page runs in it. Null until start-up has made it.
+GRIDHAWK_APP_EXPORT WebViewEnvironment* appWebViewEnvironment();
+GRIDHAWK_APP_EXPORT void setAppWebViewEnvironment(WebViewEnvironment* environment);
 
 // The folder of the app's images and fonts (data/app_assets beside the host).
 GRIDHAWK_APP_EXPORT QString assetsDir();
@@ -34,6 +40,8 @@ class GRIDHAWK_APP_EXPORT Globals : public QObject {
     // True while a voice command started from the crew chief overlay runs.
     Q_PROPERTY(bool voiceCommandActive READ voiceCommandActive WRITE setVoiceCommandActive NOTIFY voiceCommandActiveChanged)
     Q_PROPERTY(QString productVersion READ productVersion CONSTANT)
+    // The shared browser environment (a WebViewEnvironment), for the embedded web pages.
+    Q_PROPERTY(QObject* appWebViewEnvironment READ webViewEnvironment NOTIFY appWebViewEnvironmentChanged)
 public:
     static Globals& instance();
 
@@ -42,12 +50,14 @@ public:
     bool voiceCommandActive() const { return m_voiceCommandActive; }
     void setVoiceCommandActive(bool active);
     QString productVersion() const;
+    QObject* webViewEnvironment() const;
 
     Q_INVOKABLE QUrl asset(const QString& relativePath) const { return assetUrl(relativePath); }
 
 Q_SIGNALS:
     void crewChiefEnabledChanged();
     void voiceCommandActiveChanged();
+    void appWebViewEnvironmentChanged();
 
 private:
     Globals() = default;

@@ -1,7 +1,11 @@
 #include "host/registration_list.h"
 
+#include "platform/displays/display_service.h"
+#include "platform/hotkeys/hotkey_service.h"
 #include "platform/registry/platform_registry.h"
+#include "platform/webview/web_view_service.h"
 #include "platform/window/window_frame.h"
+#include "platform/window/window_manager.h"
 
 #include <QQuickWindow>
 
@@ -13,6 +17,16 @@ template <typename Service>
 std::function<QObject*(QQuickWindow&, QObject*)> make()
 {
     return [](QQuickWindow&, QObject* owner) -> QObject* { return new Service(owner); };
+}
+
+QObject* makeWindowManager(QQuickWindow& window, QObject* owner)
+{
+    return new QtWindowManager(&window, owner);
+}
+
+QObject* makeHotkeys(QQuickWindow&, QObject* owner)
+{
+    return createSystemHotkeyService(owner);
 }
 
 }  // namespace
@@ -28,14 +42,14 @@ std::vector<Registration> registrationList()
         {QString::fromLatin1(kCloudAuth), nullptr},
         {QString::fromLatin1(kCloudCore), nullptr},
         {QString::fromLatin1(kCloudStorage), nullptr},
-        {QString::fromLatin1(kWebView), nullptr},
-        {QString::fromLatin1(kHotkeys), nullptr},
+        {QString::fromLatin1(kWebView), make<QtWebEngineService>()},
+        {QString::fromLatin1(kHotkeys), makeHotkeys},
         {QString::fromLatin1(kAudioRecording), nullptr},
-        {QString::fromLatin1(kDisplays), nullptr},
+        {QString::fromLatin1(kDisplays), make<QtDisplayService>()},
         {QString::fromLatin1(kShare), nullptr},
         {QString::fromLatin1(kUrlLauncher), nullptr},
-        {QString::fromLatin1(kWindowManager), nullptr},
-        {QString::fromLatin1(kSecondWindowManager), nullptr},
+        {QString::fromLatin1(kWindowManager), makeWindowManager},
+        {QString::fromLatin1(kSecondWindowManager), makeWindowManager},
         {QString::fromLatin1(kWindowsAudio), nullptr},
     };
 }

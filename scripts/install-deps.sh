@@ -23,7 +23,7 @@ PACKAGES=(
   # audio: playback backend and the outside recorder
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav ffmpeg
   # fonts
-  fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
+  fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core fonts-urw-base35
   # headless testing: X server, session bus, keyring, input synthesis
   xvfb xauth x11-utils xdotool python3-xlib dbus dbus-x11 gnome-keyring libsecret-tools
   # images for screenshots

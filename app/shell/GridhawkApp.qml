@@ -1,16 +1,24 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Gridhawk 1.0
 
-// The root of the screen tree: one navigator over a black background.
-Item {
+// The root of the screen tree: the app's one navigator (`navigatorKey`) with the splash page
+// as its first page, dark theme from a blue accent seed, English (United States).
+Page {
     id: root
+    objectName: "gridhawkApp"
     anchors.fill: parent
+    title: "Gridhawk"
+    locale: Qt.locale("en_US")
 
-    Rectangle {
-        anchors.fill: parent
-        color: "black"
-    }
+    Material.theme: Material.Dark
+    Material.accent: "#448AFF"
+    Material.primary: "#448AFF"
+
+    background: Rectangle { color: "black" }
+
+    GridhawkAppState { id: appState }
 
     StackView {
         id: stack
@@ -21,14 +29,7 @@ Item {
         function replacePage(page, properties) { return stack.replace(null, page, properties) }
         function popPage() { if (stack.depth > 1) stack.pop() }
 
-        initialItem: Item {
-            Label {
-                anchors.centerIn: parent
-                color: "white"
-                text: "Gridhawk Pro"
-                font.pixelSize: 32
-            }
-        }
+        initialItem: SplashPage {}
         Component.onCompleted: Navigator.attach(stack)
     }
 }

@@ -1,29 +1,113 @@
 #include "app/shell/app_main.h"
 
 #include "app/shell/gridhawk_logger.h"
+#include "app/shell/startup_sequence.h"
 #include "platform/core/console.h"
 
+#include <QCoreApplication>
+#include <QLocale>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
+
+#include <memory>
 
 namespace gridhawk {
 
-bool runApp(EngineContext& context)
+namespace {
+
+void reportStartupFailure(const QString& message)
 {
-    GridhawkLogger::clearLog();
-    QQmlComponent component(context.engine, QUrl(QStringLiteral("qrc:/qml/shell/GridhawkApp.qml")));
+    printLine(message);
+    GridhawkLogger::log(message);
+}
+
+// Start-up ended after runApp returned: the window must not stay open without the app in it.
+void endWithoutWindow(QPointer<QQuickWindow> window)
+{
+    if (window)
+        window->hide();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+QQuickItem* startScreenTree(QQmlEngine& engine, QQuickWindow& window)
+{
+    QQmlComponent component(&engine, QUrl(QString::fromLatin1(kRootScreenUrl)));
     QObject* root = component.create();
     auto* item = qobject_cast<QQuickItem*>(root);
     if (!item) {
-        printLine(QStringLiteral("❌ Cannot build the app's root screen: %1").arg(component.errorString()));
         delete root;
-        return false;
+        throw StartupError(QStringLiteral("❌ Cannot build the app's root screen: %1").arg(component.errorString()));
     }
-    item->setParent(context.window);
-    item->setParentItem(context.window->contentItem());
-    return true;
+    item->setParent(&window);
+    item->setParentItem(window.contentItem());
+    return item;
+}
+
+void runAfterFirstFrame(QQuickWindow& window, std::function<void()> action)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
+                                   [connection, action = std::move(action)] {
+                                       QObject::disconnect(*connection);
+                                       action();
+                                   },
+                                   Qt::QueuedConnection);
+}
+
+bool runApp(EngineContext& context)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The dark theme comes from the Material style; it must be chosen before any control exists.
+    static const bool styleChosen = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styleChosen);
+
+    QPointer<QQmlEngine> engine = context.engine;
+    QPointer<QQuickWindow> window = context.window;
+    StartupDependencies deps = StartupDependencies::fromRegistry();
+    deps.owner = context.window;
+    deps.startScreenTree = [engine, window] {
+        if (!engine || !window)
+            throw StartupError(QStringLiteral("❌ The engine or the main window is gone"));
+        startScreenTree(*engine, *window);
+    };
+    deps.afterFirstFrame = [window](std::function<void()> action) {
+        if (window)
+            runAfterFirstFrame(*window, std::move(action));
+    };
+
+    // The sequence runs on the event loop; `returned` tells a failure before runApp returns
+    // (the host then ends on its own) from one after it.
+    auto returned = std::make_shared<bool>(false);
+    auto failedEarly = std::make_shared<bool>(false);
+    [](StartupDependencies d, std::shared_ptr<bool> returned, std::shared_ptr<bool> failedEarly,
+       QPointer<QQuickWindow> window) -> QCoro::Task<> {
+        try {
+            co_await runStartupSequence(std::move(d));
+        } catch (const StartupError& error) {
+            reportStartupFailure(error.text());
+            if (*returned)
+                endWithoutWindow(window);
+            else
+                *failedEarly = true;
+        } catch (const std::exception& error) {
+            reportStartupFailure(QStringLiteral("❌ Start-up failed: %1").arg(QString::fromUtf8(error.what())));
+            if (*returned)
+                endWithoutWindow(window);
+            else
+                *failedEarly = true;
+        }
+    }(std::move(deps), returned, failedEarly, window);
+    *returned = true;
+    return !*failedEarly;
 }
 
 }  // namespace gridhawk

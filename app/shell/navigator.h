@@ -40,4 +40,10 @@ private:
     QPointer<QQuickItem> m_stackView;
 };
 
+// `navigatorKey`: the same navigator for every reader during the whole run.
+inline Navigator& navigatorKey()
+{
+    return Navigator::instance();
+}
+
 }  // namespace gridhawk

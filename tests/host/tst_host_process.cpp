@@ -82,7 +82,7 @@ private Q_SLOTS:
 
         const int closed = QProcess::execute(QStringLiteral("/usr/bin/python3"),
                                              {QStringLiteral(GRIDHAWK_SOURCE_DIR "/tests/support/close_window.py"),
-                                              QStringLiteral("gridhawk_main_dev"), QStringLiteral("60")});
+                                              QStringLiteral("Gridhawk Pro (iRacing)"), QStringLiteral("60")});
         QCOMPARE(closed, 0);
         QVERIFY2(host.waitForFinished(60000), "the host did not end after its window was closed");
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);

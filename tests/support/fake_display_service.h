@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/displays/display_service.h"
+
+namespace gridhawk::testing {
+
+// Displays as the test lays them out.
+class FakeDisplayService : public DisplayService {
+    Q_OBJECT
+public:
+    using DisplayService::DisplayService;
+    QList<Display> displays{{QStringLiteral("primary"), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
+
+    QCoro::Task<QList<Display>> allDisplays() override { co_return displays; }
+};
+
+}  // namespace gridhawk::testing
