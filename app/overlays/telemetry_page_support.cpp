@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/overlays/telemetry_overlays.h"
+#include "app/telemetry/race_mode_controller.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "app/qml_registration.h"
 #include "platform/core/app_config.h"
@@ -57,6 +58,11 @@ bool TelemetryPageSupport::launch(const QString& address)
 TelemetryOverlays* TelemetryPageSupport::overlaysFor(TelemetryPageState* state) const
 {
     return state ? &TelemetryOverlays::of(*state) : nullptr;
+}
+
+RaceModeController* TelemetryPageSupport::raceModeFor(TelemetryPageState* state) const
+{
+    return state ? &RaceModeController::of(*state) : nullptr;
 }
 
 void TelemetryPageSupport::print(const QString& line)

@@ -11,6 +11,7 @@ namespace gridhawk {
 // What the telemetry page's top bar needs from outside QML: the configured link addresses and
 // partner artwork, the external browser, and the console. Reached from QML as the singleton
 // `TelemetryPageSupport` (import Gridhawk 1.0).
+class RaceModeController;
 class TelemetryOverlays;
 class TelemetryPageState;
 
@@ -36,6 +37,8 @@ public:
     Q_INVOKABLE void print(const QString& line);
     // The overlay side of a page state (made on first use, owned by the state).
     Q_INVOKABLE gridhawk::TelemetryOverlays* overlaysFor(gridhawk::TelemetryPageState* state) const;
+    // The race-mode side of a page state (made on first use, owned by the state).
+    Q_INVOKABLE gridhawk::RaceModeController* raceModeFor(gridhawk::TelemetryPageState* state) const;
 
     // Tests put a fake browser in place; nullptr restores the system's.
     void setOpenUrl(OpenUrl openUrl) { m_openUrl = openUrl; }

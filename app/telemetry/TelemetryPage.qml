@@ -20,9 +20,8 @@ Item {
     readonly property OverlayLayout layout: overlays.layout
     // What the Speed, Fuel, Throttle and Brake overlays show.
     readonly property DrivingOverlayModel driving: overlays.driving
-    // Race-mode transitions and the black-box toggle (a RaceModeController); null leaves the
-    // Enter and Exit buttons without effect.
-    property QtObject raceControl: null
+    // Race-mode transitions and the black-box toggle.
+    readonly property RaceModeController raceControl: TelemetryPageSupport.raceModeFor(pageState)
     readonly property bool raceMode: pageState.raceMode
     readonly property string selectedVisor: pageState.selectedVisor
     readonly property bool vrModeEnabled: layout.vrModeEnabled
@@ -82,8 +81,6 @@ Item {
     }
     Connections {
         target: page.raceControl
-        ignoreUnknownSignals: true
-        function onNotify(text) { page.showSnackBar(text) }
         function onSignInRequired() { loginDialog.open() }
     }
 

@@ -227,6 +227,17 @@ Item {
             compare(page.layout.offsets["Speed"], Qt.point(960, 540))
         }
 
+        function test_signedOutEnterAsksForSignIn() {
+            const enter = item("enterRaceModeButton")
+            mouseClick(enter)
+            const dialog = item("loginRequiredDialog")
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "Login Required 🔐")
+            mouseClick(findChild(dialog, "loginCancel"))
+            tryCompare(dialog, "visible", false)
+            compare(page.pageState.raceMode, false)
+        }
+
         function test_snackBarQueues() {
             page.showSnackBar("one")
             page.showSnackBar("two")
