@@ -28,6 +28,21 @@ Item {
     // The visor tint of the race-mode screen, given the visor value; made by the visor overlay.
     property Component visorEffect: null
 
+    // In race mode the window shows through the page: the app root's black background steps
+    // aside meanwhile and comes back with layout mode.
+    readonly property Item appRoot: {
+        let item = parent
+        while (item && item.objectName !== "gridhawkApp")
+            item = item.parent
+        return item
+    }
+    Binding {
+        when: page.appRoot !== null && page.appRoot.background !== undefined
+        target: page.appRoot ? page.appRoot.background : null
+        property: "visible"
+        value: !page.raceMode
+    }
+
     Component.onCompleted: if (autoOpen) pageState.open()
     Component.onDestruction: if (pageState) pageState.close()
 

@@ -10,6 +10,8 @@ Item {
     Component {
         id: pageComponent
         Item {
+            objectName: "gridhawkApp"
+            property Item background: Rectangle { color: "black" }
             anchors.fill: parent
             property alias page: loader.item
             Loader {
@@ -123,6 +125,14 @@ Item {
             compare(page.selectedVisor, data.visor)
             if (page.layout.vrModeEnabled)
                 page.layout.toggleVrMode()
+        }
+
+        function test_appBackgroundStepsAsideInRaceMode() {
+            verify(host.background.visible)
+            page.pageState.raceMode = true
+            verify(!host.background.visible)
+            page.pageState.raceMode = false
+            verify(host.background.visible)
         }
 
         function test_exitButtonCorner() {
