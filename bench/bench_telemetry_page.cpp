@@ -148,19 +148,17 @@ int soak(int seconds, int rate)
     auto page = openPage();
     int frames = 0;
     QObject::connect(page->window.get(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
-    QTimer records;
-    records.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&records, &QTimer::timeout, [&] { feedRecord(*page); });
-    records.start(1000 / rate);
-    // A 1000/rate ms timer cannot reach 360 a second: top up so the record count follows the rate.
+    // Records follow the wall clock: every millisecond the feed catches up to rate x elapsed time,
+    // so the count matches the rate whatever the timer granularity.
     QElapsedTimer clock;
     clock.start();
-    QTimer topUp;
-    QObject::connect(&topUp, &QTimer::timeout, [&] {
+    QTimer records;
+    records.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&records, &QTimer::timeout, [&] {
         while (page->records < clock.elapsed() * rate / 1000)
             feedRecord(*page);
     });
-    topUp.start(50);
+    records.start(1);
 
     std::printf("rate %d/s, %d s\n   t(s)  records  frames  cpu(s)  cpu%%  ms-cpu/frame  rss(MiB)\n", rate, seconds);
     const double cpuStart = cpuSeconds();
