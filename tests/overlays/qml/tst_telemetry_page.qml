@@ -291,6 +291,17 @@ Item {
             snap("telemetry_race_mode_vr")
             page.layout.toggleVrMode()
             verify(shows("overlay_Speed"))
+            page.pageState.raceMode = false
+            const menu = item("overlayVisibilityMenu")
+            menu.open()
+            tryCompare(menu, "opened", true)
+            snap("telemetry_visibility_menu")
+            menu.close()
+            const help = item("telemetryHelpDialog")
+            help.open()
+            tryCompare(help, "opened", true)
+            snap("telemetry_help_dialog")
+            help.close()
         }
     }
 }
