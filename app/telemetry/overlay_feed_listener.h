@@ -31,6 +31,7 @@ public:
     bool isBound() const { return m_socket != nullptr; }
     bool isSubscribed() const { return m_subscribed; }
     quint16 boundPort() const { return m_socket ? m_socket->localPort() : 0; }
+    QHostAddress boundAddress() const { return m_socket ? m_socket->localAddress() : QHostAddress(); }
     quint16 configuredPort() const { return m_port; }
     // Datagrams handed on since the listener was made.
     qint64 datagramCount() const { return m_datagramCount; }

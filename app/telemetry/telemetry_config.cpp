@@ -3,6 +3,7 @@
 #include "platform/core/app_config.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace gridhawk {
@@ -12,8 +13,14 @@ QString TelemetryConfig::defaultInterpreter()
 #ifdef Q_OS_WIN
     return QDir::currentPath() + QStringLiteral("\\windows\\python-embed\\python.exe");
 #else
+    // The system interpreter rather than the first one on PATH: a wrapper (a version manager's
+    // shim) would start a different program image, which the stale-process clean-up could not
+    // recognise as ours.
+    const QString system = QStringLiteral("/usr/bin/python3");
+    if (QFileInfo(system).isExecutable())
+        return system;
     const QString found = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    return found.isEmpty() ? QStringLiteral("/usr/bin/python3") : found;
+    return found.isEmpty() ? system : found;
 #endif
 }
 

@@ -370,6 +370,16 @@ quint16 TelemetryPageState::boundOverlayPort() const
     return m_listener->boundPort();
 }
 
+QString TelemetryPageState::boundOverlayAddress() const
+{
+    return m_listener->boundAddress().toString();
+}
+
+qint64 TelemetryPageState::overlayDatagramCount() const
+{
+    return m_listener->datagramCount();
+}
+
 // ---------------------------------------------------------------- record path
 
 void TelemetryPageState::handleOverlayDatagram(QByteArrayView datagram)

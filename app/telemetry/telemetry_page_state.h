@@ -293,6 +293,9 @@ public:
     qint64 telemetryProcessId() const;
     // The port the overlay listener is bound to (0 when not bound).
     quint16 boundOverlayPort() const;
+    QString boundOverlayAddress() const;
+    // Datagrams the overlay listener has handed to the decoder since the page was made.
+    qint64 overlayDatagramCount() const;
     const TelemetryConfig& config() const { return m_config; }
 
     // The record decoder's entry: one datagram of the overlay feed.

@@ -2,12 +2,17 @@
 #include "app/shell/gridhawk_logger.h"
 #include "app/telemetry/telemetry_page_hooks.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "platform/cloud/cloud.h"
+#include "platform/core/app_config.h"
+#include "platform/registry/platform_registry.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/geolocation_fixture_server.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/overlay_record_builder.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -42,6 +47,42 @@ bool logContains(const QString& fragment)
     const QStringList lines = logFileLines();
     return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(fragment); });
 }
+
+// Just enough of the cloud for the avatar: a current user and documents by path.
+class AvatarAuth : public cloud::CloudAuth {
+public:
+    std::optional<cloud::CloudUser> user;
+    std::optional<cloud::CloudUser> currentUser() const override { return user; }
+    QCoro::Task<cloud::CloudUser> createUser(const QString&, const QString&) override { throw cloud::CloudError("unused"); }
+    QCoro::Task<cloud::CloudUser> signIn(const QString&, const QString&) override { throw cloud::CloudError("unused"); }
+    QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<> sendPasswordResetEmail(const QString&) override { co_return; }
+    QCoro::Task<> updatePassword(const QString&) override { co_return; }
+    QCoro::Task<> deleteUser() override { co_return; }
+    QCoro::Task<> reauthenticate(const QString&) override { co_return; }
+};
+
+class AvatarDocuments : public cloud::CloudDocuments {
+public:
+    QHash<QString, QVariantMap> documents;
+    QStringList reads;
+    QCoro::Task<cloud::DocumentSnapshot> get(const QString& path) override
+    {
+        reads.append(path);
+        cloud::DocumentSnapshot snapshot;
+        snapshot.path = path;
+        snapshot.exists = documents.contains(path);
+        snapshot.data = documents.value(path);
+        co_return snapshot;
+    }
+    QCoro::Task<> set(const QString&, const QVariantMap&, bool) override { co_return; }
+    QCoro::Task<> update(const QString&, const QVariantMap&) override { co_return; }
+    QCoro::Task<> remove(const QString&) override { co_return; }
+    QCoro::Task<QString> add(const QString&, const QVariantMap&) override { co_return QString(); }
+    QCoro::Task<QList<cloud::DocumentSnapshot>> query(const cloud::Query&) override { co_return {}; }
+    cloud::CloudStream* watchQuery(const cloud::Query&, QObject*) override { return nullptr; }
+    cloud::CloudStream* watchDocument(const QString&, QObject*) override { return nullptr; }
+};
 
 }  // namespace
 
@@ -96,6 +137,41 @@ private Q_SLOTS:
         QVERIFY(std::all_of(visibility.cbegin(), visibility.cend(), [](const QVariant& v) { return v.toBool(); }));
         QVERIFY(!QUuid::fromString(state.blackBoxHotKeyId()).isNull());
         QCOMPARE(QUuid::fromString(state.blackBoxHotKeyId()).version(), QUuid::Random);
+    }
+
+    void configuration_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("bindAddress");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("geolocation");
+        QTest::newRow("defaults") << QByteArray("{}") << "iracing_telemetry.py" << "127.0.0.1" << 5005
+                                  << "https://ipinfo.io";
+        QTest::newRow("configured")
+            << QByteArray(R"({"telemetry":{"script":"replay.py","interpreter":"/opt/py/python","geolocationUrl":"http://geo.local/"},)"
+                          R"("feeds":{"bindAddress":"0.0.0.0","overlayPort":6100}})")
+            << "replay.py" << "0.0.0.0" << 6100 << "http://geo.local";
+        QTest::newRow("port out of range") << QByteArray(R"({"feeds":{"overlayPort":70000}})") << "iracing_telemetry.py"
+                                           << "127.0.0.1" << 5005 << "https://ipinfo.io";
+    }
+    void configuration()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, script);
+        QFETCH(QString, bindAddress);
+        QFETCH(int, port);
+        QFETCH(QString, geolocation);
+        AppConfig config;
+        config.loadJson(QJsonDocument::fromJson(json).object());
+        const TelemetryConfig c = TelemetryConfig::fromConfig(config);
+        QCOMPARE(c.script, script);
+        QCOMPARE(c.bindAddress, bindAddress);
+        QCOMPARE(int(c.overlayPort), port);
+        QCOMPARE(c.geolocationUrl, geolocation);
+        QVERIFY(!c.interpreter.isEmpty());
+        if (json.contains("interpreter"))
+            QCOMPARE(c.interpreter, QStringLiteral("/opt/py/python"));
     }
 
     void clockText()
@@ -356,6 +432,36 @@ private Q_SLOTS:
         QVERIFY(!state.listenerRunning());
         QVERIFY(!state.telemetryScriptRunning());
         QVERIFY(!logContains(QStringLiteral("⏳ Initializing telemetry setup...")));
+    }
+
+    void avatar_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QVariantMap>("document");  // empty: no document
+        QTest::addColumn<QString>("avatarUrl");
+        QTest::newRow("signed out") << false << QVariantMap{{"avatar", "https://a/x.png"}} << QString();
+        QTest::newRow("no document") << true << QVariantMap() << QString();
+        QTest::newRow("no avatar key") << true << QVariantMap{{"firstName", "Sam"}} << QString();
+        QTest::newRow("avatar") << true << QVariantMap{{"avatar", "https://a/x.png"}} << QStringLiteral("https://a/x.png");
+    }
+    void avatar()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QVariantMap, document);
+        QFETCH(QString, avatarUrl);
+        AvatarAuth auth;
+        AvatarDocuments documents;
+        if (signedIn)
+            auth.user = cloud::CloudUser{QStringLiteral("uid-1"), QStringLiteral("sam@example.com"), {}};
+        if (!document.isEmpty())
+            documents.documents.insert(QStringLiteral("users/uid-1"), document);
+        PlatformRegistry::instance().registerService(QString::fromLatin1(service::kCloudAuth), &auth);
+        PlatformRegistry::instance().registerService(QString::fromLatin1(service::kCloudDocuments), &documents);
+        TelemetryPageState state(isolatedConfig());
+        QCoro::waitFor(state.loadUserAvatar());
+        PlatformRegistry::instance().clear();
+        QCOMPARE(state.avatarUrl, avatarUrl);
+        QCOMPARE(documents.reads, signedIn ? QStringList{QStringLiteral("users/uid-1")} : QStringList());
     }
 
     void resetTireWearNotifies()

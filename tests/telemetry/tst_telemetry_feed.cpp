@@ -1,0 +1,424 @@
+// The telemetry page against real things: UDP datagrams on loopback and real child processes.
+
+#include "app/globals.h"
+#include "app/shell/gridhawk_logger.h"
+#include "app/telemetry/telemetry_page_hooks.h"
+#include "app/telemetry/telemetry_page_state.h"
+#include "app/telemetry/telemetry_script_control.h"
+#include "platform/core/app_config.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/overlay_record_builder.h"
+
+#include <QCoro/QCoroTask>
+#include <QNetworkInterface>
+#include <QRandomGenerator>
+#include <QUdpSocket>
+#include <QtTest>
+
+using namespace gridhawk;
+using gridhawk::testing::OverlayRecordBuilder;
+
+namespace {
+
+// Prints its child's id and a line on each stream, then waits to be ended.
+const char kScript[] = R"PY(import subprocess, sys, time
+child = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(600)"])
+print("child=%d" % child.pid, flush=True)
+sys.stderr.write("warming up\n")
+sys.stderr.flush()
+print("hello from the script \u2713", flush=True)
+time.sleep(600)
+)PY";
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+bool isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z';  // a zombie has ended
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QString logText()
+{
+    QFile file(GridhawkLogger::fileName());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+class TestTelemetryFeed : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    std::unique_ptr<testing::ManualClock> m_clock;
+    QList<QProcess*> m_extraProcesses;
+
+    TelemetryConfig config(quint16 port, const QString& script = QStringLiteral("iracing_telemetry.py")) const
+    {
+        TelemetryConfig c;
+        c.interpreter = TelemetryConfig::defaultInterpreter();
+        c.script = script;
+        c.bindAddress = QStringLiteral("127.0.0.1");
+        c.overlayPort = port;
+        c.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
+        return c;
+    }
+
+    QProcess* startExtra(const QString& program, const QStringList& args, const QString& dir)
+    {
+        auto* p = new QProcess;
+        p->setProgram(program);
+        p->setArguments(args);
+        p->setWorkingDirectory(dir);
+        p->start();
+        p->waitForStarted();
+        m_extraProcesses.append(p);
+        return p;
+    }
+
+    void send(const QByteArray& datagram, quint16 port)
+    {
+        QUdpSocket sender;
+        sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_previousDir = QDir::currentPath();
+        QVERIFY(m_dir.isValid());
+        QDir::setCurrent(m_dir.path());
+        QFile::remove(GridhawkLogger::fileName());
+        QFile::remove(QStringLiteral("iracing_telemetry.py"));
+        m_clock = std::make_unique<testing::ManualClock>();
+        setAppClock(m_clock.get());
+        telemetryPageHooks() = TelemetryPageHooks{};
+    }
+    void cleanup()
+    {
+        for (QProcess* p : std::as_const(m_extraProcesses)) {
+            p->kill();
+            p->waitForFinished();
+            delete p;
+        }
+        m_extraProcesses.clear();
+        setAppClock(nullptr);
+        m_clock.reset();
+        QDir::setCurrent(m_previousDir);
+    }
+
+    void recordsArriveOverLoopback()
+    {
+        const quint16 port = freeUdpPort();
+        TelemetryPageState state(config(port, QStringLiteral("absent.py")));
+        state.open();
+        m_clock->advance(500);
+        QVERIFY(state.listenerRunning());
+        QCOMPARE(state.boundOverlayPort(), port);
+        send(OverlayRecordBuilder().set(0, QStringLiteral("142.2")).build(), port);
+        QTRY_COMPARE(state.speed, 142);
+        QVERIFY(logText().contains(QStringLiteral("✅ UDP listener initialized on port %1").arg(port)));
+        state.close();
+        QVERIFY(!state.listenerRunning());
+    }
+
+    void loopbackOnlyByDefault()
+    {
+        QHostAddress outside;
+        for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+                outside = a;
+        }
+        if (outside.isNull())
+            QSKIP("this machine has no IPv4 address besides loopback");
+        const quint16 port = freeUdpPort();
+        TelemetryConfig c = config(port);
+        c.bindAddress = TelemetryConfig::fromConfig(AppConfig()).bindAddress;  // the default
+        TelemetryPageState state(c);
+        state.open();
+        QCoro::waitFor(state.startListeningToTelemetry());
+        QCOMPARE(state.boundOverlayAddress(), QStringLiteral("127.0.0.1"));
+        QUdpSocket sender;
+        sender.writeDatagram(OverlayRecordBuilder().set(0, QStringLiteral("11")).build(), outside, port);
+        sender.writeDatagram(OverlayRecordBuilder().set(0, QStringLiteral("22")).build(), QHostAddress::LocalHost, port);
+        QTRY_COMPARE(state.speed, 22);
+        QTest::qWait(100);
+        QCOMPARE(state.overlayDatagramCount(), 1);
+    }
+
+    void missingScriptStillBinds()
+    {
+        testing::ConsoleCapture console;
+        const quint16 port = freeUdpPort();
+        TelemetryPageState state(config(port));
+        state.open();
+        m_clock->advance(500);
+        QVERIFY(console.contains(QStringLiteral("❌ Python script NOT FOUND at: iracing_telemetry.py")));
+        QVERIFY(!state.telemetryScriptRunning());
+        QVERIFY(state.listenerRunning());
+        const QString log = logText();
+        QVERIFY(log.contains(QStringLiteral("⏳ Initializing telemetry setup...")));
+        QVERIFY(log.contains(QStringLiteral("✅ Telemetry script launched, now binding UDP listener...")));
+        // Log-only lines stay off the console.
+        QVERIFY(!console.contains(QStringLiteral("⏳ Initializing telemetry setup...")));
+    }
+
+    void listenerGuards()
+    {
+        testing::ConsoleCapture console;
+        const quint16 port = freeUdpPort();
+        TelemetryPageState state(config(port));
+        QCoro::waitFor(state.stopListeningToTelemetry());
+        QVERIFY(console.contains(QStringLiteral("⚠️ No active UDP listener to stop.")));
+        QCoro::waitFor(state.stopTelemetryScript());
+        QVERIFY(console.contains(QStringLiteral("⚠️ No active telemetry script to stop.")));
+        QCoro::waitFor(state.startListeningToTelemetry());
+        QVERIFY(console.contains(QStringLiteral("🔄 Binding UDP socket...")));
+        QVERIFY(console.contains(QStringLiteral("✅ UDP Listener BOUND on port overlay %1").arg(port)));
+        QCoro::waitFor(state.startListeningToTelemetry());
+        QVERIFY(console.contains(QStringLiteral("⚠️ UDP Listener is already running! Skipping reinitialization.")));
+        QCOMPARE(state.boundOverlayPort(), port);
+        QCoro::waitFor(state.stopListeningToTelemetry());
+        QVERIFY(console.contains(QStringLiteral("🔴 Stopped UDP listener.")));
+        QVERIFY(!state.listenerRunning());
+    }
+
+    void busyPortIsReportedAndRetriedOnce()
+    {
+        testing::ConsoleCapture console;
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
+        const quint16 port = holder.localPort();
+        TelemetryPageState state(config(port));
+        QCoro::waitFor(state.startListeningToTelemetry());
+        QVERIFY(!state.listenerRunning());
+        QVERIFY(console.contains(QStringLiteral("❌ Error setting up overlay telemetry listener: ")));
+        holder.close();
+        QCoro::waitFor(state.startListeningToTelemetry());
+        QVERIFY(state.listenerRunning());
+    }
+
+    void everyPendingDatagramIsDrained()
+    {
+        const quint16 port = freeUdpPort();
+        TelemetryPageState state(config(port));
+        state.open();
+        QCoro::waitFor(state.startListeningToTelemetry());
+        QUdpSocket sender;
+        const QByteArray record = OverlayRecordBuilder().addDrivers(20).build();
+        qint64 sent = 0;
+        for (int burst = 0; burst < 10; ++burst) {
+            for (int i = 0; i < 40; ++i) {
+                QCOMPARE(sender.writeDatagram(record, QHostAddress::LocalHost, port), record.size());
+                ++sent;
+            }
+            // Bursts arrive under one readiness signal; nothing may be left queued after it.
+            QTRY_COMPARE(state.overlayDatagramCount(), sent);
+        }
+        QCOMPARE(state.standings.size(), 20);
+    }
+
+    void floodOfBadDatagramsKeepsLastGoodValues()
+    {
+        const quint16 port = freeUdpPort();
+        TelemetryPageState state(config(port));
+        state.open();
+        QCoro::waitFor(state.startListeningToTelemetry());
+        QUdpSocket sender;
+        sender.writeDatagram(OverlayRecordBuilder().set(3, QStringLiteral("44.5")).build(), QHostAddress::LocalHost,
+                             port);
+        QTRY_COMPARE(state.fuelPercent, 44.5);
+
+        QRandomGenerator random(20261214);
+        qint64 sent = 1;
+        for (int i = 0; i < 300; ++i) {
+            QByteArray junk(random.bounded(1, 600), Qt::Uninitialized);
+            for (char& c : junk)
+                c = static_cast<char>(random.bounded(256));
+            if (i % 3 == 0)
+                junk = OverlayRecordBuilder().truncateCore(random.bounded(52)).build();
+            if (i % 50 == 0)
+                junk = QByteArray(65000, ';');
+            if (i % 7 == 0)
+                junk = QByteArray("nan") + OverlayRecordBuilder().build().mid(4);
+            sender.writeDatagram(junk, QHostAddress::LocalHost, port);
+            ++sent;
+            if (i % 25 == 0)
+                QTRY_COMPARE(state.overlayDatagramCount(), sent);
+        }
+        QTRY_COMPARE(state.overlayDatagramCount(), sent);
+        QCOMPARE(state.fuelPercent, 44.5);
+        QCOMPARE(state.trackName, QStringLiteral("Road Atlanta"));
+        QVERIFY(state.listenerRunning());
+        sender.writeDatagram(OverlayRecordBuilder().set(3, QStringLiteral("43.0")).build(), QHostAddress::LocalHost,
+                             port);
+        QTRY_COMPARE(state.fuelPercent, 43.0);
+    }
+
+    void scriptStartOutputAndStop()
+    {
+        writeFile(QStringLiteral("iracing_telemetry.py"), kScript);
+        testing::ConsoleCapture console;
+        TelemetryPageState state(config(freeUdpPort()));
+        state.open();
+        m_clock->advance(500);
+        QVERIFY(state.telemetryScriptRunning());
+        const qint64 pid = state.telemetryProcessId();
+        QVERIFY(isAlive(pid));
+        QVERIFY(console.contains(QStringLiteral("🧭 Launching Python script: ") + TelemetryConfig::defaultInterpreter() +
+                                 QStringLiteral(" iracing_telemetry.py")));
+        QVERIFY(console.contains(QStringLiteral("✅ Python script started (PID: %1)").arg(pid)));
+        // Output is logged chunk by chunk as it comes, not line by line.
+        QTRY_VERIFY(console.contains(QStringLiteral("🐍 PYTHON OUTPUT: child=")));
+        QTRY_VERIFY(console.contains(QStringLiteral("hello from the script ✓")));
+        QTRY_VERIFY(console.contains(QStringLiteral("❌ PYTHON ERROR: warming up")));
+        qint64 childPid = 0;
+        for (const QString& line : console.lines()) {
+            const qsizetype at = line.indexOf(QStringLiteral("child="));
+            if (at >= 0)
+                childPid = line.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
+        }
+        QVERIFY(childPid > 0);
+        QVERIFY(isAlive(childPid));
+        // The second bind one second after the start finds the socket bound.
+        m_clock->advance(1000);
+        QVERIFY(logText().contains(QStringLiteral("⚠️ UDP Listener is already running! Skipping reinitialization.")));
+
+        state.close();
+        QVERIFY(console.contains(QStringLiteral("🛑 Killing Python telemetry script (PID: %1)...").arg(pid)));
+        QVERIFY(!state.telemetryScriptRunning());
+        QTRY_VERIFY(!isAlive(pid));
+        QTRY_VERIFY(!isAlive(childPid));
+    }
+
+    void closingBeforeTheSecondBindLeavesNothingRunning()
+    {
+        writeFile(QStringLiteral("iracing_telemetry.py"), kScript);
+        TelemetryPageState state(config(freeUdpPort()));
+        state.open();
+        m_clock->advance(500);
+        const qint64 pid = state.telemetryProcessId();
+        QVERIFY(pid > 0);
+        m_clock->advance(200);
+        state.close();
+        m_clock->advance(2000);  // past the second bind's time
+        QVERIFY(!state.listenerRunning());
+        QVERIFY(!state.telemetryScriptRunning());
+        QVERIFY(!logText().contains(QStringLiteral("⚠️ UDP Listener is already running!")));
+        QTRY_VERIFY(!isAlive(pid));
+    }
+
+    void destroyingThePageEndsTheScript()
+    {
+        writeFile(QStringLiteral("iracing_telemetry.py"), kScript);
+        auto state = std::make_unique<TelemetryPageState>(config(freeUdpPort()));
+        state->open();
+        m_clock->advance(500);
+        const qint64 pid = state->telemetryProcessId();
+        QVERIFY(pid > 0);
+        state.reset();
+        QTRY_VERIFY(!isAlive(pid));
+    }
+
+    void interpreterThatCannotStart()
+    {
+        writeFile(QStringLiteral("iracing_telemetry.py"), kScript);
+        testing::ConsoleCapture console;
+        TelemetryConfig c = config(freeUdpPort());
+        c.interpreter = m_dir.filePath(QStringLiteral("missing/python"));
+        TelemetryPageState state(c);
+        QCoro::waitFor(state.startTelemetryScript());
+        QVERIFY(!state.telemetryScriptRunning());
+        QVERIFY(console.contains(QStringLiteral("❌ Failed to start Python script: ")));
+    }
+
+    void staleCleanupEndsOnlyThisFoldersScript()
+    {
+        writeFile(QStringLiteral("iracing_telemetry.py"), kScript);
+        writeFile(QStringLiteral("decoy.py"), "import time\ntime.sleep(600)\n");
+        QTemporaryDir otherDir;
+        writeFile(otherDir.filePath(QStringLiteral("iracing_telemetry.py")), "import time\ntime.sleep(600)\n");
+        const QString python = TelemetryConfig::defaultInterpreter();
+
+        QProcess* stale = startExtra(python, {QStringLiteral("iracing_telemetry.py")}, m_dir.path());
+        QProcess* staleAbsolute = startExtra(python, {m_dir.filePath(QStringLiteral("iracing_telemetry.py"))}, QDir::rootPath());
+        QProcess* otherScript = startExtra(python, {QStringLiteral("decoy.py")}, m_dir.path());
+        QProcess* otherFolder = startExtra(python, {QStringLiteral("iracing_telemetry.py")}, otherDir.path());
+        QProcess* otherProgram = startExtra(QStringLiteral("/bin/sh"),
+                                            {QStringLiteral("-c"), QStringLiteral("sleep 600"),
+                                             QStringLiteral("iracing_telemetry.py")},
+                                            m_dir.path());
+        for (QProcess* p : {stale, staleAbsolute, otherScript, otherFolder, otherProgram})
+            QCOMPARE(p->state(), QProcess::Running);
+        const qint64 stalePid = stale->processId();
+
+        TelemetryPageState state(config(freeUdpPort()));
+        QCoro::waitFor(state.startTelemetryScript());
+        QTRY_COMPARE(stale->state(), QProcess::NotRunning);
+        QTRY_COMPARE(staleAbsolute->state(), QProcess::NotRunning);
+        QVERIFY(logText().contains(QStringLiteral("🔪 Killed existing Python processes:\n")));
+        QVERIFY(logText().contains(QStringLiteral("Ended process %1 (").arg(stalePid)));
+        QTest::qWait(200);  // the survivors must still be running after the kill settled
+        QCOMPARE(otherScript->state(), QProcess::Running);
+        QCOMPARE(otherFolder->state(), QProcess::Running);
+        QCOMPARE(otherProgram->state(), QProcess::Running);
+        QVERIFY(state.telemetryScriptRunning());
+        QCoro::waitFor(state.stopTelemetryScript());
+    }
+
+    void staleMatchRule_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("cwd");
+        QTest::addColumn<bool>("stale");
+        const QString py = QStringLiteral("/opt/py/python");
+        QTest::newRow("relative in the folder") << py << QStringList{py, "iracing_telemetry.py"} << "/work/app" << true;
+        QTest::newRow("absolute elsewhere") << py << QStringList{py, "/work/app/iracing_telemetry.py"} << "/" << true;
+        QTest::newRow("with an option first") << py << QStringList{py, "-u", "iracing_telemetry.py"} << "/work/app"
+                                              << true;
+        QTest::newRow("other folder") << py << QStringList{py, "iracing_telemetry.py"} << "/work/other" << false;
+        QTest::newRow("other script") << py << QStringList{py, "decoy.py"} << "/work/app" << false;
+        QTest::newRow("other interpreter") << QStringLiteral("/usr/bin/python3.11")
+                                           << QStringList{"python3", "iracing_telemetry.py"} << "/work/app" << false;
+        QTest::newRow("interpreter only") << py << QStringList{py} << "/work/app" << false;
+        QTest::newRow("unreadable process") << QString() << QStringList{} << QString() << false;
+    }
+    void staleMatchRule()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, cwd);
+        QFETCH(bool, stale);
+        process::ProcessInfo info;
+        info.pid = 42;
+        info.executable = executable;
+        info.arguments = arguments;
+        info.workingDirectory = cwd;
+        QCOMPARE(TelemetryScriptControl::isStaleScriptProcess(info, QStringLiteral("/opt/py/python"),
+                                                              QStringLiteral("iracing_telemetry.py"),
+                                                              QStringLiteral("/work/app")),
+                 stale);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTelemetryFeed)
+#include "tst_telemetry_feed.moc"
