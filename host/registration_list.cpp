@@ -1,5 +1,7 @@
 #include "host/registration_list.h"
 
+#include "platform/audio/windows_audio_channel.h"
+#include "platform/cloud/cloud_services.h"
 #include "platform/displays/display_service.h"
 #include "platform/hotkeys/hotkey_service.h"
 #include "platform/registry/platform_registry.h"
@@ -37,11 +39,11 @@ std::vector<Registration> registrationList()
     // Entries without a factory are services that no screen uses yet.
     return {
         {QString::fromLatin1(kWindowFrame), make<WindowFrameService>()},
-        {QString::fromLatin1(kCloudDocuments), nullptr},
+        {QString::fromLatin1(kCloudDocuments), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).documents; }},
         {QString::fromLatin1(kFileSelection), nullptr},
-        {QString::fromLatin1(kCloudAuth), nullptr},
-        {QString::fromLatin1(kCloudCore), nullptr},
-        {QString::fromLatin1(kCloudStorage), nullptr},
+        {QString::fromLatin1(kCloudAuth), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).auth; }},
+        {QString::fromLatin1(kCloudCore), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).core; }},
+        {QString::fromLatin1(kCloudStorage), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).storage; }},
         {QString::fromLatin1(kWebView), make<QtWebEngineService>()},
         {QString::fromLatin1(kHotkeys), makeHotkeys},
         {QString::fromLatin1(kAudioRecording), nullptr},
@@ -50,7 +52,7 @@ std::vector<Registration> registrationList()
         {QString::fromLatin1(kUrlLauncher), nullptr},
         {QString::fromLatin1(kWindowManager), makeWindowManager},
         {QString::fromLatin1(kSecondWindowManager), makeWindowManager},
-        {QString::fromLatin1(kWindowsAudio), nullptr},
+        {QString::fromLatin1(kWindowsAudio), make<audio::MultimediaAudioChannel>()},
     };
 }
 

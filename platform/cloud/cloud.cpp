@@ -1,5 +1,7 @@
 #include "platform/cloud/cloud.h"
 
+#include <QPointer>
+
 namespace gridhawk::cloud {
 
 namespace {
@@ -27,5 +29,21 @@ std::optional<FieldValue> FieldValue::from(const QVariant& value)
 }
 
 CloudStream::~CloudStream() = default;
+
+QMetaObject::Connection CloudAuth::watchAuthState(
+    QObject* context, std::function<void(const std::optional<CloudUser>&)> listener)
+{
+    // The first value is read when the queued call runs, so a sign-in between subscribing and
+    // that call is not delivered twice with a stale value first.
+    QPointer<CloudAuth> self(this);
+    QMetaObject::invokeMethod(
+        context, [self, listener] {
+            if (self)
+                listener(self->currentUser());
+        },
+        Qt::QueuedConnection);
+    return connect(this, &CloudAuth::authStateChanged, context,
+                   [listener](const std::optional<CloudUser>& user) { listener(user); });
+}
 
 }  // namespace gridhawk::cloud

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -104,6 +105,12 @@ public:
     virtual QCoro::Task<> deleteUser() = 0;
     // Signs the current user in again (fresh sign-in time) with their password.
     virtual QCoro::Task<> reauthenticate(const QString& password) = 0;
+
+    // The auth-state stream: calls `listener` with the current user (or nullopt) on the event loop
+    // right after subscribing, then at each sign-in and sign-out, until `context` is destroyed or
+    // the returned connection is disconnected.
+    QMetaObject::Connection watchAuthState(
+        QObject* context, std::function<void(const std::optional<gridhawk::cloud::CloudUser>&)> listener);
 
 Q_SIGNALS:
     // The current user after each sign-in and sign-out (nullopt when signed out).

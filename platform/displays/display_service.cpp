@@ -5,12 +5,12 @@
 
 namespace gridhawk {
 
-QCoro::Task<QList<Display>> QtDisplayService::allDisplays()
+QCoro::Task<QList<DisplayInfo>> QtDisplayService::allDisplays()
 {
-    QList<Display> displays;
+    QList<DisplayInfo> displays;
     QScreen* primary = QGuiApplication::primaryScreen();
     const auto describe = [](QScreen* screen) {
-        return Display{screen->name(), screen->geometry(), screen->availableGeometry()};
+        return DisplayInfo{screen->name(), screen->geometry(), screen->availableGeometry()};
     };
     if (primary)
         displays.append(describe(primary));

@@ -12,7 +12,7 @@ namespace gridhawk {
 
 // One display: where it sits on the desktop and its usable area (without task bars and docks),
 // both in logical pixels.
-struct Display {
+struct DisplayInfo {
     QString id;
     QRect visibleBounds;
     QRect workArea;
@@ -23,7 +23,7 @@ class GRIDHAWK_PLATFORM_EXPORT DisplayService : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    virtual QCoro::Task<QList<Display>> allDisplays() = 0;
+    virtual QCoro::Task<QList<DisplayInfo>> allDisplays() = 0;
 };
 
 // The displays Qt knows, primary first.
@@ -31,7 +31,7 @@ class GRIDHAWK_PLATFORM_EXPORT QtDisplayService : public DisplayService {
     Q_OBJECT
 public:
     using DisplayService::DisplayService;
-    QCoro::Task<QList<Display>> allDisplays() override;
+    QCoro::Task<QList<DisplayInfo>> allDisplays() override;
 };
 
 }  // namespace gridhawk

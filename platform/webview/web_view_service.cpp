@@ -69,7 +69,9 @@ QCoro::Task<WebViewEnvironment*> QtWebEngineService::createEnvironment(QString u
     if (!QDir().mkpath(userDataFolder))
         throw WebViewError(QStringLiteral("cannot create the browser data folder %1").arg(userDataFolder));
     auto* profile = new QQuickWebEngineProfile();
+    // A new profile keeps nothing on disk until it is told otherwise.
     profile->setStorageName(QStringLiteral("gridhawk"));
+    profile->setOffTheRecord(false);
     profile->setPersistentStoragePath(userDataFolder);
     profile->setCachePath(userDataFolder + QStringLiteral("/cache"));
     profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);

@@ -40,6 +40,12 @@ void QtWindowManager::watchWindow()
     connect(m_window, &QWindow::heightChanged, this, [this] { emitEvent(QStringLiteral("resize")); });
     connect(m_window, &QWindow::xChanged, this, [this] { emitEvent(QStringLiteral("move")); });
     connect(m_window, &QWindow::yChanged, this, [this] { emitEvent(QStringLiteral("move")); });
+    // Qt writes the window's states afresh when it maps it, so the task-bar ask is repeated to the
+    // window manager once the window is shown.
+    connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible && m_skipTaskbar && x11::isAvailable())
+            x11::setSkipTaskbar(*m_window, true);
+    });
     connect(m_window, &QWindow::windowStateChanged, this, [this] {
         const Qt::WindowStates now = m_window->windowStates();
         const auto changed = [&](Qt::WindowState s) { return (now & s) != (m_lastStates & s); };

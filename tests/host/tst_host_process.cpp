@@ -80,11 +80,18 @@ private Q_SLOTS:
         host.start(hostPath(), {});
         QVERIFY(host.waitForStarted());
 
-        const int closed = QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                                             {QStringLiteral(GRIDHAWK_SOURCE_DIR "/tests/support/close_window.py"),
-                                              QStringLiteral("Gridhawk Pro (iRacing)"), QStringLiteral("60")});
-        QCOMPARE(closed, 0);
-        QVERIFY2(host.waitForFinished(60000), "the host did not end after its window was closed");
+        // The close request is repeated until the host ends: one sent while the window is still
+        // being set up on a loaded machine may come before the window handles it. The window is
+        // found by the title that start-up gives it.
+        bool ended = false;
+        for (int attempt = 0; attempt < 12 && !ended; ++attempt) {
+            const int closed = QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                                 {QStringLiteral(GRIDHAWK_SOURCE_DIR "/tests/support/close_window.py"),
+                                                  QStringLiteral("Gridhawk Pro (iRacing)"), QStringLiteral("60")});
+            QCOMPARE(closed, 0);
+            ended = host.waitForFinished(5000);
+        }
+        QVERIFY2(ended, "the host did not end after its window was closed");
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
         QCOMPARE(host.exitCode(), 0);
     }

@@ -9,9 +9,9 @@ class FakeDisplayService : public DisplayService {
     Q_OBJECT
 public:
     using DisplayService::DisplayService;
-    QList<Display> displays{{QStringLiteral("primary"), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
+    QList<DisplayInfo> displays{{QStringLiteral("primary"), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
 
-    QCoro::Task<QList<Display>> allDisplays() override { co_return displays; }
+    QCoro::Task<QList<DisplayInfo>> allDisplays() override { co_return displays; }
 };
 
 }  // namespace gridhawk::testing

@@ -1,0 +1,106 @@
+#include "app/crew_chief/crew_chief_globals.h"
+
+#include "app/crew_chief/crew_chief_page_state.h"
+#include "app/qml_registration.h"
+#include "platform/core/async.h"
+
+#include <QQmlEngine>
+
+namespace gridhawk {
+
+namespace {
+
+const bool registered = addQmlRegistration([] {
+    qmlRegisterSingletonInstance("Gridhawk", 1, 0, "CrewChiefGlobals", &CrewChiefGlobals::instance());
+});
+
+// A detached state that is no longer in use ends once it is idle: not listening to the feed and
+// not speaking (a switched-on crew chief keeps talking after it has been replaced).
+void retireWhenIdle(CrewChiefPageState* state)
+{
+    if (!state || !state->isDetached())
+        return;
+    auto tryRetire = [state] {
+        if (crewChiefState() == state)
+            return false;
+        if (state->isSpeaking || state->isListeningToCrewTelemetry())
+            return false;
+        state->deleteLater();
+        return true;
+    };
+    if (tryRetire())
+        return;
+    auto* guard = new QObject(state);
+    QObject::connect(state, &CrewChiefPageState::screenUpdated, guard, [guard, tryRetire] {
+        if (tryRetire())
+            guard->deleteLater();
+    });
+    QObject::connect(state, &CrewChiefPageState::speechFinished, guard, [guard, tryRetire] {
+        if (tryRetire())
+            guard->deleteLater();
+    });
+}
+
+}  // namespace
+
+CrewChiefGlobals& CrewChiefGlobals::instance()
+{
+    static CrewChiefGlobals* globals = [] {
+        auto* g = new CrewChiefGlobals();
+        QQmlEngine::setObjectOwnership(g, QQmlEngine::CppOwnership);
+        return g;
+    }();
+    return *globals;
+}
+
+void CrewChiefGlobals::setState(CrewChiefPageState* state)
+{
+    if (m_state == state)
+        return;
+    CrewChiefPageState* previous = m_state;
+    m_state = state;
+    Q_EMIT crewChiefStateChanged();
+    retireWhenIdle(previous);
+}
+
+void CrewChiefGlobals::forget(CrewChiefPageState* state)
+{
+    if (m_state != state)
+        return;
+    m_state = nullptr;
+    Q_EMIT crewChiefStateChanged();
+}
+
+CrewChiefPageState* crewChiefState()
+{
+    return CrewChiefGlobals::instance().state();
+}
+
+void setCrewChiefState(CrewChiefPageState* state)
+{
+    CrewChiefGlobals::instance().setState(state);
+}
+
+CrewChiefPageState* createDetachedCrewChiefState()
+{
+    auto* state = new CrewChiefPageState();
+    state->markDetached();
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    setCrewChiefState(state);
+    startDetached(state->loadSettings(), QStringLiteral("crew chief settings"));
+    startDetached(state->loadDriverName(), QStringLiteral("crew chief driver name"));
+    startDetached(state->loadHardwarePreferences(), QStringLiteral("crew chief hardware"));
+    // Every state filters speech by the user's choice, the detached ones included.
+    state->loadProfanitySetting();
+    return state;
+}
+
+CrewChiefPageState* ensureDetachedCrewChiefState()
+{
+    CrewChiefPageState* current = crewChiefState();
+    if (current && current->isMounted())
+        return current;
+    return createDetachedCrewChiefState();
+}
+
+}  // namespace gridhawk

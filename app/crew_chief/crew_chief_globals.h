@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/crew_chief/crew_chief_page_state.h"
+#include "platform/core/export.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace gridhawk {
+
+// The crew chief state in use (`crewChiefState`). None until start-up makes the first one; every
+// crew chief page that opens takes it over, and the telemetry page replaces a state whose page has
+// closed. The on/off switch itself is Globals::crewChiefEnabled (app/globals.h).
+GRIDHAWK_APP_EXPORT CrewChiefPageState* crewChiefState();
+GRIDHAWK_APP_EXPORT void setCrewChiefState(CrewChiefPageState* state);
+
+// Start-up and the telemetry page: when no state is in use, or the one in use is no longer
+// attached to a page, makes a detached state (owned by the global), puts it in use and starts
+// its settings, driver-name and hardware loads. Gives the state in use either way.
+GRIDHAWK_APP_EXPORT CrewChiefPageState* ensureDetachedCrewChiefState();
+// Always makes a new detached state and puts it in use (the same loads as above).
+GRIDHAWK_APP_EXPORT CrewChiefPageState* createDetachedCrewChiefState();
+
+// `crewChiefState` for QML: the singleton CrewChiefGlobals (import Gridhawk 1.0).
+class GRIDHAWK_APP_EXPORT CrewChiefGlobals : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(gridhawk::CrewChiefPageState* crewChiefState READ state NOTIFY crewChiefStateChanged)
+public:
+    static CrewChiefGlobals& instance();
+    CrewChiefPageState* state() const { return m_state; }
+    void setState(CrewChiefPageState* state);
+    // A state that is being destroyed leaves the global without being retired again.
+    void forget(CrewChiefPageState* state);
+
+Q_SIGNALS:
+    void crewChiefStateChanged();
+
+private:
+    CrewChiefGlobals() = default;
+    QPointer<CrewChiefPageState> m_state;
+};
+
+}  // namespace gridhawk

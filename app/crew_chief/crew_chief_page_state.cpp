@@ -1,0 +1,519 @@
+#include "app/crew_chief/crew_chief_page_state.h"
+
+#include "app/crew_chief/crew_chief_globals.h"
+#include "app/globals.h"
+#include "app/qml_registration.h"
+#include "platform/core/app_config.h"
+#include "platform/core/async.h"
+#include "platform/core/clock.h"
+#include "platform/core/console.h"
+#include "platform/registry/platform_registry.h"
+#include "platform/settings/settings_store.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QRandomGenerator>
+
+namespace gridhawk {
+
+namespace {
+
+const bool registered = addQmlRegistration([] {
+    qmlRegisterType<CrewChiefPageState>("Gridhawk", 1, 0, "CrewChiefPageState");
+});
+
+QList<CrewChiefPageState*>& liveList()
+{
+    static QList<CrewChiefPageState*> states;
+    return states;
+}
+
+CrewChiefPageState::ListenerHook& startHook()
+{
+    static CrewChiefPageState::ListenerHook hook;
+    return hook;
+}
+
+CrewChiefPageState::ListenerHook& stopHook()
+{
+    static CrewChiefPageState::ListenerHook hook;
+    return hook;
+}
+
+CrewChiefPageState::MicListingHook& micHook()
+{
+    static CrewChiefPageState::MicListingHook hook;
+    return hook;
+}
+
+std::function<int(int)>& randomSource()
+{
+    static std::function<int(int)> source;
+    return source;
+}
+
+int pickIndex(int bound)
+{
+    if (bound <= 0)
+        return 0;
+    if (randomSource())
+        return qBound(0, randomSource()(bound), bound - 1);
+    return int(QRandomGenerator::global()->bounded(bound));
+}
+
+cloud::CloudAuth* cloudAuth()
+{
+    return PlatformRegistry::instance().get<cloud::CloudAuth>(QString::fromLatin1(service::kCloudAuth));
+}
+
+cloud::CloudDocuments* cloudDocuments()
+{
+    return PlatformRegistry::instance().get<cloud::CloudDocuments>(QString::fromLatin1(service::kCloudDocuments));
+}
+
+std::optional<QString> signedInUid()
+{
+    cloud::CloudAuth* auth = cloudAuth();
+    if (!auth)
+        return std::nullopt;
+    const auto user = auth->currentUser();
+    if (!user || user->uid.isEmpty())
+        return std::nullopt;
+    return user->uid;
+}
+
+QCoro::Task<cloud::DocumentSnapshot> readUserDoc(QString uid)
+{
+    cloud::CloudDocuments* documents = cloudDocuments();
+    if (!documents)
+        throw cloud::CloudError(QStringLiteral("the cloud back end is not set up"));
+    co_return co_await documents->get(QStringLiteral("users/") + uid);
+}
+
+std::optional<QString> textField(const cloud::DocumentSnapshot& snapshot, const QString& field)
+{
+    if (!snapshot.exists)
+        return std::nullopt;
+    const QVariant value = snapshot.data.value(field);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+QString errorText(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+CrewChiefPageState::CrewChiefPageState(QObject* parent)
+    : QObject(parent),
+      aiServiceKey(appConfig().secret(QStringLiteral("ai.apiKey"))),
+      wheelBaseModels(defaultWheelBaseModels()),
+      pedalModels(defaultPedalModels()),
+      voiceLabels(defaultVoiceLabels())
+{
+    liveList().append(this);
+    connectToSettings();
+}
+
+CrewChiefPageState::~CrewChiefPageState()
+{
+    liveList().removeAll(this);
+    CrewChiefGlobals::instance().forget(this);
+}
+
+QList<CrewChiefPageState*> CrewChiefPageState::liveStates()
+{
+    return liveList();
+}
+
+void CrewChiefPageState::setRandomSource(std::function<int(int)> source)
+{
+    randomSource() = std::move(source);
+}
+
+QList<QPair<QString, QString>> CrewChiefPageState::defaultVoiceLabels()
+{
+    return {
+        {QStringLiteral("ballad"), QStringLiteral("CORVIN V1")},
+        {QStringLiteral("onyx"), QStringLiteral("CORVIN V2")},
+        {QStringLiteral("verse"), QStringLiteral("CORVIN V3")},
+        {QStringLiteral("fable"), QStringLiteral("CORVIN V4")},
+    };
+}
+
+QStringList CrewChiefPageState::voiceIds() const
+{
+    QStringList ids;
+    for (const auto& pair : voiceLabels)
+        ids << pair.first;
+    return ids;
+}
+
+QString CrewChiefPageState::voiceLabel(const QString& voiceId) const
+{
+    for (const auto& pair : voiceLabels) {
+        if (pair.first == voiceId)
+            return pair.second;
+    }
+    return voiceId;
+}
+
+QStringList CrewChiefPageState::defaultWheelBaseModels()
+{
+    return {
+        QStringLiteral("Fanatec DD1"), QStringLiteral("Fanatec DD2"), QStringLiteral("Fanatec CSL DD"),
+        QStringLiteral("Fanatec CSL DD Pro"), QStringLiteral("Fanatec CSL Elite"), QStringLiteral("Fanatec CSL Elite PS4"),
+        QStringLiteral("Fanatec ClubSport V2.5"), QStringLiteral("Fanatec ClubSport V2"),
+        QStringLiteral("Fanatec Podium Wheel Base"), QStringLiteral("Fanatec Podium F1 (PS4)"),
+        QStringLiteral("Simucube 2 Sport"), QStringLiteral("Simucube 2 Pro"), QStringLiteral("Simucube 2 Ultimate"),
+        QStringLiteral("Simucube 1"), QStringLiteral("Simucube OpenSimWheel"), QStringLiteral("Moza R5"),
+        QStringLiteral("Moza R9"), QStringLiteral("Moza R12"), QStringLiteral("Moza R16"), QStringLiteral("Moza R21"),
+        QStringLiteral("Moza R3 (Xbox)"), QStringLiteral("Moza Mini R5 Bundle"), QStringLiteral("Thrustmaster T818"),
+        QStringLiteral("Thrustmaster TS-XW"), QStringLiteral("Thrustmaster T300 RS"),
+        QStringLiteral("Thrustmaster T300 RS GT"), QStringLiteral("Thrustmaster T300 Ferrari Integral"),
+        QStringLiteral("Thrustmaster TX Racing Wheel"), QStringLiteral("Thrustmaster T500 RS"),
+        QStringLiteral("Thrustmaster T248"), QStringLiteral("Thrustmaster TMX"), QStringLiteral("Thrustmaster T150"),
+        QStringLiteral("Thrustmaster RGT Force Feedback Pro"), QStringLiteral("Logitech G29"),
+        QStringLiteral("Logitech G920"), QStringLiteral("Logitech G923"), QStringLiteral("Logitech G27"),
+        QStringLiteral("Logitech G25"), QStringLiteral("Logitech Pro Wheel"), QStringLiteral("Logitech MOMO Racing Wheel"),
+        QStringLiteral("Simagic Alpha Mini"), QStringLiteral("Simagic Alpha"), QStringLiteral("Simagic Alpha U"),
+        QStringLiteral("Simagic M10"), QStringLiteral("Simagic Alpha Ultimate"), QStringLiteral("AccuForce Pro V2"),
+        QStringLiteral("AccuForce V1"), QStringLiteral("Founder Series Direct Drive"),
+        QStringLiteral("VRS DirectForce Pro"), QStringLiteral("OpenSimWheel"), QStringLiteral("OSW (Mige 130ST)"),
+        QStringLiteral("Cammus C5"), QStringLiteral("Cammus Direct Drive"), QStringLiteral("GSI Hyper P1 Base"),
+        QStringLiteral("Other"),
+    };
+}
+
+QStringList CrewChiefPageState::defaultPedalModels()
+{
+    return {
+        QStringLiteral("Fanatec CSL Pedals"), QStringLiteral("Fanatec CSL Elite Pedals"),
+        QStringLiteral("Fanatec CSL Elite LC"), QStringLiteral("Fanatec CSL Load Cell Kit"), QStringLiteral("Fanatec V3"),
+        QStringLiteral("Fanatec V3 Inverted"), QStringLiteral("Fanatec ClubSport V2"), QStringLiteral("Fanatec ClubSport V3"),
+        QStringLiteral("Fanatec ClubSport V3i"), QStringLiteral("Heusinkveld Sprint"), QStringLiteral("Heusinkveld Ultimate"),
+        QStringLiteral("Heusinkveld Ultimate+"), QStringLiteral("Heusinkveld Sim Pedals Pro"),
+        QStringLiteral("Heusinkveld Sim Pedals Race"), QStringLiteral("Heusinkveld Sim Pedals Classic"),
+        QStringLiteral("Heusinkveld Sim Pedals Base"), QStringLiteral("Moza SR-P"), QStringLiteral("Moza SR-P Lite"),
+        QStringLiteral("Moza CRP"), QStringLiteral("Moza R5 Pedals"), QStringLiteral("Thrustmaster T3PA"),
+        QStringLiteral("Thrustmaster T3PA-Pro"), QStringLiteral("Thrustmaster T-LCM"),
+        QStringLiteral("Thrustmaster T500 RS Pedals"), QStringLiteral("Logitech G25 Pedals"),
+        QStringLiteral("Logitech G27 Pedals"), QStringLiteral("Logitech G29 Pedals"), QStringLiteral("Logitech G920 Pedals"),
+        QStringLiteral("Logitech G923 Pedals"), QStringLiteral("Logitech Pro Pedals"), QStringLiteral("Logitech Load Cell Kit"),
+        QStringLiteral("Logitech G Challenge Edition"), QStringLiteral("Simagic P1000"), QStringLiteral("Simagic P2000"),
+        QStringLiteral("Simagic P-HPR"), QStringLiteral("Simagic P-HPS"), QStringLiteral("Simagic P-HYD"),
+        QStringLiteral("Asetek La Prima"), QStringLiteral("Asetek Forte"), QStringLiteral("Asetek Invicta"),
+        QStringLiteral("Asetek SimSports Hydraulic"), QStringLiteral("Simucube ActivePedal Pro"),
+        QStringLiteral("Simucube ActivePedal Ultimate"), QStringLiteral("Simucube Throttle"),
+        QStringLiteral("BJ Sim Racing Load Cell"), QStringLiteral("HPP Simulation PRX-SE"),
+        QStringLiteral("Ricmotech Load Cell Pedals"), QStringLiteral("VRS DirectForce Pro Pedals"),
+        QStringLiteral("Meca Cup1"), QStringLiteral("Meca EVO1"), QStringLiteral("Meca EVO2"),
+        QStringLiteral("OBP eSports Pedals"), QStringLiteral("Designer Series Load Cell Pedals"),
+        QStringLiteral("NXZT Pro Pedals"), QStringLiteral("SimTrecs ProPedal GT"),
+        QStringLiteral("OpenSimHardware Custom Pedals"), QStringLiteral("Other"),
+    };
+}
+
+QStringList CrewChiefPageState::onlineLines(const QString& d)
+{
+    return {
+        QStringLiteral("Crew Chief is live, ") + d + QStringLiteral(". Get your ass in race mode."),
+        QStringLiteral("Corvin’s online. Time to raise hell, ") + d + QStringLiteral("."),
+        QStringLiteral("Crew Chief activated — don’t make me regret this."),
+        QStringLiteral("Let’s go, ") + d + QStringLiteral(" — telemetry’s hot and so is your seat."),
+        QStringLiteral("AI Crew Chief online. Try not to crash immediately, yeah?"),
+        QStringLiteral("Strap in — Crew Chief’s watching your every move now."),
+        QStringLiteral("Telemetry locked. Let’s turn laps and talk shit."),
+        QStringLiteral("I’m live, ") + d + QStringLiteral(". Time to make bad decisions at 180 MPH."),
+        QStringLiteral("Systems hot — Corvin’s got your back. Kinda."),
+        QStringLiteral("Let’s see what kind of chaos you stir up today, ") + d + QStringLiteral("."),
+        QStringLiteral("You fired me up. Let’s pretend you know what you're doing."),
+        QStringLiteral("Telemetry’s green. Skill? Debatable."),
+        QStringLiteral("Wake up, ") + d + QStringLiteral(". The apex won’t hit itself."),
+        QStringLiteral("Corvin here. Let’s make your rivals uncomfortable."),
+        QStringLiteral("You better have tightened those lug nuts, I’m not babysitting."),
+        QStringLiteral("Launching Crew Chief. Your split times are already judging you."),
+        QStringLiteral("Let’s light up the track — or at least the incident count."),
+        QStringLiteral("Ready when you are. Not emotionally, just technically."),
+        QStringLiteral("Crew Chief is online. Your tires are nervous."),
+        QStringLiteral("Telemetry synced. Your excuses won’t save you now."),
+    };
+}
+
+QStringList CrewChiefPageState::offlineLines(const QString& d)
+{
+    return {
+        QStringLiteral("Crew Chief disabled. Seeya next time, ") + d + QStringLiteral("..."),
+        QStringLiteral("Corvin’s clocking out — don’t die without me."),
+        QStringLiteral("Crew Chief offline. You’re on your own, hotshot."),
+        QStringLiteral("Shutting down. Hopefully your instincts aren’t trash."),
+        QStringLiteral("Alright, I’m out. Don’t cry if you get passed."),
+        QStringLiteral("Crew Chief deactivated — now it's just you and your bad ideas."),
+        QStringLiteral("Later, ") + d + QStringLiteral(". Try not to eat a wall out there."),
+        QStringLiteral("Corvin's out. You better not make me regret this nap."),
+        QStringLiteral("Logging off. I’ll be back when you miss me enough."),
+        QStringLiteral("You’re flying solo now. God help us all."),
+        QStringLiteral("Powering down. Your last brain cell better step up."),
+        QStringLiteral("I’m gone. If you spin, I’m pretending we never met."),
+        QStringLiteral("Good luck, ") + d + QStringLiteral(". You'll need divine intervention now."),
+        QStringLiteral("Corvin out. If you crash, I’m blaming latency."),
+        QStringLiteral("System offline. Mistakes incoming in 3... 2... 1..."),
+        QStringLiteral("Turning off. Your race IQ just dropped 30 points."),
+        QStringLiteral("I’m off-duty. Your judgment is under review."),
+        QStringLiteral("Going dark. Try to keep the shiny side up, genius."),
+        QStringLiteral("No more callouts. You’re about to discover fear."),
+        QStringLiteral("Crew Chief offline. Enjoy the silence — it's judging you."),
+    };
+}
+
+// ---- settings --------------------------------------------------------------------------------
+
+void CrewChiefPageState::connectToSettings()
+{
+    // Every live state follows the user's choices, detached ones included, so a change made on
+    // the crew chief page reaches the state that is speaking the race calls.
+    m_settingsConnection = connect(&settingsStore(), &SettingsStore::changed, this, &CrewChiefPageState::onSettingChanged);
+}
+
+void CrewChiefPageState::onSettingChanged(const QString& key)
+{
+    SettingsStore& store = settingsStore();
+    if (key == selectedVoiceKey())
+        voiceName = store.getString(key).value_or(QStringLiteral("ballad"));
+    else if (key == volumeKey())
+        volume = store.getDouble(key).value_or(1.0);
+    else if (key == selectedToneKey())
+        toneName = store.getString(key).value_or(QStringLiteral("formula 1"));
+    else if (key == profanityKey())
+        allowProfanity = store.getBool(key).value_or(true);
+    else
+        return;
+    screenUpdate();
+}
+
+QCoro::Task<> CrewChiefPageState::loadSettings()
+{
+    SettingsStore& store = settingsStore();
+    voiceName = store.getString(selectedVoiceKey()).value_or(QStringLiteral("ballad"));
+    volume = store.getDouble(volumeKey()).value_or(1.0);
+    toneName = store.getString(selectedToneKey()).value_or(QStringLiteral("formula 1"));
+    screenUpdate();
+    co_return;
+}
+
+void CrewChiefPageState::loadProfanitySetting()
+{
+    allowProfanity = settingsStore().getBool(profanityKey()).value_or(true);
+}
+
+QCoro::Task<QString> CrewChiefPageState::getDriverName()
+{
+    const auto uid = signedInUid();
+    if (!uid)
+        co_return QStringLiteral("big man");
+    QString name = QStringLiteral("driver");
+    try {
+        const cloud::DocumentSnapshot snapshot = co_await readUserDoc(*uid);
+        name = textField(snapshot, QStringLiteral("firstName")).value_or(QStringLiteral("driver"));
+    } catch (const std::exception& error) {
+        printLine(QStringLiteral("⚠️ Error fetching driver name: ") + errorText(error));
+        name = QStringLiteral("driver");
+    }
+    co_return name;
+}
+
+QCoro::Task<> CrewChiefPageState::loadDriverName()
+{
+    QPointer<CrewChiefPageState> self(this);
+    const QString name = co_await getDriverName();
+    if (!self)
+        co_return;
+    driverName = name;
+    screenUpdate();
+}
+
+QCoro::Task<> CrewChiefPageState::loadHardwarePreferences()
+{
+    const auto uid = signedInUid();
+    if (!uid)
+        co_return;
+    QPointer<CrewChiefPageState> self(this);
+    std::optional<cloud::DocumentSnapshot> snapshot;
+    try {
+        snapshot = co_await readUserDoc(*uid);
+    } catch (const std::exception& error) {
+        // The gear already shown stays as it was.
+        printLine(QStringLiteral("⚠️ Error loading hardware preferences: ") + errorText(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    wheelBase = textField(*snapshot, QStringLiteral("wheelBase"));
+    pedals = textField(*snapshot, QStringLiteral("pedals"));
+    screenUpdate();
+}
+
+void CrewChiefPageState::loadCrewChiefState()
+{
+    isEnabled = Globals::instance().crewChiefEnabled();
+    screenUpdate();
+    if (isEnabled)
+        startDetached(startListeningToCrewTelemetry(), QStringLiteral("crew feed listener"));
+}
+
+// ---- the switch ------------------------------------------------------------------------------
+
+void CrewChiefPageState::toggleCrewChief(bool enabled)
+{
+    isEnabled = enabled;
+    Globals::instance().setCrewChiefEnabled(enabled);
+    screenUpdate();
+    if (!enabled) {
+        // Off means off everywhere: every other state stops listening and drops the speech it
+        // has not played yet. This state says its goodbye in the delayed step.
+        for (CrewChiefPageState* other : liveStates()) {
+            if (other != this)
+                other->silence();
+        }
+        ++m_speechGeneration;
+    }
+    appClock().singleShot(500, this, [this] { runDelayedToggleStep(); });
+}
+
+void CrewChiefPageState::runDelayedToggleStep()
+{
+    if (isEnabled) {
+        startDetached(startListeningToCrewTelemetry(), QStringLiteral("crew feed listener"));
+        const QStringList lines = onlineLines(driverName);
+        startDetached(speak(lines.at(pickIndex(lines.size()))), QStringLiteral("crew chief speech"));
+    } else {
+        startDetached(stopListeningToCrewTelemetry(), QStringLiteral("crew feed listener"));
+        const QStringList lines = offlineLines(driverName);
+        startDetached(speakLine(lines.at(pickIndex(lines.size())), SpeechKind::Farewell),
+                      QStringLiteral("crew chief speech"));
+    }
+}
+
+void CrewChiefPageState::silence()
+{
+    ++m_speechGeneration;
+    if (isEnabled) {
+        isEnabled = false;
+        screenUpdate();
+    }
+    if (isListeningToCrewTelemetry())
+        startDetached(stopListeningToCrewTelemetry(), QStringLiteral("crew feed listener"));
+}
+
+// ---- page lifecycle --------------------------------------------------------------------------
+
+void CrewChiefPageState::openPage()
+{
+    m_pageOpen = true;
+    m_mounted = true;
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        m_lifecycleConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
+                                        &CrewChiefPageState::onApplicationStateChanged);
+    loadCrewChiefState();
+    startDetached(loadSettings(), QStringLiteral("crew chief settings"));
+    startDetached(loadDriverName(), QStringLiteral("crew chief driver name"));
+    setCrewChiefState(this);
+    startDetached(loadHardwarePreferences(), QStringLiteral("crew chief hardware"));
+    loadProfanitySetting();
+    userDocFuture = std::make_shared<UserDocRead>();
+    startDetached(readUserDocument(), QStringLiteral("crew chief user document"));
+    startDetached(loadMicrophones(), QStringLiteral("microphone list"));
+}
+
+void CrewChiefPageState::closePage()
+{
+    disconnect(m_lifecycleConnection);
+    m_pageOpen = false;
+    m_mounted = false;
+    if (isEnabled)
+        printLine(QStringLiteral("⚡ Crew Chief is still running in the background."));
+    else
+        startDetached(stopListeningToCrewTelemetry(), QStringLiteral("crew feed listener"));
+}
+
+void CrewChiefPageState::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+        printLine(QStringLiteral("⏸️ App moved to background. Crew Chief is still running."));
+    else if (state == Qt::ApplicationActive)
+        printLine(QStringLiteral("▶️ App resumed. Crew Chief continues."));
+}
+
+QCoro::Task<> CrewChiefPageState::readUserDocument()
+{
+    std::shared_ptr<UserDocRead> read = userDocFuture;
+    const auto uid = signedInUid();
+    if (!uid) {
+        // Signed out: the read finds no document.
+        read->snapshot = cloud::DocumentSnapshot{};
+        read->finished = true;
+        screenUpdate();
+        co_return;
+    }
+    QPointer<CrewChiefPageState> self(this);
+    try {
+        read->snapshot = co_await readUserDoc(*uid);
+    } catch (const std::exception& error) {
+        read->error = errorText(error);
+    }
+    read->finished = true;
+    if (self)
+        screenUpdate();
+}
+
+QCoro::Task<> CrewChiefPageState::loadMicrophones()
+{
+    if (!micHook())
+        co_return;
+    QPointer<CrewChiefPageState> self(this);
+    const QStringList mics = co_await micHook()();
+    if (!self)
+        co_return;
+    const auto saved = settingsStore().getString(selectedMicKey());
+    availableMics = mics;
+    micName = (saved && mics.contains(*saved)) ? std::optional<QString>(*saved) : std::nullopt;
+    screenUpdate();
+}
+
+// ---- crew feed listener ----------------------------------------------------------------------
+
+void CrewChiefPageState::setCrewTelemetryListener(ListenerHook start, ListenerHook stop)
+{
+    startHook() = std::move(start);
+    stopHook() = std::move(stop);
+}
+
+void CrewChiefPageState::setMicListing(MicListingHook listing)
+{
+    micHook() = std::move(listing);
+}
+
+QCoro::Task<> CrewChiefPageState::startListeningToCrewTelemetry()
+{
+    if (!startHook()) {
+        printLine(QStringLiteral("⚠️ Crew feed listener is not available in this build."));
+        co_return;
+    }
+    co_await startHook()(*this);
+}
+
+QCoro::Task<> CrewChiefPageState::stopListeningToCrewTelemetry()
+{
+    if (!stopHook())
+        co_return;
+    QPointer<CrewChiefPageState> self(this);
+    co_await stopHook()(*this);
+    // Whoever waits for this state to go idle (a replaced detached state) hears about it.
+    if (self)
+        screenUpdate();
+}
+
+}  // namespace gridhawk

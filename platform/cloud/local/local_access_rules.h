@@ -1,0 +1,50 @@
+#pragma once
+
+// The access rules of the cloud data, as the local back end enforces them. Both back ends enforce
+// the same table; a refused operation throws CloudError whose text starts with
+// "permission-denied: " and names the path.
+
+#include "platform/core/export.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace gridhawk::cloud::local {
+
+// Splits and checks a path: segments are non-empty, never "." or "..", hold no control characters.
+// A document path has an even number of segments, a collection path an odd number. Throws
+// CloudError ("invalid-argument: ...") otherwise.
+GRIDHAWK_PLATFORM_EXPORT QStringList documentSegments(const QString& path);
+GRIDHAWK_PLATFORM_EXPORT QStringList collectionSegments(const QString& path);
+
+using Caller = std::optional<QString>;  // the signed-in uid, or nobody
+
+enum class ReadView { Full, PublicProfile };
+
+// Whether `caller` may read the documents of a collection at all (queries and live queries).
+GRIDHAWK_PLATFORM_EXPORT void checkCollectionRead(const QStringList& collection, const Caller& caller);
+// How much of one document `caller` may see; throws when nothing.
+GRIDHAWK_PLATFORM_EXPORT ReadView checkDocumentRead(const QStringList& document, const Caller& caller);
+// The data as `view` lets it be seen: other users see only a user's public profile fields.
+GRIDHAWK_PLATFORM_EXPORT QVariantMap visibleData(ReadView view, const QVariantMap& data);
+
+struct WriteRequest {
+    enum class Operation { Set, Update, Delete, Add };
+    Operation operation = Operation::Set;
+    bool merge = false;
+    QStringList document;
+    Caller caller;
+    QVariantMap requested;              // as the app sent it, field values unresolved
+    std::optional<QVariantMap> before;  // the stored document, if any
+    std::optional<QVariantMap> after;   // the document the write leaves, none for a delete
+};
+
+GRIDHAWK_PLATFORM_EXPORT void checkWrite(const WriteRequest& request);
+
+// Storage: a user writes only below their own uid (and in world_chat_uploads/); everyone reads.
+GRIDHAWK_PLATFORM_EXPORT void checkStorageWrite(const QStringList& storagePath, const Caller& caller);
+
+}  // namespace gridhawk::cloud::local

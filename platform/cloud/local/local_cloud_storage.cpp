@@ -1,0 +1,93 @@
+#include "platform/cloud/local/local_cloud_storage.h"
+
+#include "platform/cloud/local/local_access_rules.h"
+#include "platform/cloud/local/local_cloud_backend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace gridhawk::cloud::local {
+
+LocalCloudStorage::LocalCloudStorage(LocalCloudBackend& backend) : CloudStorage(&backend), m_backend(backend) {}
+
+QStringList LocalCloudStorage::storageSegments(const QString& storagePath)
+{
+    if (storagePath.isEmpty())
+        throw CloudError(QStringLiteral("invalid-argument: the storage path is empty"));
+    if (storagePath.startsWith(QLatin1Char('/')) || storagePath.endsWith(QLatin1Char('/')))
+        throw CloudError(QStringLiteral("invalid-argument: storage path \"%1\" must be relative and name a file").arg(storagePath));
+    const QStringList segments = storagePath.split(QLatin1Char('/'));
+    for (const QString& segment : segments) {
+        bool bad = segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..");
+        for (QChar c : segment)
+            bad = bad || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control;
+        if (bad)
+            throw CloudError(QStringLiteral("invalid-argument: storage path \"%1\" has a segment that is empty, \".\", \"..\" or holds \\, : or a control character")
+                                 .arg(storagePath));
+    }
+    return segments;
+}
+
+QString LocalCloudStorage::localPath(const QStringList& segments) const
+{
+    const QString root = QDir::cleanPath(m_backend.storageDir());
+    const QString path = QDir::cleanPath(root + QLatin1Char('/') + segments.join(QLatin1Char('/')));
+    // The segment check already keeps paths inside; this guards the guard.
+    if (!path.startsWith(root + QLatin1Char('/')))
+        throw CloudError(QStringLiteral("invalid-argument: storage path leaves the storage folder"));
+    return path;
+}
+
+void LocalCloudStorage::write(const QString& storagePath, const QByteArray& bytes)
+{
+    m_backend.requireOpen();
+    const QStringList segments = storageSegments(storagePath);
+    checkStorageWrite(segments, m_backend.caller());
+    const QString target = localPath(segments);
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        throw CloudError(QStringLiteral("unavailable: cannot create the folder for %1").arg(storagePath));
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw CloudError(QStringLiteral("unavailable: cannot store %1: %2").arg(storagePath, file.errorString()));
+}
+
+QCoro::Task<> LocalCloudStorage::putFile(const QString& storagePath, const QString& localFile)
+{
+    QFile source(localFile);
+    if (!source.open(QIODevice::ReadOnly))
+        throw CloudError(QStringLiteral("invalid-argument: cannot read %1: %2").arg(localFile, source.errorString()));
+    write(storagePath, source.readAll());
+    co_return;
+}
+
+QCoro::Task<> LocalCloudStorage::putBytes(const QString& storagePath, const QByteArray& bytes, const QString&)
+{
+    write(storagePath, bytes);
+    co_return;
+}
+
+QCoro::Task<QUrl> LocalCloudStorage::downloadUrl(const QString& storagePath)
+{
+    m_backend.requireOpen();
+    const QString path = localPath(storageSegments(storagePath));
+    if (!QFileInfo(path).isFile())
+        throw CloudError(QStringLiteral("object-not-found: no file at %1").arg(storagePath));
+    co_return QUrl::fromLocalFile(path);
+}
+
+QCoro::Task<> LocalCloudStorage::remove(const QString& storagePath)
+{
+    m_backend.requireOpen();
+    const QStringList segments = storageSegments(storagePath);
+    checkStorageWrite(segments, m_backend.caller());
+    const QString path = localPath(segments);
+    if (!QFileInfo(path).isFile())
+        throw CloudError(QStringLiteral("object-not-found: no file at %1").arg(storagePath));
+    if (!QFile::remove(path))
+        throw CloudError(QStringLiteral("unavailable: cannot delete %1").arg(storagePath));
+    co_return;
+}
+
+}  // namespace gridhawk::cloud::local

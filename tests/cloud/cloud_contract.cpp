@@ -1,0 +1,899 @@
+#include "tests/cloud/cloud_contract.h"
+
+#include "tests/support/await_task.h"
+
+#include <QCoro/QCoroTask>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace gridhawk::cloud::contract {
+
+namespace {
+
+const QString kPassword = QStringLiteral("first-pass-1");
+using Docs = QList<DocumentSnapshot>;
+
+template <typename T>
+T await(QCoro::Task<T>&& task)
+{
+    return testing::awaitTask(std::move(task));
+}
+
+// The text of the CloudError the task fails with; empty when it succeeds.
+template <typename T>
+QString failureOf(QCoro::Task<T>&& task)
+{
+    try {
+        testing::awaitTask(std::move(task));
+    } catch (const CloudError& error) {
+        return error.text();
+    }
+    return {};
+}
+
+QVariant i64(qint64 v) { return QVariant::fromValue<qint64>(v); }
+
+QStringList ids(const Docs& docs)
+{
+    QStringList out;
+    for (const auto& doc : docs)
+        out << doc.id;
+    return out;
+}
+
+// Every delivery of a stream, in order.
+struct Deliveries {
+    explicit Deliveries(CloudStream* stream)
+    {
+        QObject::connect(stream, &CloudStream::changed, stream, [this](const Docs& docs) { results.append(docs); });
+        QObject::connect(stream, &CloudStream::failed, stream, [this](const QString& error) { errors.append(error); });
+    }
+    QList<Docs> results;
+    QStringList errors;
+};
+
+QDateTime millis(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
+
+}  // namespace
+
+void CloudContractTest::init()
+{
+    m_clock = std::make_unique<testing::ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+    m_target = m_factory(*m_clock);
+    m_alice.clear();
+    m_bob.clear();
+}
+
+void CloudContractTest::cleanup()
+{
+    m_target.reset();
+    m_clock.reset();
+}
+
+CloudUser CloudContractTest::signUp(const QString& email)
+{
+    if (m_target->auth().currentUser())
+        await(m_target->auth().signOut());
+    return await(m_target->auth().createUser(email, kPassword));
+}
+
+// --- authentication -------------------------------------------------------------------------
+
+void CloudContractTest::authStateStreamAndSignInCycle()
+{
+    CloudAuth& auth = m_target->auth();
+    QList<std::optional<CloudUser>> states;
+    QObject context;
+    auth.watchAuthState(&context, [&](const std::optional<CloudUser>& user) { states.append(user); });
+    QTRY_COMPARE(states.size(), 1);
+    QVERIFY(!states[0].has_value());
+
+    const CloudUser created = await(auth.createUser(QStringLiteral("  Alice@Example.com "), kPassword));
+    QVERIFY(!created.uid.isEmpty());
+    QCOMPARE(created.email, QStringLiteral("alice@example.com"));
+    QCOMPARE(created.signedInAt, m_clock->now());
+    QCOMPARE(auth.currentUser()->uid, created.uid);
+
+    await(auth.signOut());
+    QVERIFY(!auth.currentUser());
+    const CloudUser again = await(auth.signIn(QStringLiteral("alice@example.com"), kPassword));
+    QCOMPARE(again.uid, created.uid);
+
+    QTRY_COMPARE(states.size(), 4);
+    QCOMPARE(states[1]->uid, created.uid);
+    QVERIFY(!states[2].has_value());
+    QCOMPARE(states[3]->uid, created.uid);
+}
+
+void CloudContractTest::authFailures_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sign-up twice") << "createUser" << "alice@example.com" << "other-pass-1" << "email-already-in-use";
+    QTest::newRow("sign-up, other case") << "createUser" << "ALICE@example.com" << "other-pass-1" << "email-already-in-use";
+    QTest::newRow("sign-up, not an e-mail") << "createUser" << "alice.example.com" << kPassword << "invalid-email";
+    QTest::newRow("sign-up, short password") << "createUser" << "new@example.com" << "12345" << "weak-password";
+    QTest::newRow("sign-in, wrong password") << "signIn" << "alice@example.com" << "wrong-pass-1" << "invalid-credential";
+    QTest::newRow("sign-in, unknown e-mail") << "signIn" << "nobody@example.com" << kPassword << "invalid-credential";
+    QTest::newRow("sign-in, empty e-mail") << "signIn" << "" << kPassword << "invalid-email";
+    QTest::newRow("reset mail, not an e-mail") << "reset" << "alice" << "" << "invalid-email";
+}
+
+void CloudContractTest::authFailures()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    await(m_target->auth().signOut());
+
+    CloudAuth& auth = m_target->auth();
+    const QString error = operation == QLatin1String("createUser") ? failureOf(auth.createUser(email, password))
+                          : operation == QLatin1String("signIn")   ? failureOf(auth.signIn(email, password))
+                                                                   : failureOf(auth.sendPasswordResetEmail(email));
+    QVERIFY2(error.contains(expected), qPrintable(error));
+    QVERIFY(!auth.currentUser());
+    // Alice's account is untouched by the failure.
+    QCOMPARE(await(auth.signIn(QStringLiteral("alice@example.com"), kPassword)).uid, alice.uid);
+}
+
+void CloudContractTest::recentLoginRule_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<qint64>("ageMs");
+    QTest::addColumn<bool>("refused");
+    for (const char* op : {"updatePassword", "deleteUser"}) {
+        QTest::addRow("%s, just signed in", op) << op << qint64(0) << false;
+        QTest::addRow("%s, at five minutes", op) << op << qint64(5 * 60 * 1000) << false;
+        QTest::addRow("%s, after five minutes", op) << op << qint64(5 * 60 * 1000 + 1) << true;
+        QTest::addRow("%s, a day later", op) << op << qint64(24 * 3600 * 1000) << true;
+    }
+}
+
+void CloudContractTest::recentLoginRule()
+{
+    QFETCH(QString, operation);
+    QFETCH(qint64, ageMs);
+    QFETCH(bool, refused);
+    CloudAuth& auth = m_target->auth();
+    signUp(QStringLiteral("alice@example.com"));
+    m_clock->advance(ageMs);
+
+    auto attempt = [&] {
+        return operation == QLatin1String("updatePassword") ? failureOf(auth.updatePassword(QStringLiteral("second-pass-2")))
+                                                            : failureOf(auth.deleteUser());
+    };
+    const QString error = attempt();
+    if (!refused) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        return;
+    }
+    QVERIFY2(error.contains(QLatin1String("requires-recent-login")), qPrintable(error));
+    QVERIFY(auth.currentUser());  // the refusal signs nobody out
+    // Signing in again makes the operation possible.
+    await(auth.reauthenticate(kPassword));
+    QCOMPARE(auth.currentUser()->signedInAt, m_clock->now());
+    const QString retry = attempt();
+    QVERIFY2(retry.isEmpty(), qPrintable(retry));
+}
+
+void CloudContractTest::passwordChangeAndDeletion()
+{
+    CloudAuth& auth = m_target->auth();
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    QVERIFY(failureOf(auth.updatePassword(QStringLiteral("short"))).contains(QLatin1String("weak-password")));
+    QVERIFY(failureOf(auth.reauthenticate(QStringLiteral("not-the-password"))).contains(QLatin1String("invalid-credential")));
+    await(auth.updatePassword(QStringLiteral("second-pass-2")));
+    QCOMPARE(auth.currentUser()->uid, alice.uid);  // still signed in
+    await(auth.signOut());
+    QVERIFY(failureOf(auth.signIn(QStringLiteral("alice@example.com"), kPassword)).contains(QLatin1String("invalid-credential")));
+    await(auth.signIn(QStringLiteral("alice@example.com"), QStringLiteral("second-pass-2")));
+
+    // The account's documents stay; only the account goes, and its user is signed out.
+    await(m_target->documents().set(QStringLiteral("users/") + alice.uid, {{QStringLiteral("firstName"), QStringLiteral("Alice")}}));
+    await(auth.deleteUser());
+    QVERIFY(!auth.currentUser());
+    QVERIFY(failureOf(auth.signIn(QStringLiteral("alice@example.com"), QStringLiteral("second-pass-2"))).contains(QLatin1String("invalid-credential")));
+    QVERIFY(await(m_target->documents().get(QStringLiteral("users/") + alice.uid)).exists);
+    // The address is free again.
+    QVERIFY(await(auth.createUser(QStringLiteral("alice@example.com"), kPassword)).uid != alice.uid);
+
+    await(auth.signOut());
+    QVERIFY(failureOf(auth.updatePassword(QStringLiteral("third-pass-3"))).contains(QLatin1String("no-current-user")));
+    QVERIFY(failureOf(auth.deleteUser()).contains(QLatin1String("no-current-user")));
+}
+
+void CloudContractTest::passwordResetMail()
+{
+    signUp(QStringLiteral("alice@example.com"));
+    await(m_target->auth().signOut());
+    // Known and unknown addresses both succeed: the answer tells nobody which addresses exist.
+    QCOMPARE(failureOf(m_target->auth().sendPasswordResetEmail(QStringLiteral("alice@example.com"))), QString());
+    QCOMPARE(failureOf(m_target->auth().sendPasswordResetEmail(QStringLiteral("ghost@example.com"))), QString());
+    QVERIFY(!m_target->auth().currentUser());
+}
+
+// --- documents ------------------------------------------------------------------------------
+
+void CloudContractTest::documentLifecycle()
+{
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    CloudDocuments& docs = m_target->documents();
+    const QString path = QStringLiteral("users/") + alice.uid;
+
+    DocumentSnapshot missing = await(docs.get(path));
+    QVERIFY(!missing.exists);
+    QCOMPARE(missing.id, alice.uid);
+    QCOMPARE(missing.path, path);
+    QVERIFY(missing.data.isEmpty());
+
+    await(docs.set(path, {{QStringLiteral("firstName"), QStringLiteral("Alice")}, {QStringLiteral("phone"), QStringLiteral("555")}}));
+    await(docs.set(path, {{QStringLiteral("lastName"), QStringLiteral("Smith")}}, true));
+    QCOMPARE(await(docs.get(path)).data, (QVariantMap{{QStringLiteral("firstName"), QStringLiteral("Alice")},
+                                                      {QStringLiteral("phone"), QStringLiteral("555")},
+                                                      {QStringLiteral("lastName"), QStringLiteral("Smith")}}));
+    await(docs.update(path, {{QStringLiteral("phone"), QStringLiteral("777")}}));
+    QCOMPARE(await(docs.get(path)).data.value(QStringLiteral("phone")), QVariant(QStringLiteral("777")));
+    QCOMPARE(await(docs.get(path)).data.size(), 3);
+    // A plain set replaces the whole document.
+    await(docs.set(path, {{QStringLiteral("avatar"), QString()}}));
+    QCOMPARE(await(docs.get(path)).data, (QVariantMap{{QStringLiteral("avatar"), QString()}}));
+
+    const QString id = await(docs.add(path + QStringLiteral("/sessions"), {{QStringLiteral("trackName"), QStringLiteral("Spa")}}));
+    QVERIFY(!id.isEmpty());
+    const DocumentSnapshot added = await(docs.get(path + QStringLiteral("/sessions/") + id));
+    QVERIFY(added.exists);
+    QCOMPARE(added.data.value(QStringLiteral("trackName")), QVariant(QStringLiteral("Spa")));
+    QVERIFY(await(docs.add(path + QStringLiteral("/sessions"), {})) != id);
+
+    await(docs.remove(path + QStringLiteral("/sessions/") + id));
+    QVERIFY(!await(docs.get(path + QStringLiteral("/sessions/") + id)).exists);
+    await(docs.remove(path + QStringLiteral("/sessions/") + id));  // deleting what is gone is harmless
+    // The parent document is independent of its sub-collection.
+    QVERIFY(await(docs.get(path)).exists);
+}
+
+void CloudContractTest::writeFailures_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QVariantMap>("data");
+    QTest::addColumn<QString>("expected");
+    const QVariantMap some{{QStringLiteral("a"), 1}};
+    QTest::newRow("update a missing document") << "update" << "users/$me/sessions/none" << some << "not-found";
+    QTest::newRow("collection path for a document") << "set" << "users" << some << "invalid-argument";
+    QTest::newRow("document path for a collection") << "add" << "users/$me" << some << "invalid-argument";
+    QTest::newRow("empty segment") << "set" << "users//x" << some << "invalid-argument";
+    QTest::newRow("dot-dot segment") << "get" << "users/$me/sessions/.." << some << "invalid-argument";
+    QTest::newRow("leading slash") << "get" << "/users/$me" << some << "invalid-argument";
+    QTest::newRow("bytes value") << "set" << "users/$me" << QVariantMap{{QStringLiteral("b"), QByteArray("x")}} << "invalid-argument";
+    QTest::newRow("not-a-number value") << "set" << "users/$me" << QVariantMap{{QStringLiteral("n"), qQNaN()}} << "invalid-argument";
+    QTest::newRow("field value inside an array")
+        << "set" << "users/$me" << QVariantMap{{QStringLiteral("l"), QVariantList{FieldValue::serverTimestamp()}}} << "invalid-argument";
+    QTest::newRow("quote in a field name") << "set" << "users/$me" << QVariantMap{{QStringLiteral("a\"b"), 1}} << "invalid-argument";
+}
+
+void CloudContractTest::writeFailures()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, path);
+    QFETCH(QVariantMap, data);
+    QFETCH(QString, expected);
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    path.replace(QLatin1String("$me"), alice.uid);
+    const QString mine = QStringLiteral("users/") + alice.uid;
+    await(m_target->documents().set(mine, {{QStringLiteral("keep"), true}}));
+
+    CloudDocuments& docs = m_target->documents();
+    const QString error = operation == QLatin1String("update") ? failureOf(docs.update(path, data))
+                          : operation == QLatin1String("set")  ? failureOf(docs.set(path, data))
+                          : operation == QLatin1String("add")  ? failureOf(docs.add(path, data))
+                                                               : failureOf(docs.get(path));
+    QVERIFY2(error.startsWith(expected), qPrintable(error));
+    // A failed write leaves what was stored.
+    QCOMPARE(await(docs.get(mine)).data, (QVariantMap{{QStringLiteral("keep"), true}}));
+}
+
+void CloudContractTest::valueKindsRoundTrip_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("integer") << QVariant::fromValue<qint64>(9007199254740993LL) << int(QMetaType::LongLong);
+    QTest::newRow("int widens to integer") << QVariant(42) << int(QMetaType::LongLong);
+    QTest::newRow("negative integer") << i64(-7) << int(QMetaType::LongLong);
+    QTest::newRow("real 1.0 stays real") << QVariant(1.0) << int(QMetaType::Double);
+    QTest::newRow("real") << QVariant(-0.125) << int(QMetaType::Double);
+    QTest::newRow("bool") << QVariant(false) << int(QMetaType::Bool);
+    QTest::newRow("text with emoji") << QVariant(QStringLiteral("🏁 “quoted” — $ts")) << int(QMetaType::QString);
+    QTest::newRow("empty text") << QVariant(QString()) << int(QMetaType::QString);
+    QTest::newRow("timestamp") << QVariant(millis(1767225600123)) << int(QMetaType::QDateTime);
+    QTest::newRow("null") << QVariant::fromValue(nullptr) << int(QMetaType::Nullptr);
+    QTest::newRow("array of kinds") << QVariant(QVariantList{i64(1), 1.5, QStringLiteral("x"), true, QVariant::fromValue(nullptr)})
+                                    << int(QMetaType::QVariantList);
+    QTest::newRow("map with a tag-like key")
+        << QVariant(QVariantMap{{QStringLiteral("$ts"), i64(5)}, {QStringLiteral("inner"), QVariantMap{{QStringLiteral("r"), 2.0}}}})
+        << int(QMetaType::QVariantMap);
+}
+
+void CloudContractTest::valueKindsRoundTrip()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, kind);
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    const QString path = QStringLiteral("users/") + alice.uid;
+    await(m_target->documents().set(path, {{QStringLiteral("v"), value}}));
+    const QVariant back = await(m_target->documents().get(path)).data.value(QStringLiteral("v"));
+    QCOMPARE(back.metaType().id(), kind);
+    if (kind == QMetaType::LongLong)
+        QCOMPARE(back.toLongLong(), value.toLongLong());
+    else if (kind != QMetaType::Nullptr)
+        QCOMPARE(back, value);
+    if (kind == QMetaType::QVariantList) {
+        const QVariantList list = back.toList();
+        QCOMPARE(list[0].metaType().id(), int(QMetaType::LongLong));
+        QCOMPARE(list[1].metaType().id(), int(QMetaType::Double));
+        QCOMPARE(list[4].metaType().id(), int(QMetaType::Nullptr));
+    }
+    if (kind == QMetaType::QVariantMap)
+        QCOMPARE(back.toMap().value(QStringLiteral("inner")).toMap().value(QStringLiteral("r")).metaType().id(), int(QMetaType::Double));
+}
+
+void CloudContractTest::fieldValues()
+{
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    CloudDocuments& docs = m_target->documents();
+    const QString path = QStringLiteral("users/") + alice.uid;
+    await(docs.set(path, {{QStringLiteral("gone"), 1}, {QStringLiteral("real"), 1.5}, {QStringLiteral("tags"), QVariantList{QStringLiteral("a")}}}));
+
+    await(docs.update(path, {{QStringLiteral("count"), FieldValue::increment(qint64(1))},
+                             {QStringLiteral("real"), FieldValue::increment(qint64(1))},
+                             {QStringLiteral("tags"), FieldValue::arrayUnion({QStringLiteral("b"), QStringLiteral("a")})},
+                             {QStringLiteral("gone"), FieldValue::deleteField()},
+                             {QStringLiteral("at"), FieldValue::serverTimestamp()}}));
+    QVariantMap data = await(docs.get(path)).data;
+    QCOMPARE(data.value(QStringLiteral("count")).metaType().id(), int(QMetaType::LongLong));
+    QCOMPARE(data.value(QStringLiteral("count")).toLongLong(), 1);  // increment on a missing field
+    QCOMPARE(data.value(QStringLiteral("real")), QVariant(2.5));
+    QCOMPARE(data.value(QStringLiteral("tags")).toList(), (QVariantList{QStringLiteral("a"), QStringLiteral("b")}));
+    QVERIFY(!data.contains(QStringLiteral("gone")));
+    QCOMPARE(data.value(QStringLiteral("at")).toDateTime(), m_clock->now());
+
+    m_clock->advance(1500);
+    await(docs.update(path, {{QStringLiteral("count"), FieldValue::increment(qint64(1))},
+                             {QStringLiteral("tags"), FieldValue::arrayUnion({QStringLiteral("b")})},
+                             {QStringLiteral("at"), FieldValue::serverTimestamp()}}));
+    data = await(docs.get(path)).data;
+    QCOMPARE(data.value(QStringLiteral("count")).toLongLong(), 2);
+    QCOMPARE(data.value(QStringLiteral("tags")).toList(), (QVariantList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(data.value(QStringLiteral("at")).toDateTime(), m_clock->now());
+
+    await(docs.update(path, {{QStringLiteral("tags"), FieldValue::arrayRemove({QStringLiteral("a"), QStringLiteral("zz")})},
+                             {QStringLiteral("none"), FieldValue::arrayRemove({QStringLiteral("a")})},
+                             {QStringLiteral("count"), FieldValue::increment(0.5)}}));
+    data = await(docs.get(path)).data;
+    QCOMPARE(data.value(QStringLiteral("tags")).toList(), (QVariantList{QStringLiteral("b")}));
+    QCOMPARE(data.value(QStringLiteral("none")).toList(), QVariantList{});
+    QCOMPARE(data.value(QStringLiteral("count")), QVariant(2.5));
+
+    // Field values in a merged set work on the stored document too; a new document starts empty.
+    await(docs.set(path + QStringLiteral("/sessions/s"), {{QStringLiteral("n"), FieldValue::increment(qint64(3))}}, true));
+    await(docs.set(path + QStringLiteral("/sessions/s"), {{QStringLiteral("n"), FieldValue::increment(qint64(3))}}, true));
+    QCOMPARE(await(docs.get(path + QStringLiteral("/sessions/s"))).data.value(QStringLiteral("n")).toLongLong(), 6);
+}
+
+// --- queries and streams --------------------------------------------------------------------
+
+void CloudContractTest::queries_data()
+{
+    QTest::addColumn<QString>("whereField");
+    QTest::addColumn<QVariant>("whereEquals");
+    QTest::addColumn<QString>("orderBy");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("expected");
+    // Documents: a (track Spa, t=1000), b (Spa, t=3000), c (Monza, t=2000), d (Spa, no t),
+    // e (track 1 as a number, t=4000).
+    QTest::newRow("whole collection, by id") << "" << QVariant() << "" << 0 << QStringList{"a", "b", "c", "d", "e"};
+    QTest::newRow("order descending, no t left out") << "" << QVariant() << "t" << 0 << QStringList{"e", "b", "c", "a"};
+    QTest::newRow("order with limit") << "" << QVariant() << "t" << 2 << QStringList{"e", "b"};
+    QTest::newRow("equality, order, limit") << "track" << QVariant(QStringLiteral("Spa")) << "t" << 1 << QStringList{"b"};
+    QTest::newRow("equality only") << "track" << QVariant(QStringLiteral("Spa")) << "" << 0 << QStringList{"a", "b", "d"};
+    QTest::newRow("text does not match a number") << "track" << QVariant(QStringLiteral("1")) << "" << 0 << QStringList{};
+    QTest::newRow("number matches a number") << "track" << QVariant(1) << "" << 0 << QStringList{"e"};
+    QTest::newRow("equality on a timestamp") << "t" << QVariant(millis(2000)) << "" << 0 << QStringList{"c"};
+    QTest::newRow("equality on a bool") << "flag" << QVariant(true) << "" << 0 << QStringList{"a"};
+    QTest::newRow("no match") << "track" << QVariant(QStringLiteral("Suzuka")) << "t" << 10 << QStringList{};
+}
+
+void CloudContractTest::queries()
+{
+    QFETCH(QString, whereField);
+    QFETCH(QVariant, whereEquals);
+    QFETCH(QString, orderBy);
+    QFETCH(int, limit);
+    QFETCH(QStringList, expected);
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    const QString sessions = QStringLiteral("users/") + alice.uid + QStringLiteral("/sessions");
+    CloudDocuments& docs = m_target->documents();
+    auto put = [&](const QString& id, const QVariantMap& data) { await(docs.set(sessions + QLatin1Char('/') + id, data)); };
+    put(QStringLiteral("a"), {{QStringLiteral("track"), QStringLiteral("Spa")}, {QStringLiteral("t"), millis(1000)}, {QStringLiteral("flag"), true}});
+    put(QStringLiteral("b"), {{QStringLiteral("track"), QStringLiteral("Spa")}, {QStringLiteral("t"), millis(3000)}, {QStringLiteral("flag"), 1}});
+    put(QStringLiteral("c"), {{QStringLiteral("track"), QStringLiteral("Monza")}, {QStringLiteral("t"), millis(2000)}});
+    put(QStringLiteral("d"), {{QStringLiteral("track"), QStringLiteral("Spa")}});
+    put(QStringLiteral("e"), {{QStringLiteral("track"), 1}, {QStringLiteral("t"), millis(4000)}});
+    // Another user's collection of the same name is not part of the result.
+    await(docs.set(QStringLiteral("users/") + alice.uid + QStringLiteral("/other/a"), {{QStringLiteral("t"), millis(9000)}}));
+
+    Query query{sessions, whereField, whereEquals, orderBy, limit};
+    const Docs result = await(docs.query(query));
+    QCOMPARE(ids(result), expected);
+    for (const auto& doc : result) {
+        QVERIFY(doc.exists);
+        QCOMPARE(doc.path, sessions + QLatin1Char('/') + doc.id);
+    }
+}
+
+void CloudContractTest::liveQueryFollowsChanges()
+{
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    CloudDocuments& docs = m_target->documents();
+    const QString chat = QStringLiteral("world_chat_messages");
+    auto message = [&](const QString& text, qint64 t) {
+        return QVariantMap{{QStringLiteral("userId"), alice.uid}, {QStringLiteral("message"), text}, {QStringLiteral("timestamp"), millis(t)}};
+    };
+    await(docs.set(chat + QStringLiteral("/m1"), message(QStringLiteral("one"), 1000)));
+
+    QObject owner;
+    CloudStream* stream = docs.watchQuery({chat, {}, {}, QStringLiteral("timestamp"), 2}, &owner);
+    Deliveries seen(stream);
+    QTRY_COMPARE(seen.results.size(), 1);
+    QCOMPARE(ids(seen.results[0]), QStringList{QStringLiteral("m1")});
+
+    await(docs.set(chat + QStringLiteral("/m2"), message(QStringLiteral("two"), 2000)));  // add
+    QTRY_COMPARE(seen.results.size(), 2);
+    QCOMPARE(ids(seen.results[1]), (QStringList{QStringLiteral("m2"), QStringLiteral("m1")}));
+
+    await(docs.update(chat + QStringLiteral("/m1"), {{QStringLiteral("message"), QStringLiteral("edited")}}));  // change
+    QTRY_COMPARE(seen.results.size(), 3);
+    QCOMPARE(seen.results[2][1].data.value(QStringLiteral("message")), QVariant(QStringLiteral("edited")));
+
+    await(docs.remove(chat + QStringLiteral("/m2")));  // delete
+    QTRY_COMPARE(seen.results.size(), 4);
+    QCOMPARE(ids(seen.results[3]), QStringList{QStringLiteral("m1")});
+    QVERIFY(seen.errors.isEmpty());
+
+    // Cancelled: later writes reach nobody and nothing breaks.
+    int afterCancel = 0;
+    QObject::connect(stream, &CloudStream::changed, &owner, [&] { ++afterCancel; });
+    delete stream;
+    await(docs.set(chat + QStringLiteral("/m3"), message(QStringLiteral("three"), 3000)));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(afterCancel, 0);
+    QCOMPARE(await(docs.query({chat, {}, {}, QStringLiteral("timestamp"), 2})).size(), 2);
+}
+
+void CloudContractTest::liveQueryIgnoresChangesOutsideItsResult()
+{
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    CloudDocuments& docs = m_target->documents();
+    const QString base = QStringLiteral("users/") + alice.uid;
+    await(docs.set(base + QStringLiteral("/sessions/new"), {{QStringLiteral("t"), i64(10)}}));
+    await(docs.set(base + QStringLiteral("/sessions/old"), {{QStringLiteral("t"), i64(1)}}));
+
+    QObject owner;
+    Deliveries seen(docs.watchQuery({base + QStringLiteral("/sessions"), {}, {}, QStringLiteral("t"), 1}, &owner));
+    QTRY_COMPARE(seen.results.size(), 1);
+    // Below the limit, in another collection, or in the parent document: the result stays the same.
+    await(docs.update(base + QStringLiteral("/sessions/old"), {{QStringLiteral("note"), QStringLiteral("x")}}));
+    await(docs.set(base + QStringLiteral("/laps/x"), {{QStringLiteral("t"), i64(99)}}));
+    await(docs.set(base, {{QStringLiteral("firstName"), QStringLiteral("A")}}));
+    // A change that does reach the result is delivered, and only it.
+    await(docs.update(base + QStringLiteral("/sessions/new"), {{QStringLiteral("note"), QStringLiteral("y")}}));
+    QTRY_COMPARE(seen.results.size(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(seen.results.size(), 2);
+    QCOMPARE(seen.results[1][0].data.value(QStringLiteral("note")), QVariant(QStringLiteral("y")));
+}
+
+void CloudContractTest::liveDocument()
+{
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    CloudDocuments& docs = m_target->documents();
+    const QString path = QStringLiteral("users/") + alice.uid;
+    QObject owner;
+    Deliveries seen(docs.watchDocument(path, &owner));
+    QTRY_COMPARE(seen.results.size(), 1);
+    QCOMPARE(seen.results[0].size(), 1);
+    QVERIFY(!seen.results[0][0].exists);
+
+    await(docs.set(path, {{QStringLiteral("firstName"), QStringLiteral("Alice")}}));
+    QTRY_COMPARE(seen.results.size(), 2);
+    QVERIFY(seen.results[1][0].exists);
+    QCOMPARE(seen.results[1][0].id, alice.uid);
+    await(docs.update(path, {{QStringLiteral("firstName"), QStringLiteral("Alicia")}}));
+    QTRY_COMPARE(seen.results.size(), 3);
+    QCOMPARE(seen.results[2][0].data.value(QStringLiteral("firstName")), QVariant(QStringLiteral("Alicia")));
+    await(docs.remove(path));
+    QTRY_COMPARE(seen.results.size(), 4);
+    QVERIFY(!seen.results[3][0].exists);
+}
+
+void CloudContractTest::streamEventsComeAfterTheCommit()
+{
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    CloudDocuments& docs = m_target->documents();
+    const QString path = QStringLiteral("users/") + alice.uid;
+    QObject owner;
+    CloudStream* stream = docs.watchDocument(path, &owner);
+    // Subscribing delivers nothing synchronously: the caller can connect first.
+    Deliveries seen(stream);
+    QCOMPARE(seen.results.size(), 0);
+    QTRY_COMPARE(seen.results.size(), 1);
+
+    // The handler reads the store: the write it is told about is already committed.
+    QVariant readInHandler;
+    QObject::connect(stream, &CloudStream::changed, &owner, [&](const Docs&) {
+        readInHandler = await(docs.get(path)).data.value(QStringLiteral("lap"));
+    });
+    await(docs.set(path, {{QStringLiteral("lap"), i64(7)}}));
+    QCOMPARE(seen.results.size(), 1);  // not from inside the write
+    QTRY_COMPARE(seen.results.size(), 2);
+    QCOMPARE(readInHandler.toLongLong(), 7);
+}
+
+// --- access rules ---------------------------------------------------------------------------
+
+namespace {
+
+struct RuleContext {
+    CloudTarget& target;
+    QString alice;  // owner of everything prepared
+    QString bob;    // a signed-in stranger
+};
+
+using RuleAction = std::function<QCoro::Task<>(RuleContext&)>;
+
+struct RuleCase {
+    const char* name;
+    bool signedOut;  // run with nobody signed in instead of as bob
+    RuleAction action;
+};
+
+// GCC 12 mishandles temporaries inside a co_await expression, so the helpers only build tasks
+// and the one coroutine below awaits a task held in a variable.
+template <typename T>
+QCoro::Task<> discard(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+QCoro::Task<> setDoc(CloudTarget& t, const QString& path, const QVariantMap& data, bool merge = false)
+{
+    return t.documents().set(path, data, merge);
+}
+QCoro::Task<> updateDoc(CloudTarget& t, const QString& path, const QVariantMap& data)
+{
+    return t.documents().update(path, data);
+}
+QCoro::Task<> removeDoc(CloudTarget& t, const QString& path)
+{
+    return t.documents().remove(path);
+}
+QCoro::Task<> addDoc(CloudTarget& t, const QString& path, const QVariantMap& data)
+{
+    return discard(t.documents().add(path, data));
+}
+QCoro::Task<> getDoc(CloudTarget& t, const QString& path)
+{
+    return discard(t.documents().get(path));
+}
+QCoro::Task<> queryDocs(CloudTarget& t, const QString& path)
+{
+    const Query query{path, {}, {}, {}, 0};
+    return discard(t.documents().query(query));
+}
+QCoro::Task<> putBytes(CloudTarget& t, const QString& path)
+{
+    return t.storage().putBytes(path, QByteArray("jpeg"));
+}
+QCoro::Task<> removeFile(CloudTarget& t, const QString& path)
+{
+    return t.storage().remove(path);
+}
+QCoro::Task<> urlOf(CloudTarget& t, const QString& path)
+{
+    return discard(t.storage().downloadUrl(path));
+}
+// Runs two steps one after the other.
+QCoro::Task<> both(std::function<QCoro::Task<>()> first, std::function<QCoro::Task<>()> second)
+{
+    QCoro::Task<> one = first();
+    co_await std::move(one);
+    QCoro::Task<> two = second();
+    co_await std::move(two);
+}
+
+QVariantMap launchRecord(const QVariant& count)
+{
+    return {{QStringLiteral("deviceId"), QStringLiteral("dev-1")}, {QStringLiteral("lastLaunch"), FieldValue::serverTimestamp()},
+            {QStringLiteral("launchCount"), count}, {QStringLiteral("platform"), QStringLiteral("windows")}};
+}
+
+QVariantMap by(const QString& uid, const QString& text = QStringLiteral("hi"))
+{
+    return {{QStringLiteral("userId"), uid}, {QStringLiteral("text"), text}};
+}
+
+const QString U = QStringLiteral("users/");
+
+QVariantMap likeBy(const QString& uid)
+{
+    return {{QStringLiteral("likes"), FieldValue::arrayUnion({uid})}};
+}
+
+const QList<RuleCase>& refusedCases()
+{
+    static const QList<RuleCase> cases = {
+        {"set another user's document", false, [](RuleContext& c) { return setDoc(c.target, U + c.alice, {{"firstName", "X"}}); }},
+        {"update another user's document", false, [](RuleContext& c) { return updateDoc(c.target, U + c.alice, {{"firstName", "X"}}); }},
+        {"delete another user's document", false, [](RuleContext& c) { return removeDoc(c.target, U + c.alice); }},
+        {"create a user document while signed out", true, [](RuleContext& c) { return setDoc(c.target, U + c.alice + "x", {{"a", 1}}); }},
+        {"add to another user's sessions", false, [](RuleContext& c) { return addDoc(c.target, U + c.alice + "/sessions", {{"a", 1}}); }},
+        {"delete another user's session", false, [](RuleContext& c) { return removeDoc(c.target, U + c.alice + "/sessions/s1"); }},
+        {"read another user's session", false, [](RuleContext& c) { return getDoc(c.target, U + c.alice + "/sessions/s1"); }},
+        {"query another user's sessions", false, [](RuleContext& c) { return queryDocs(c.target, U + c.alice + "/sessions"); }},
+        {"query a user's sessions signed out", true, [](RuleContext& c) { return queryDocs(c.target, U + c.alice + "/sessions"); }},
+        {"chat message in another's name", false, [](RuleContext& c) { return addDoc(c.target, "world_chat_messages", by(c.alice)); }},
+        {"chat message without userId", false, [](RuleContext& c) { return addDoc(c.target, "world_chat_messages", {{"text", "x"}}); }},
+        {"chat message signed out", true, [](RuleContext& c) { return addDoc(c.target, "world_chat_messages", by(QString())); }},
+        {"edit another's chat message", false, [](RuleContext& c) { return updateDoc(c.target, "world_chat_messages/m1", {{"text", "x"}}); }},
+        {"delete another's chat message", false, [](RuleContext& c) { return removeDoc(c.target, "world_chat_messages/m1"); }},
+        {"overwrite another's listing", false, [](RuleContext& c) { return setDoc(c.target, "marketplace/l1", by(c.bob)); }},
+        {"delete another's listing", false, [](RuleContext& c) { return removeDoc(c.target, "marketplace/l1"); }},
+        {"delete another's paint post", false, [](RuleContext& c) { return removeDoc(c.target, "paint_submissions/p1"); }},
+        {"comment in another's name", false, [](RuleContext& c) { return addDoc(c.target, "marketplace/l1/comments", by(c.alice)); }},
+        {"delete another's comment", false, [](RuleContext& c) { return removeDoc(c.target, "paint_submissions/p1/comments/c1"); }},
+        {"edit another's comment", false, [](RuleContext& c) { return updateDoc(c.target, "marketplace/l1/comments/c1", {{"text", "x"}}); }},
+        {"like in another's name", false,
+         [](RuleContext& c) { return updateDoc(c.target, "marketplace/l1", {{"likes", FieldValue::arrayUnion({"zed"})}}); }},
+        {"unlike someone else", false,
+         [](RuleContext& c) { return updateDoc(c.target, "marketplace/l1", {{"likes", FieldValue::arrayRemove({"carol"})}}); }},
+        {"like plus another change", false,
+         [](RuleContext& c) {
+             return updateDoc(c.target, "paint_submissions/p1", {{"likes", FieldValue::arrayUnion({c.bob})}, {"title", "mine"}});
+         }},
+        {"replace the likes array", false,
+         [](RuleContext& c) { return updateDoc(c.target, "marketplace/l1", {{"likes", QVariantList{c.bob}}}); }},
+        {"like signed out", true,
+         [](RuleContext& c) { return updateDoc(c.target, "marketplace/l1", {{"likes", FieldValue::arrayUnion({QString()})}}); }},
+        {"unknown sub-collection of a listing", false, [](RuleContext& c) { return addDoc(c.target, "marketplace/l1/notes", by(c.bob)); }},
+        {"read bug reports", false, [](RuleContext& c) { return queryDocs(c.target, "bug_reports"); }},
+        {"read a bug report", false, [](RuleContext& c) { return getDoc(c.target, "bug_reports/r1"); }},
+        {"read feature requests", false, [](RuleContext& c) { return queryDocs(c.target, "feature_requests"); }},
+        {"overwrite a bug report", false, [](RuleContext& c) { return setDoc(c.target, "bug_reports/r1", {{"title", "x"}}); }},
+        {"delete a feature request", false, [](RuleContext& c) { return removeDoc(c.target, "feature_requests/f1"); }},
+        {"launch record, increment of 2", true,
+         [](RuleContext& c) { return setDoc(c.target, "anonymous_devices/dev-1", launchRecord(FieldValue::increment(qint64(2))), true); }},
+        {"launch record, plain count", true,
+         [](RuleContext& c) { return setDoc(c.target, "anonymous_devices/dev-1", launchRecord(QVariant(1)), true); }},
+        {"launch record, without merge", true,
+         [](RuleContext& c) { return setDoc(c.target, "anonymous_devices/dev-1", launchRecord(FieldValue::increment(qint64(1))), false); }},
+        {"launch record, extra field", false,
+         [](RuleContext& c) {
+             QVariantMap data = launchRecord(FieldValue::increment(qint64(1)));
+             data.insert("userId", c.bob);
+             return setDoc(c.target, "anonymous_devices/dev-1", data, true);
+         }},
+        {"launch record, read", true, [](RuleContext& c) { return getDoc(c.target, "anonymous_devices/dev-1"); }},
+        {"launch record, delete", false, [](RuleContext& c) { return removeDoc(c.target, "anonymous_devices/dev-1"); }},
+        {"app settings, write", false, [](RuleContext& c) { return updateDoc(c.target, "app_settings/windows", {{"latest_version", "9"}}); }},
+        {"unknown collection, write", false, [](RuleContext& c) { return addDoc(c.target, "scratch", by(c.bob)); }},
+        {"unknown collection, read", false, [](RuleContext& c) { return queryDocs(c.target, "scratch"); }},
+        {"upload another's avatar", false, [](RuleContext& c) { return putBytes(c.target, "avatars/" + c.alice + ".jpg"); }},
+        {"delete another's avatar", false, [](RuleContext& c) { return removeFile(c.target, "avatars/" + c.alice + ".jpg"); }},
+        {"upload an avatar signed out", true, [](RuleContext& c) { return putBytes(c.target, "avatars/x.jpg"); }},
+        {"upload into another's listing folder", false, [](RuleContext& c) { return putBytes(c.target, "marketplace/" + c.alice + "/a.jpg"); }},
+        {"upload into another's paint folder", false, [](RuleContext& c) { return putBytes(c.target, "paint_submissions/" + c.alice + "/a.jpg"); }},
+        {"upload another's promo avatar", false, [](RuleContext& c) { return putBytes(c.target, "promo_avatars/" + c.alice + ".jpg"); }},
+        {"upload another's promo banner", false, [](RuleContext& c) { return putBytes(c.target, "promo_banners/" + c.alice + ".jpg"); }},
+        {"upload an avatar of another name", false, [](RuleContext& c) { return putBytes(c.target, "avatars/" + c.bob + ".png"); }},
+        {"upload to a folder with no rule", false, [](RuleContext& c) { return putBytes(c.target, "misc/" + c.bob + ".jpg"); }},
+    };
+    return cases;
+}
+
+const QList<RuleCase>& allowedCases()
+{
+    static const QList<RuleCase> cases = {
+        {"read another user's public profile", false, [](RuleContext& c) { return getDoc(c.target, U + c.alice); }},
+        {"query users signed out", true, [](RuleContext& c) { return queryDocs(c.target, "users"); }},
+        {"own chat message", false, [](RuleContext& c) { return addDoc(c.target, "world_chat_messages", by(c.bob)); }},
+        {"read chat signed out", true, [](RuleContext& c) { return queryDocs(c.target, "world_chat_messages"); }},
+        {"like a listing", false, [](RuleContext& c) { return updateDoc(c.target, "marketplace/l1", {{"likes", FieldValue::arrayUnion({c.bob})}}); }},
+        {"like a listing twice", false,
+         [](RuleContext& c) {
+             auto like = [&c] { return updateDoc(c.target, "marketplace/l1", likeBy(c.bob)); };
+             return both(like, like);
+         }},
+        {"unlike a paint post", false,
+         [](RuleContext& c) {
+             return both([&c] { return updateDoc(c.target, "paint_submissions/p1", likeBy(c.bob)); },
+                         [&c] { return updateDoc(c.target, "paint_submissions/p1", {{"likes", FieldValue::arrayRemove({c.bob})}}); });
+         }},
+        {"own comment", false, [](RuleContext& c) { return addDoc(c.target, "paint_submissions/p1/comments", by(c.bob)); }},
+        {"read comments", false, [](RuleContext& c) { return queryDocs(c.target, "marketplace/l1/comments"); }},
+        {"bug report signed out", true, [](RuleContext& c) { return addDoc(c.target, "bug_reports", {{"title", "crash"}}); }},
+        {"feature request", false, [](RuleContext& c) { return addDoc(c.target, "feature_requests", {{"title", "more"}}); }},
+        {"launch record signed out", true,
+         [](RuleContext& c) { return setDoc(c.target, "anonymous_devices/dev-2", launchRecord(FieldValue::increment(qint64(1))), true); }},
+        {"read app settings signed out", true, [](RuleContext& c) { return getDoc(c.target, "app_settings/windows"); }},
+        {"own avatar", false, [](RuleContext& c) { return putBytes(c.target, "avatars/" + c.bob + ".jpg"); }},
+        {"own listing picture", false, [](RuleContext& c) { return putBytes(c.target, "marketplace/" + c.bob + "/1/a.jpg"); }},
+        {"own paint file", false, [](RuleContext& c) { return putBytes(c.target, "paint_submissions/" + c.bob + "/car.tga"); }},
+        {"own promo avatar and banner", false,
+         [](RuleContext& c) {
+             return both([&c] { return putBytes(c.target, "promo_avatars/" + c.bob + ".jpg"); },
+                         [&c] { return putBytes(c.target, "promo_banners/" + c.bob + ".jpg"); });
+         }},
+        {"chat upload", false, [](RuleContext& c) { return putBytes(c.target, "world_chat_uploads/1700000000000_a.pdf"); }},
+        {"another's avatar address signed out", true,
+         [](RuleContext& c) { return urlOf(c.target, "avatars/" + c.alice + ".jpg"); }},
+    };
+    return cases;
+}
+
+void addRuleRows(const QList<RuleCase>& cases)
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < cases.size(); ++i)
+        QTest::newRow(cases[i].name) << i;
+}
+
+}  // namespace
+
+// Alice owns a document of every kind; then Bob signs up and stays signed in.
+void CloudContractTest::prepareCommunity()
+{
+    CloudDocuments& docs = m_target->documents();
+    m_alice = signUp(QStringLiteral("alice@example.com")).uid;
+    await(docs.set(U + m_alice, {{"firstName", "Alice"}, {"lastName", "Smith"}, {"avatar", ""}, {"email", "alice@example.com"},
+                                 {"phone", "555"}, {"activeDeviceId", "dev-a"}, {"accountNumber", "123456"}}));
+    await(docs.set(U + m_alice + "/sessions/s1", {{"trackName", "Spa"}}));
+    await(docs.set("world_chat_messages/m1", by(m_alice)));
+    await(docs.set("marketplace/l1", {{"userId", m_alice}, {"title", "rig"}, {"likes", QVariantList{"carol"}}}));
+    await(docs.set("marketplace/l1/comments/c1", by(m_alice)));
+    await(docs.set("paint_submissions/p1", {{"userId", m_alice}, {"title", "livery"}}));
+    await(docs.set("paint_submissions/p1/comments/c1", by(m_alice)));
+    await(docs.add("bug_reports", {{"title", "x"}}));
+    await(m_target->storage().putBytes("avatars/" + m_alice + ".jpg", "jpeg"));
+    m_target->seed("bug_reports/r1", {{"title", "crash"}});
+    m_target->seed("feature_requests/f1", {{"title", "more"}});
+    m_target->seed("app_settings/windows", {{"latest_version", "1.5.5.2"}});
+    m_target->seed("anonymous_devices/dev-1", {{"deviceId", "dev-1"}, {"launchCount", 1}});
+    m_bob = signUp(QStringLiteral("bob@example.com")).uid;
+}
+
+void CloudContractTest::accessRefused_data()
+{
+    addRuleRows(refusedCases());
+}
+
+void CloudContractTest::accessRefused()
+{
+    QFETCH(int, index);
+    const RuleCase& rule = refusedCases()[index];
+    prepareCommunity();
+    if (rule.signedOut)
+        await(m_target->auth().signOut());
+    RuleContext context{*m_target, m_alice, m_bob};
+    const QString error = failureOf(rule.action(context));
+    QVERIFY2(error.startsWith(QLatin1String("permission-denied")), qPrintable(QStringLiteral("got \"%1\"").arg(error)));
+
+    // Nothing of Alice's changed.
+    await(m_target->auth().signOut());
+    await(m_target->auth().signIn(QStringLiteral("alice@example.com"), kPassword));
+    CloudDocuments& docs = m_target->documents();
+    QCOMPARE(await(docs.get(U + m_alice)).data.value("phone"), QVariant("555"));
+    QVERIFY(await(docs.get(U + m_alice + "/sessions/s1")).exists);
+    QCOMPARE(await(docs.get("world_chat_messages/m1")).data, by(m_alice));
+    QCOMPARE(await(docs.get("marketplace/l1")).data.value("likes").toList(), QVariantList{"carol"});
+    QCOMPARE(await(docs.get("paint_submissions/p1")).data.value("title"), QVariant("livery"));
+    QVERIFY(await(docs.get("paint_submissions/p1/comments/c1")).exists);
+    QCOMPARE(await(docs.get("app_settings/windows")).data.value("latest_version"), QVariant("1.5.5.2"));
+    QCOMPARE(failureOf(m_target->storage().downloadUrl("avatars/" + m_alice + ".jpg")), QString());
+}
+
+void CloudContractTest::accessAllowed_data()
+{
+    addRuleRows(allowedCases());
+}
+
+void CloudContractTest::accessAllowed()
+{
+    QFETCH(int, index);
+    const RuleCase& rule = allowedCases()[index];
+    prepareCommunity();
+    if (rule.signedOut)
+        await(m_target->auth().signOut());
+    RuleContext context{*m_target, m_alice, m_bob};
+    const QString error = failureOf(rule.action(context));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void CloudContractTest::othersSeeOnlyThePublicProfile()
+{
+    prepareCommunity();
+    CloudDocuments& docs = m_target->documents();
+    const QVariantMap publicProfile{{"firstName", "Alice"}, {"lastName", "Smith"}, {"avatar", ""}};
+    QCOMPARE(await(docs.get(U + m_alice)).data, publicProfile);
+    const Docs found = await(docs.query({"users", {}, {}, {}, 0}));
+    QCOMPARE(found.size(), 1);  // Bob has no user document yet
+    QCOMPARE(found[0].data, publicProfile);
+    QObject owner;
+    Deliveries seen(docs.watchDocument(U + m_alice, &owner));
+    QTRY_COMPARE(seen.results.size(), 1);
+    QCOMPARE(seen.results[0][0].data, publicProfile);
+
+    await(m_target->auth().signOut());
+    QCOMPARE(await(docs.get(U + m_alice)).data, publicProfile);
+    await(m_target->auth().signIn(QStringLiteral("alice@example.com"), kPassword));
+    QCOMPARE(await(docs.get(U + m_alice)).data.value("email"), QVariant("alice@example.com"));
+    // The live document follows the caller: Alice's own view is the whole document.
+    QTRY_VERIFY(seen.results.last()[0].data.contains("activeDeviceId"));
+}
+
+// --- storage --------------------------------------------------------------------------------
+
+void CloudContractTest::storage()
+{
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    CloudStorage& files = m_target->storage();
+    const QString avatar = QStringLiteral("avatars/") + alice.uid + QStringLiteral(".jpg");
+    QVERIFY(failureOf(files.downloadUrl(avatar)).contains(QLatin1String("object-not-found")));
+    QVERIFY(failureOf(files.remove(avatar)).contains(QLatin1String("object-not-found")));
+
+    await(files.putBytes(avatar, QByteArray("first"), QStringLiteral("image/jpeg")));
+    const QUrl url = await(files.downloadUrl(avatar));
+    QVERIFY(url.isValid());
+    QVERIFY(!url.isRelative());
+
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("pick.jpg"));
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("second");
+    file.close();
+    await(files.putFile(avatar, local));  // overwrites
+    QCOMPARE(await(files.downloadUrl(avatar)), url);
+    QVERIFY(failureOf(files.putFile(avatar, dir.filePath(QStringLiteral("missing.jpg")))).contains(QLatin1String("invalid-argument")));
+
+    await(files.remove(avatar));
+    QVERIFY(failureOf(files.downloadUrl(avatar)).contains(QLatin1String("object-not-found")));
+}
+
+void CloudContractTest::storagePathsAreChecked_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("parent segment") << "world_chat_uploads/../../escape.txt";
+    QTest::newRow("dot segment") << "world_chat_uploads/./a.txt";
+    QTest::newRow("absolute") << "/etc/passwd";
+    QTest::newRow("empty segment") << "world_chat_uploads//a.txt";
+    QTest::newRow("backslash") << "world_chat_uploads/..\\..\\a.txt";
+    QTest::newRow("drive") << "world_chat_uploads/C:/a.txt";
+    QTest::newRow("folder only") << "world_chat_uploads/";
+    QTest::newRow("empty") << "";
+}
+
+void CloudContractTest::storagePathsAreChecked()
+{
+    QFETCH(QString, path);
+    signUp(QStringLiteral("alice@example.com"));
+    const QString error = failureOf(m_target->storage().putBytes(path, QByteArray("x")));
+    QVERIFY2(error.startsWith(QLatin1String("invalid-argument")), qPrintable(error));
+    QVERIFY(failureOf(m_target->storage().downloadUrl(path)).startsWith(QLatin1String("invalid-argument")));
+}
+
+}  // namespace gridhawk::cloud::contract

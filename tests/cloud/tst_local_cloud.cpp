@@ -1,0 +1,385 @@
+// What the local back end adds to the contract: where its data lives, the reset-mail outbox,
+// hashed passwords, reopening, the host's choice of back end, and surviving a killed writer.
+
+#include "platform/cloud/cloud_services.h"
+#include "platform/cloud/local/local_cloud_auth.h"
+#include "platform/cloud/local/local_cloud_backend.h"
+#include "platform/core/app_config.h"
+#include "platform/registry/platform_registry.h"
+#include "tests/support/await_task.h"
+#include "tests/support/cloud_fixture.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/manual_clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace gridhawk;
+using namespace gridhawk::cloud;
+using testing::awaitTask;
+
+namespace {
+
+const QString kBurstFlag = QStringLiteral("--write-burst");
+constexpr int kPayloadSize = 4096;
+
+QString payloadFor(qint64 i)
+{
+    return QString(kPayloadSize, QChar(u'a' + int(i % 26)));
+}
+
+template <typename T>
+QString failureOf(QCoro::Task<T>&& task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const CloudError& error) {
+        return error.text();
+    }
+    return {};
+}
+
+local::LocalCloudOptions optionsFor(const QString& dir, Clock* clock = nullptr)
+{
+    local::LocalCloudOptions options;
+    options.dataDir = dir;
+    options.clock = clock;
+    options.passwordIterations = 1000;
+    return options;
+}
+
+// The child of killedWriterLosesAtMostTheWriteInFlight: signs up and writes one session
+// document after another, saying on stdout which write has committed, until it is killed.
+int runWriteBurst(const QString& dir)
+{
+    local::LocalCloudBackend backend(optionsFor(dir));
+    backend.open();
+    const CloudUser user = backend.auth()->currentUser() ? *backend.auth()->currentUser()
+                                                         : awaitTask(backend.auth()->createUser(QStringLiteral("burst@example.com"), QStringLiteral("burst-pass-1")));
+    const QString sessions = QStringLiteral("users/") + user.uid + QStringLiteral("/sessions");
+    qint64 next = awaitTask(backend.documents()->query({sessions, {}, {}, {}, 0})).size();
+    for (;; ++next) {
+        awaitTask(backend.documents()->set(sessions + QStringLiteral("/%1").arg(next, 8, 10, QLatin1Char('0')),
+                                           {{QStringLiteral("i"), next}, {QStringLiteral("payload"), payloadFor(next)}}));
+        std::printf("committed %lld\n", static_cast<long long>(next));
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+class TestLocalCloud : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dataLivesInItsFolder()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("cloud"));
+        local::LocalCloudBackend backend(optionsFor(data));
+        QVERIFY(!backend.core()->isInitialized());
+        QVERIFY(failureOf(backend.documents()->get(QStringLiteral("app_settings/windows"))).contains(QLatin1String("not initialised")));
+        awaitTask(backend.core()->initialize({}));
+        QVERIFY(backend.core()->isInitialized());
+        QVERIFY(QFileInfo::exists(data + QStringLiteral("/cloud.sqlite")));
+        QVERIFY(QFileInfo(data + QStringLiteral("/storage")).isDir());
+        QVERIFY(QFileInfo(data + QStringLiteral("/outbox")).isDir());
+
+        const CloudUser user = awaitTask(backend.auth()->createUser(QStringLiteral("a@example.com"), QStringLiteral("pass-word-1")));
+        const QString avatar = QStringLiteral("avatars/") + user.uid + QStringLiteral(".jpg");
+        awaitTask(backend.storage()->putBytes(avatar, QByteArray("JFIF")));
+        const QUrl url = awaitTask(backend.storage()->downloadUrl(avatar));
+        QCOMPARE(url.scheme(), QStringLiteral("file"));
+        QCOMPARE(url.toLocalFile(), QDir(data).filePath(QStringLiteral("storage/") + avatar));
+        QFile file(url.toLocalFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("JFIF"));
+    }
+
+    void databaseUsesWriteAheadLog()
+    {
+        testing::CloudFixture cloud;
+        cloud.signUp(QStringLiteral("a@example.com"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal-check"));
+        db.setDatabaseName(cloud.backend().databasePath());
+        QVERIFY(db.open());
+        {
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("wal"));
+        }
+        db.close();
+        db = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("wal-check"));
+    }
+
+    void passwordsAreStoredOnlyAsSlowHashes()
+    {
+        QTemporaryDir dir;
+        const QString password = QStringLiteral("Plain-Text-Password-42");
+        {
+            local::LocalCloudOptions options = optionsFor(dir.path());
+            options.passwordIterations = 20000;
+            local::LocalCloudBackend backend(options);
+            backend.open();
+            awaitTask(backend.auth()->createUser(QStringLiteral("a@example.com"), password));
+            QSqlQuery query(backend.database());
+            QVERIFY(query.exec(QStringLiteral("SELECT hash, salt, iterations FROM accounts")) && query.next());
+            QCOMPARE(query.value(0).toByteArray().size(), 32);
+            QCOMPARE(query.value(1).toByteArray().size(), 16);
+            QCOMPARE(query.value(2).toInt(), 20000);
+        }
+        // Neither the database nor its log holds the password in any common encoding.
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files)) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY2(!bytes.contains(password.toUtf8()), qPrintable(name));
+            QVERIFY2(!bytes.contains(QByteArray(reinterpret_cast<const char*>(password.utf16()), password.size() * 2)), qPrintable(name));
+        }
+        QCOMPARE(local::LocalCloudOptions{}.passwordIterations, 600000);
+    }
+
+    void passwordResetMailGoesToTheOutbox()
+    {
+        testing::ManualClock clock;
+        testing::CloudFixture cloud(&clock);
+        cloud.signUp(QStringLiteral("Racer@Example.com"));
+        cloud.signOut();
+        awaitTask(cloud.auth().sendPasswordResetEmail(QStringLiteral("ghost@example.com")));
+        QDir outbox(cloud.backend().outboxDir());
+        QCOMPARE(outbox.entryList(QDir::Files).size(), 0);  // no mail for an address without account
+
+        awaitTask(cloud.auth().sendPasswordResetEmail(QStringLiteral("racer@example.com")));
+        const QStringList mails = outbox.entryList(QDir::Files);
+        QCOMPARE(mails.size(), 1);
+        QVERIFY2(mails[0].endsWith(QLatin1String("_password-reset_racer@example.com.eml")), qPrintable(mails[0]));
+        QFile file(outbox.filePath(mails[0]));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString mail = QString::fromUtf8(file.readAll());
+        QVERIFY(mail.startsWith(QLatin1String("To: racer@example.com\r\n")));
+        const auto match = QRegularExpression(QStringLiteral("reset code is: (\\w+)")).match(mail);
+        QVERIFY(match.hasMatch());
+        const QString code = match.captured(1);
+
+        auto* auth = cloud.backend().localAuth();
+        QVERIFY(failureOf(auth->confirmPasswordReset(QStringLiteral("wrong"), QStringLiteral("new-pass-1"))).contains(QLatin1String("invalid-action-code")));
+        QVERIFY(failureOf(auth->confirmPasswordReset(code, QStringLiteral("x"))).contains(QLatin1String("weak-password")));
+        awaitTask(auth->confirmPasswordReset(code, QStringLiteral("new-pass-1")));
+        QVERIFY(failureOf(auth->confirmPasswordReset(code, QStringLiteral("new-pass-2"))).contains(QLatin1String("invalid-action-code")));
+        QVERIFY(failureOf(cloud.auth().signIn(QStringLiteral("racer@example.com"), testing::CloudFixture::kPassword)).contains(QLatin1String("invalid-credential")));
+        awaitTask(cloud.auth().signIn(QStringLiteral("racer@example.com"), QStringLiteral("new-pass-1")));
+
+        // A code older than an hour no longer works.
+        awaitTask(cloud.auth().sendPasswordResetEmail(QStringLiteral("racer@example.com")));
+        clock.advance(61 * 60 * 1000);
+        QStringList all = outbox.entryList(QDir::Files, QDir::Name);
+        QCOMPARE(all.size(), 2);
+        QFile second(outbox.filePath(all.last()));
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        const QString late = QRegularExpression(QStringLiteral("reset code is: (\\w+)")).match(QString::fromUtf8(second.readAll())).captured(1);
+        QVERIFY(failureOf(auth->confirmPasswordReset(late, QStringLiteral("new-pass-3"))).contains(QLatin1String("invalid-action-code")));
+    }
+
+    void sessionAndDocumentsSurviveReopening()
+    {
+        QTemporaryDir dir;
+        testing::ManualClock clock;
+        QString uid;
+        {
+            local::LocalCloudBackend backend(optionsFor(dir.path(), &clock));
+            backend.open();
+            uid = awaitTask(backend.auth()->createUser(QStringLiteral("a@example.com"), QStringLiteral("pass-word-1"))).uid;
+            awaitTask(backend.documents()->set(QStringLiteral("users/") + uid, {{QStringLiteral("n"), 1.0}}));
+        }
+        clock.advance(6 * 60 * 1000);
+        local::LocalCloudBackend again(optionsFor(dir.path(), &clock));
+        again.open();
+        QVERIFY(again.auth()->currentUser());
+        QCOMPARE(again.auth()->currentUser()->uid, uid);
+        // The restored sign-in keeps its time: it is too old for a password change now.
+        QVERIFY(failureOf(again.auth()->updatePassword(QStringLiteral("pass-word-2"))).contains(QLatin1String("requires-recent-login")));
+        const QVariant n = awaitTask(again.documents()->get(QStringLiteral("users/") + uid)).data.value(QStringLiteral("n"));
+        QCOMPARE(n.metaType().id(), int(QMetaType::Double));
+    }
+
+    void unreadableDatabaseIsAClearError()
+    {
+        QTemporaryDir dir;
+        QFile junk(dir.filePath(QStringLiteral("cloud.sqlite")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(8192, '\x5a'));
+        junk.close();
+        local::LocalCloudBackend backend(optionsFor(dir.path()));
+        const QString error = failureOf(backend.core()->initialize({}));
+        QVERIFY2(error.startsWith(QLatin1String("unavailable:")), qPrintable(error));
+        QVERIFY(!backend.isOpen());
+    }
+
+    void hostSharesOneBackEndChosenByConfiguration()
+    {
+        QTemporaryDir dir;
+        AppConfig config;
+        config.set(QStringLiteral("cloud.localDataDir"), dir.filePath(QStringLiteral("elsewhere")));
+        QObject owner;
+        const CloudServices first = sharedCloudServices(&owner, config);
+        const CloudServices second = sharedCloudServices(&owner, config);
+        QVERIFY(first.core && first.auth && first.documents && first.storage);
+        QCOMPARE(first.documents, second.documents);
+        QCOMPARE(first.auth, second.auth);
+        QCOMPARE(first.documents->parent(), first.auth->parent());  // one back end behind all four
+        awaitTask(first.core->initialize({}));
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere/cloud.sqlite"))));
+
+        testing::ConsoleCapture console;
+        AppConfig other;
+        other.set(QStringLiteral("cloud.backend"), QStringLiteral("hosted"));
+        other.set(QStringLiteral("cloud.localDataDir"), dir.filePath(QStringLiteral("other")));
+        QObject otherOwner;
+        QVERIFY(sharedCloudServices(&otherOwner, other).documents);
+        QVERIFY(console.contains(QStringLiteral("Cloud back end \"hosted\" is not available")));
+    }
+
+    // Ordering builds an index whose expression names the field in SQL text: a field name with an
+    // apostrophe must order correctly and change nothing else.
+    void orderByAFieldNameWithAnApostrophe()
+    {
+        testing::CloudFixture cloud;
+        const QString uid = cloud.signUp(QStringLiteral("a@example.com")).uid;
+        const QString laps = QStringLiteral("users/") + uid + QStringLiteral("/sessions");
+        const QString field = QStringLiteral("driver's best'); DROP TABLE documents; --");
+        for (int i = 0; i < 3; ++i)
+            awaitTask(cloud.documents().set(laps + QStringLiteral("/l%1").arg(i), {{field, i}}));
+        const auto docs = awaitTask(cloud.documents().query({laps, {}, {}, field, 2}));
+        QCOMPARE(docs.size(), 2);
+        QCOMPARE(docs[0].id, QStringLiteral("l2"));
+        QCOMPARE(docs[1].id, QStringLiteral("l1"));
+        QCOMPARE(awaitTask(cloud.documents().query({laps, {}, {}, {}, 0})).size(), 3);
+    }
+
+    void streamOutlivingItsBackEndFailsCleanly()
+    {
+        QObject page;
+        QStringList errors;
+        {
+            testing::CloudFixture cloud;
+            CloudStream* stream = cloud.documents().watchDocument(QStringLiteral("app_settings/windows"), &page);
+            QObject::connect(stream, &CloudStream::failed, &page, [&](const QString& error) { errors << error; });
+        }  // the back end goes before the stream's first delivery
+        QTRY_COMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains(QLatin1String("shut down")));
+    }
+
+    // Hashing runs on a worker: the event loop keeps turning, and a back end shut down before the
+    // hash returns makes the sign-up fail instead of touching freed memory.
+    void signUpWhileTheBackEndShutsDown()
+    {
+        QTemporaryDir dir;
+        local::LocalCloudOptions options = optionsFor(dir.path());
+        options.passwordIterations = 300000;
+        auto* backend = new local::LocalCloudBackend(options);
+        backend->open();
+        QCoro::Task<CloudUser> signUp = backend->auth()->createUser(QStringLiteral("a@example.com"), QStringLiteral("pass-word-1"));
+        int turns = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start(1);
+        QTRY_VERIFY(turns >= 3);  // the loop runs while the hash is computed
+        QVERIFY(!backend->auth()->currentUser());
+        delete backend;
+        QString error;
+        try {
+            awaitTask(std::move(signUp));
+        } catch (const CloudError& e) {
+            error = e.text();
+        }
+        QVERIFY2(error.contains(QLatin1String("shut down")), qPrintable(error));
+    }
+
+    void fixtureRegistersAndWithdrawsItsServices()
+    {
+        auto& registry = PlatformRegistry::instance();
+        {
+            testing::CloudFixture cloud;
+            QCOMPARE(registry.get<CloudDocuments>(QString::fromLatin1(service::kCloudDocuments)), &cloud.documents());
+            QCOMPARE(registry.get<CloudAuth>(QString::fromLatin1(service::kCloudAuth)), &cloud.auth());
+            QCOMPARE(registry.get<CloudCore>(QString::fromLatin1(service::kCloudCore)), &cloud.core());
+            QCOMPARE(registry.get<CloudStorage>(QString::fromLatin1(service::kCloudStorage)), &cloud.storage());
+            QVERIFY(cloud.core().isInitialized());
+        }
+        QVERIFY(!registry.service(QString::fromLatin1(service::kCloudDocuments)));
+        QVERIFY(!registry.service(QString::fromLatin1(service::kCloudAuth)));
+    }
+
+    void killedWriterLosesAtMostTheWriteInFlight()
+    {
+        QTemporaryDir dir;
+        qint64 acknowledged = -1;
+        for (int round = 0; round < 3; ++round) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {kBurstFlag, dir.path()});
+            QVERIFY(child.waitForStarted());
+            // Let it commit a varying number of writes, then kill it mid-burst.
+            const qint64 target = acknowledged + 40 + 37 * round;
+            QByteArray output;
+            while (acknowledged < target) {
+                QVERIFY2(child.waitForReadyRead(30000), "the writer stopped writing");
+                output += child.readAllStandardOutput();
+                const auto lines = output.split('\n');
+                for (const QByteArray& line : lines) {
+                    if (line.startsWith("committed "))
+                        acknowledged = qMax(acknowledged, line.mid(10).toLongLong());
+                }
+            }
+            ::kill(pid_t(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished(10000));
+            output += child.readAllStandardOutput();
+            for (const QByteArray& line : output.split('\n')) {
+                if (line.startsWith("committed "))
+                    acknowledged = qMax(acknowledged, line.mid(10).toLongLong());
+            }
+
+            // The database is whole, every acknowledged write is there, intact; at most the one
+            // write in flight when the kill came may be there too.
+            local::LocalCloudBackend backend(optionsFor(dir.path()));
+            backend.open();
+            {
+                QSqlQuery check(backend.database());
+                QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+                QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+            }
+            QVERIFY(backend.auth()->currentUser());
+            const QString sessions = QStringLiteral("users/") + backend.auth()->currentUser()->uid + QStringLiteral("/sessions");
+            const auto docs = awaitTask(backend.documents()->query({sessions, {}, {}, {}, 0}));
+            QVERIFY2(docs.size() == acknowledged + 1 || docs.size() == acknowledged + 2,
+                     qPrintable(QStringLiteral("%1 documents after %2 acknowledged writes").arg(docs.size()).arg(acknowledged + 1)));
+            for (qsizetype i = 0; i < docs.size(); ++i) {
+                QCOMPARE(docs[i].data.value(QStringLiteral("i")).toLongLong(), qint64(i));
+                QCOMPARE(docs[i].data.value(QStringLiteral("payload")).toString(), payloadFor(i));
+            }
+            acknowledged = docs.size() - 1;
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc >= 3 && QString::fromLocal8Bit(argv[1]) == kBurstFlag)
+        return runWriteBurst(QString::fromLocal8Bit(argv[2]));
+    TestLocalCloud test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_local_cloud.moc"

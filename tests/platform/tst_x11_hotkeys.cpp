@@ -1,0 +1,148 @@
+// System-wide hotkeys on a real X server (Xvfb): key grabs on the root window, key presses sent by
+// xdotool through the XTEST extension, and a grab held by another client.
+
+#include "platform/hotkeys/x11_hotkey_service.h"
+#include "tests/support/run_task.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QtTest>
+#include <xcb/xcb.h>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+
+class TestX11Hotkeys : public QObject {
+    Q_OBJECT
+private:
+    // Sends keys as a user's keyboard would, e.g. "shift+z".
+    static void type(const QString& keys)
+    {
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0);
+    }
+
+    // Lets the X server's events arrive; used only where the test expects nothing to happen.
+    static void settle() { QTest::qWait(300); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!X11HotkeyService::isSupported())
+            QSKIP("needs an X11 display (the suite runs under Xvfb)");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool");
+    }
+
+    void logicalAndPhysicalKeysAreDelivered()
+    {
+        X11HotkeyService service;
+        int shiftZ = 0;
+        int shiftX = 0;
+        const HotKey z = HotKey::logical(Qt::Key_Z, Qt::ShiftModifier);
+        const HotKey x = HotKey::physical(Qt::Key_X, Qt::ShiftModifier);
+        runTask(service.registerHotKey(z, [&] { ++shiftZ; }));
+        runTask(service.registerHotKey(x, [&] { ++shiftX; }));
+        QCOMPARE(service.registeredIdentifiers(), (QStringList{z.identifier, x.identifier}));
+
+        type(QStringLiteral("shift+z"));
+        QTRY_COMPARE(shiftZ, 1);
+        type(QStringLiteral("shift+x"));
+        QTRY_COMPARE(shiftX, 1);
+
+        // Without its modifier the key is the user's, not ours.
+        type(QStringLiteral("z"));
+        settle();
+        QCOMPARE(shiftZ, 1);
+    }
+
+    void lockKeysDoNotHideTheHotkey()
+    {
+        X11HotkeyService service;
+        int presses = 0;
+        runTask(service.registerHotKey(HotKey::logical(Qt::Key_Z, Qt::ShiftModifier), [&] { ++presses; }));
+        {
+            type(QStringLiteral("Num_Lock"));
+            // Leaves the lock as it was even when a check below fails.
+            auto restore = qScopeGuard([] { QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Num_Lock")}); });
+            type(QStringLiteral("shift+z"));
+            QTRY_COMPARE(presses, 1);
+        }
+        {
+            type(QStringLiteral("Caps_Lock"));
+            auto restore = qScopeGuard([] { QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Caps_Lock")}); });
+            type(QStringLiteral("shift+z"));
+            QTRY_COMPARE(presses, 2);
+        }
+    }
+
+    void unregisteredKeysAreNoLongerDelivered()
+    {
+        X11HotkeyService service;
+        int z = 0;
+        int x = 0;
+        const HotKey zKey = HotKey::logical(Qt::Key_Z, Qt::ShiftModifier);
+        runTask(service.registerHotKey(zKey, [&] { ++z; }));
+        runTask(service.registerHotKey(HotKey::physical(Qt::Key_X, Qt::ShiftModifier), [&] { ++x; }));
+
+        runTask(service.unregister(zKey.identifier));
+        QCOMPARE(service.registeredIdentifiers().size(), 1);
+        type(QStringLiteral("shift+z"));
+        type(QStringLiteral("shift+x"));
+        QTRY_COMPARE(x, 1);
+        QCOMPARE(z, 0);
+
+        runTask(service.unregisterAll());
+        QVERIFY(service.registeredIdentifiers().isEmpty());
+        type(QStringLiteral("shift+x"));
+        settle();
+        QCOMPARE(x, 1);
+
+        // Released grabs can be taken by another program again.
+        xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(other));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+        xcb_generic_error_t* error = xcb_request_check(
+            other, xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_SHIFT, service.keyCodeFor(zKey),
+                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        QVERIFY(!error);
+        xcb_disconnect(other);
+    }
+
+    void keyHeldByAnotherProgramFailsTheRegistration()
+    {
+        X11HotkeyService service;
+        // Another client of the same server grabs Shift+Q first.
+        xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(other));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+        const HotKey q = HotKey::logical(Qt::Key_Q, Qt::ShiftModifier);
+        const uint8_t code = service.keyCodeFor(q);
+        QVERIFY(code != 0);
+        free(xcb_request_check(other, xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_SHIFT, code,
+                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+
+        int presses = 0;
+        QVERIFY_THROWS_EXCEPTION(HotkeyError, runTask(service.registerHotKey(q, [&] { ++presses; })));
+        QVERIFY(service.registeredIdentifiers().isEmpty());
+
+        // None of its lock variants was left grabbed: once the other program lets go, the key
+        // can be registered and works.
+        xcb_disconnect(other);
+        runTask(service.registerHotKey(q, [&] { ++presses; }));
+        type(QStringLiteral("shift+q"));
+        QTRY_COMPARE(presses, 1);
+    }
+
+    void keysNoKeyboardMakesAreRefused()
+    {
+        X11HotkeyService service;
+        QVERIFY_THROWS_EXCEPTION(HotkeyError,
+                                 runTask(service.registerHotKey(HotKey::logical(Qt::Key_Launch0, {}), [] {})));
+        const HotKey z = HotKey::logical(Qt::Key_Z, Qt::ShiftModifier);
+        runTask(service.registerHotKey(z, [] {}));
+        QVERIFY_THROWS_EXCEPTION(HotkeyError, runTask(service.registerHotKey(z, [] {})));
+    }
+};
+
+QTEST_MAIN(TestX11Hotkeys)
+#include "tst_x11_hotkeys.moc"

@@ -1,0 +1,156 @@
+// The embedded web page's state: full screen while open, the window given back as it was, the
+// leave ordered after the enter, and the log lines of the browser's events.
+
+#include "app/shell/gridhawk_logger.h"
+#include "app/shell/in_app_web_view_page_state.h"
+#include "platform/registry/platform_registry.h"
+#include "tests/support/fake_window_manager.h"
+
+#include <QtTest>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+
+class TestInAppWebViewPageState : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    std::unique_ptr<FakeWindowManager> m_window;
+    QStringList m_journal;
+
+    // The log's messages, without their time stamps.
+    static QStringList logMessages()
+    {
+        QFile file(GridhawkLogger::fileName());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList messages;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            messages << line.section(QStringLiteral("] "), 1);
+        return messages;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_previousDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        QFile(GridhawkLogger::fileName()).open(QIODevice::WriteOnly);  // a fresh, empty log
+        m_journal.clear();
+        m_window = std::make_unique<FakeWindowManager>();
+        m_window->journal = &m_journal;
+        PlatformRegistry::instance().registerService(QString::fromLatin1(service::kWindowManager), m_window.get());
+    }
+    void cleanup()
+    {
+        PlatformRegistry::instance().clear();
+        m_window.reset();
+        QDir::setCurrent(m_previousDir);
+    }
+
+    void fullScreenRoundTrip_data()
+    {
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<QString>("restoredLine");
+        QTest::newRow("from a maximised window") << true << "Restored maximized window";
+        QTest::newRow("from a normal window") << false << "Restored unmaximized window";
+    }
+    void fullScreenRoundTrip()
+    {
+        QFETCH(bool, maximized);
+        QFETCH(QString, restoredLine);
+        m_window->maximized = maximized;
+        auto state = std::make_unique<InAppWebViewPageState>();
+        state->setTradingPaintsLink(QStringLiteral("https://example.org/paints"));
+        state->pageStarted();
+        QTRY_VERIFY(m_window->fullScreen);
+        QCOMPARE(state->wasMaximized(), maximized);
+        QVERIFY(logMessages().contains(QStringLiteral("Entered fullscreen mode (wasMaximized=%1)")
+                                           .arg(maximized ? QStringLiteral("true") : QStringLiteral("false"))));
+
+        state->pageClosed();
+        state.reset();  // the page is gone while the window is given back
+        QTRY_VERIFY(!m_window->fullScreen);
+        QTRY_VERIFY(logMessages().contains(restoredLine));
+        QCOMPARE(m_window->maximized, maximized);
+    }
+
+    // Closing the page while full screen is still being entered must not leave it on.
+    void closedBeforeFullScreenWasEntered()
+    {
+        m_window->held.insert(QStringLiteral("isMaximized"));
+        auto state = std::make_unique<InAppWebViewPageState>();
+        state->pageStarted();
+        state->pageClosed();
+        state.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_journal, QStringList{QStringLiteral("window.isMaximized")});
+
+        m_window->release(QStringLiteral("isMaximized"));
+        QTRY_COMPARE(m_journal.size(), 4);
+        QCOMPARE(m_journal, (QStringList{QStringLiteral("window.isMaximized"), QStringLiteral("window.setFullScreen"),
+                                         QStringLiteral("window.setFullScreen"), QStringLiteral("window.unmaximize")}));
+        QVERIFY(!m_window->fullScreen);
+    }
+
+    void windowFailuresAreLoggedOnly_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("fullScreenWhileOpen");
+        QTest::newRow("maximised state unreadable") << "isMaximized" << "Error in _enterFullscreen: isMaximized refused" << false;
+        QTest::newRow("restore refused") << "unmaximize" << "Error in _exitFullscreen: unmaximize refused" << true;
+    }
+    void windowFailuresAreLoggedOnly()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, line);
+        QFETCH(bool, fullScreenWhileOpen);
+        m_window->failing.insert(failing);
+        m_window->maximized = false;
+        InAppWebViewPageState state;
+        state.pageStarted();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_window->fullScreen, fullScreenWhileOpen);
+        QVERIFY(!state.wasMaximized());
+        state.pageClosed();
+        QTRY_VERIFY(logMessages().contains(line));
+        QVERIFY(!m_window->fullScreen);
+    }
+
+    void browserEventsAreLogged()
+    {
+        InAppWebViewPageState state;
+        const QUrl address(QStringLiteral("https://example.org/a"));
+        QCOMPARE(state.loadProgress(), 0.0);
+        state.webViewCreated();
+        state.loadStarted(address);
+        state.progressChanged(40);
+        QCOMPARE(state.loadProgress(), 0.4);
+        state.consoleMessage(QStringLiteral("hello %1"));
+        state.loadFailed(address, -105, QStringLiteral("Name not resolved"));
+        state.progressChanged(100);
+        QCOMPARE(state.loadProgress(), 1.0);
+        state.loadFinished(address);
+        state.closedByUser();
+        const QStringList expected{
+            QStringLiteral("WebView created"),
+            QStringLiteral("WebView load started: https://example.org/a"),
+            QStringLiteral("WebView progress: 40%"),
+            QStringLiteral("Console log from WebView: hello %1"),
+            QStringLiteral("WebView load error: https://example.org/a (code: -105, message: Name not resolved)"),
+            QStringLiteral("WebView progress: 100%"),
+            QStringLiteral("WebView load completed: https://example.org/a"),
+            QStringLiteral("User closed WebView via FAB"),
+        };
+        // Redraw lines come in between; the event lines keep their order.
+        QStringList events = logMessages();
+        events.removeIf([](const QString& m) { return m.startsWith(QStringLiteral("InAppWebViewPage build")); });
+        QCOMPARE(events, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInAppWebViewPageState)
+#include "tst_in_app_web_view_page_state.moc"
