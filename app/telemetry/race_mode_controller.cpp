@@ -44,7 +44,7 @@ QCoro::Task<QList<QRect>> usableAreas()
     if (!displays)
         throw WindowError(QStringLiteral("no display service is registered"));
     QList<QRect> areas;
-    for (const Display& display : co_await displays->allDisplays())
+    for (const DisplayInfo& display : co_await displays->allDisplays())
         areas << display.workArea;
     if (areas.isEmpty())
         throw WindowError(QStringLiteral("no display reported"));

@@ -46,10 +46,10 @@ public:
 // returns its own list directly would report no display from the second call on.
 class CopyingDisplayService : public DisplayService {
 public:
-    QList<gridhawk::Display> displays{{QStringLiteral("primary"), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
-    QCoro::Task<QList<gridhawk::Display>> allDisplays() override
+    QList<gridhawk::DisplayInfo> displays{{QStringLiteral("primary"), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
+    QCoro::Task<QList<gridhawk::DisplayInfo>> allDisplays() override
     {
-        QList<gridhawk::Display> copy = displays;
+        QList<gridhawk::DisplayInfo> copy = displays;
         co_return copy;
     }
 };
