@@ -99,18 +99,22 @@ Item {
         function onSignInRequired() { loginDialog.open() }
     }
 
+    // Texts are shown as written: no style may change their case.
     component BarToolButton: ToolButton {
         palette.buttonText: "white"
         font.pixelSize: 20
+        font.capitalization: Font.MixedCase
     }
     component BarTextButton: Button {
         flat: true
         palette.buttonText: "white"
+        font.capitalization: Font.MixedCase
     }
     component RaisedButton: Button {
         id: raised
         property color fill: "#448AFF"
         font.bold: true
+        font.capitalization: Font.MixedCase
         contentItem: Text {
             text: raised.text
             font: raised.font
@@ -196,11 +200,26 @@ Item {
             }
         }
 
-        Row {
-            id: actions
+        // The actions keep to the right; on a window too narrow for all eleven they scroll sideways.
+        Flickable {
+            id: actionStrip
+            anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 8
+            height: 48
+            clip: true
+            contentWidth: actions.width
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            // Start scrolled to the right end, where Enter Race Mode is.
+            function showEnd() { contentX = Math.max(0, contentWidth - width) }
+            onContentWidthChanged: showEnd()
+            onWidthChanged: showEnd()
+        Row {
+            id: actions
+            x: Math.max(0, actionStrip.width - width)
             spacing: 8
             height: 48
 
@@ -288,6 +307,7 @@ Item {
                 ToolTip.text: "Launch full telemetry overlays and start race session"
                 onClicked: page.enterRaceModePressed()
             }
+        }
         }
         OverlayVisibilityMenu {
             id: visibilityMenu
