@@ -6,12 +6,16 @@
 //   bench_telemetry_page --soak SECONDS RATE  the page running for SECONDS with RATE records a
 //                                             second: frames, process CPU and resident memory,
 //                                             sampled every 10 s
+//   ... --soak SECONDS RATE --replay SENDER   the same, with the records coming over UDP from
+//                                             the replay sender, started by the page as its
+//                                             telemetry script (the sender's CPU is its own)
 
 #include "app/globals.h"
 #include "app/overlays/overlay_layout.h"
 #include "app/overlays/telemetry_overlays.h"
 #include "app/qml_registration.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "platform/core/console.h"
 #include "platform/settings/settings_store.h"
 #include "tests/support/overlay_record_builder.h"
 
@@ -25,6 +29,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -66,10 +71,37 @@ TelemetryConfig isolatedConfig()
     return c;
 }
 
-std::unique_ptr<Page> openPage()
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
+
+// Counts the records the page decodes (each is printed once on arrival) and prints them on.
+qint64 g_printedRecords = 0;
+void countingConsole(const QString& line)
+{
+    if (line.startsWith(QStringLiteral("📡")))
+        ++g_printedRecords;
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+std::unique_ptr<Page> openPage(const QString& replaySender = {}, int rate = 60)
 {
     auto page = std::make_unique<Page>();
     QDir::setCurrent(page->dir.path());
+    TelemetryConfig config = isolatedConfig();
+    if (!replaySender.isEmpty()) {
+        QFile::copy(replaySender, page->dir.filePath(QStringLiteral("iracing_telemetry.py")));
+        config.interpreter = QFileInfo(QStringLiteral("/usr/bin/python3")).canonicalFilePath();
+        config.script = QStringLiteral("iracing_telemetry.py");
+        config.overlayPort = freeUdpPort();
+        qputenv("GRIDHAWK_REPLAY_OVERLAY_PORT", QByteArray::number(config.overlayPort));
+        qputenv("GRIDHAWK_REPLAY_CREW_PORT", QByteArray::number(freeUdpPort()));
+        qputenv("GRIDHAWK_REPLAY_RATE", QByteArray::number(rate));
+    }
     page->store = std::make_unique<FileSettingsStore>(page->dir.filePath(QStringLiteral("settings.json")));
     setSettingsStore(page->store.get());
     registerAllQmlTypes();
@@ -77,7 +109,7 @@ std::unique_ptr<Page> openPage()
     page->engine = std::make_unique<QQmlEngine>();
     page->window = std::make_unique<QQuickWindow>();
     page->window->resize(1920, 1080);
-    page->state = new TelemetryPageState(isolatedConfig(), page->window.get());
+    page->state = new TelemetryPageState(config, page->window.get());
     QQmlComponent component(page->engine.get(), QUrl(QStringLiteral("qrc:/qml/telemetry/TelemetryPage.qml")));
     QObject* object = component.createWithInitialProperties({{QStringLiteral("pageState"), QVariant::fromValue(page->state)}});
     page->item = qobject_cast<QQuickItem*>(object);
@@ -143,9 +175,11 @@ void BM_RecordAndFrame(benchmark::State& bench)
 }
 BENCHMARK(BM_RecordAndFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-int soak(int seconds, int rate)
+int soak(int seconds, int rate, const QString& replaySender)
 {
-    auto page = openPage();
+    const bool replay = !replaySender.isEmpty();
+    auto page = openPage(replaySender, rate);
+    setConsoleSink(&countingConsole);
     int frames = 0;
     QObject::connect(page->window.get(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     // Records follow the wall clock: every millisecond the feed catches up to rate x elapsed time,
@@ -158,9 +192,11 @@ int soak(int seconds, int rate)
         while (page->records < clock.elapsed() * rate / 1000)
             feedRecord(*page);
     });
-    records.start(1);
+    if (!replay)
+        records.start(1);
 
-    std::printf("rate %d/s, %d s\n   t(s)  records  frames  cpu(s)  cpu%%  ms-cpu/frame  rss(MiB)\n", rate, seconds);
+    std::printf("rate %d/s, %d s, %s\n   t(s)  records  frames  cpu(s)  cpu%%  ms-cpu/frame  rss(MiB)\n", rate, seconds,
+                replay ? "replay sender over UDP" : "records fed in-process");
     const double cpuStart = cpuSeconds();
     double lastCpu = cpuStart;
     int lastFrames = 0;
@@ -170,7 +206,7 @@ int soak(int seconds, int rate)
         elapsed += 10;
         const double cpu = cpuSeconds();
         const int f = frames - lastFrames;
-        std::printf("%7d %8lld %7d %7.2f %5.1f %13.2f %9.1f\n", elapsed, page->records, frames, cpu - cpuStart,
+        std::printf("%7d %8lld %7d %7.2f %5.1f %13.2f %9.1f\n", elapsed, g_printedRecords, frames, cpu - cpuStart,
                     100 * (cpu - lastCpu) / 10.0, f > 0 ? 1000 * (cpu - lastCpu) / f : 0.0, residentMiB());
         std::fflush(stdout);
         lastCpu = cpu;
@@ -183,7 +219,7 @@ int soak(int seconds, int rate)
     QCoreApplication::exec();
     const double cpu = cpuSeconds() - cpuStart;
     std::printf("total: %lld records, %d frames (%.1f/s), CPU %.1f s (%.1f %% of a core), %.2f ms CPU per frame\n",
-                page->records, frames, frames / double(seconds), cpu, 100 * cpu / seconds, frames ? 1000 * cpu / frames : 0);
+                g_printedRecords, frames, frames / double(seconds), cpu, 100 * cpu / seconds, frames ? 1000 * cpu / frames : 0);
     return 0;
 }
 
@@ -194,8 +230,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
-    if (argc >= 4 && QByteArray(argv[1]) == "--soak")
-        return soak(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc >= 4 && QByteArray(argv[1]) == "--soak") {
+        const QString sender = argc >= 6 && QByteArray(argv[4]) == "--replay" ? QString::fromLocal8Bit(argv[5]) : QString();
+        return soak(std::atoi(argv[2]), std::atoi(argv[3]), sender);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
