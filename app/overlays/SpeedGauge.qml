@@ -6,6 +6,9 @@ Column {
     id: speedGauge
     required property DrivingOverlayModel gauge
     spacing: 8
+    // The first gear shown comes without the swap.
+    property bool built: false
+    Component.onCompleted: built = true
 
     OverlayPanel {
         objectName: "rpmBox"
@@ -45,12 +48,22 @@ Column {
     }
 
     Rectangle {
+        id: gearBox
         objectName: "gearBox"
         width: gearRow.width + 32
         height: gearRow.height + 16
         radius: 10
         color: "#E6121212"
         border.color: Qt.rgba(1, 1, 1, 0.15)
+        // A new gear's box comes in large and settles: 1.3 to 1.0 over 300 ms, overshooting.
+        NumberAnimation {
+            id: gearSwap
+            target: gearBox
+            property: "scale"
+            from: 1.3; to: 1.0
+            duration: 300
+            easing.type: Easing.OutBack
+        }
         Row {
             id: gearRow
             anchors.centerIn: parent
@@ -69,15 +82,7 @@ Column {
                 font.pixelSize: 36
                 font.bold: true
                 anchors.verticalCenter: parent.verticalCenter
-                // A new gear comes in large and settles: 1.3 to 1.0 over 300 ms, overshooting.
-                onTextChanged: gearSwap.restart()
-                NumberAnimation on scale {
-                    id: gearSwap
-                    running: false
-                    from: 1.3; to: 1.0
-                    duration: 300
-                    easing.type: Easing.OutBack
-                }
+                onTextChanged: if (speedGauge.built) gearSwap.restart()
             }
         }
     }

@@ -248,6 +248,16 @@ Item {
             compare(page.pageState.raceMode, false)
         }
 
+        function test_gearChangeSwapsTheGearBox() {
+            page.layout.setOverlayVisible("Speed", true)
+            const box = item("gearBox")
+            compare(box.scale, 1)
+            page.pageState.gear = "3"
+            compare(item("gearText").text, "3")
+            verify(box.scale > 1.05, "the new gear comes in large")
+            tryCompare(box, "scale", 1, 1000)
+        }
+
         function test_snackBarQueues() {
             page.showSnackBar("one")
             page.showSnackBar("two")
