@@ -25,13 +25,13 @@ Popup {
         id: list
         anchors.fill: parent
         clip: true
-        model: menu.layout.menuKeys
+        model: menu.layout ? menu.layout.menuKeys : []
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
         delegate: Item {
             id: row
             required property string modelData
             required property int index
-            readonly property bool shown: menu.layout.overlayVisibility[modelData] === true
+            readonly property bool shown: menu.layout?.overlayVisibility[modelData] === true
             width: list.width - 12
             height: 48
             Label {

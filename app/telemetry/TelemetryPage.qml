@@ -17,14 +17,14 @@ Item {
     property bool autoOpen: true
     readonly property TelemetryOverlays overlays: TelemetryPageSupport.overlaysFor(pageState)
     // Overlay positions, visibility, lock, snapping and VR flag.
-    readonly property OverlayLayout layout: overlays.layout
+    readonly property OverlayLayout layout: overlays ? overlays.layout : null
     // What the Speed, Fuel, Throttle and Brake overlays show.
-    readonly property DrivingOverlayModel driving: overlays.driving
+    readonly property DrivingOverlayModel driving: overlays ? overlays.driving : null
     // Race-mode transitions and the black-box toggle.
     readonly property RaceModeController raceControl: TelemetryPageSupport.raceModeFor(pageState)
-    readonly property bool raceMode: pageState.raceMode
-    readonly property string selectedVisor: pageState.selectedVisor
-    readonly property bool vrModeEnabled: layout.vrModeEnabled
+    readonly property bool raceMode: pageState ? pageState.raceMode : false
+    readonly property string selectedVisor: pageState ? pageState.selectedVisor : "clear"
+    readonly property bool vrModeEnabled: layout ? layout.vrModeEnabled : false
     // The visor tint of the race-mode screen, given the visor value; made by the visor overlay.
     property Component visorEffect: null
 
@@ -291,12 +291,12 @@ Item {
             }
             BarToolButton {
                 objectName: "lockButton"
-                text: page.layout.overlaysLocked ? "🔒" : "🔓"
+                text: page.layout?.overlaysLocked ? "🔒" : "🔓"
                 onClicked: page.layout.toggleLock()
             }
             BarTextButton {
                 objectName: "snappingButton"
-                text: page.layout.snappingEnabled ? "Snapping: On" : "Snapping: Off"
+                text: page.layout?.snappingEnabled ? "Snapping: On" : "Snapping: Off"
                 onClicked: page.layout.toggleSnapping()
             }
             RaisedButton {
@@ -358,7 +358,7 @@ Item {
 
         Repeater {
             objectName: "overlayStack"
-            model: page.layout.paintOrder
+            model: page.layout ? page.layout.paintOrder : []
             DraggableOverlay {
                 required property string modelData
                 overlayKey: modelData
