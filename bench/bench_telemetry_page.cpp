@@ -1,0 +1,240 @@
+// The telemetry page with every built overlay visible, fed with overlay records, rendered
+// offscreen with the software renderer.
+//
+//   bench_telemetry_page                      per-frame cost (Google Benchmark): one record
+//                                             decoded into the state, then one frame rendered
+//   bench_telemetry_page --soak SECONDS RATE  the page running for SECONDS with RATE records a
+//                                             second: frames, process CPU and resident memory,
+//                                             sampled every 10 s
+//   ... --soak SECONDS RATE --replay SENDER   the same, with the records coming over UDP from
+//                                             the replay sender, started by the page as its
+//                                             telemetry script (the sender's CPU is its own)
+
+#include "app/globals.h"
+#include "app/overlays/overlay_layout.h"
+#include "app/overlays/telemetry_overlays.h"
+#include "app/qml_registration.h"
+#include "app/telemetry/telemetry_page_state.h"
+#include "platform/core/console.h"
+#include "platform/settings/settings_store.h"
+#include "tests/support/overlay_record_builder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+using namespace gridhawk;
+
+namespace {
+
+struct Page {
+    ~Page()
+    {
+        // The screen before the state it shows.
+        delete item;
+        delete state;
+        setSettingsStore(nullptr);
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<FileSettingsStore> store;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    TelemetryPageState* state = nullptr;
+    QQuickItem* item = nullptr;
+    qint64 records = 0;
+};
+
+TelemetryConfig isolatedConfig()
+{
+    TelemetryConfig c;
+    c.interpreter = TelemetryConfig::defaultInterpreter();
+    c.script = QStringLiteral("no_such_script.py");
+    c.bindAddress = QStringLiteral("127.0.0.1");
+    c.overlayPort = 0;
+    c.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
+    return c;
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
+
+// Counts the records the page decodes (each is printed once on arrival) and prints them on.
+qint64 g_printedRecords = 0;
+void countingConsole(const QString& line)
+{
+    if (line.startsWith(QStringLiteral("📡")))
+        ++g_printedRecords;
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+std::unique_ptr<Page> openPage(const QString& replaySender = {}, int rate = 60)
+{
+    auto page = std::make_unique<Page>();
+    QDir::setCurrent(page->dir.path());
+    TelemetryConfig config = isolatedConfig();
+    if (!replaySender.isEmpty()) {
+        QFile::copy(replaySender, page->dir.filePath(QStringLiteral("iracing_telemetry.py")));
+        config.interpreter = QFileInfo(QStringLiteral("/usr/bin/python3")).canonicalFilePath();
+        config.script = QStringLiteral("iracing_telemetry.py");
+        config.overlayPort = freeUdpPort();
+        qputenv("GRIDHAWK_REPLAY_OVERLAY_PORT", QByteArray::number(config.overlayPort));
+        qputenv("GRIDHAWK_REPLAY_CREW_PORT", QByteArray::number(freeUdpPort()));
+        qputenv("GRIDHAWK_REPLAY_RATE", QByteArray::number(rate));
+    }
+    page->store = std::make_unique<FileSettingsStore>(page->dir.filePath(QStringLiteral("settings.json")));
+    setSettingsStore(page->store.get());
+    registerAllQmlTypes();
+
+    page->engine = std::make_unique<QQmlEngine>();
+    page->window = std::make_unique<QQuickWindow>();
+    page->window->resize(1920, 1080);
+    page->state = new TelemetryPageState(config, page->window.get());
+    QQmlComponent component(page->engine.get(), QUrl(QStringLiteral("qrc:/qml/telemetry/TelemetryPage.qml")));
+    QObject* object = component.createWithInitialProperties({{QStringLiteral("pageState"), QVariant::fromValue(page->state)}});
+    page->item = qobject_cast<QQuickItem*>(object);
+    if (!page->item) {
+        std::fprintf(stderr, "page failed: %s\n", qPrintable(component.errorString()));
+        std::exit(1);
+    }
+    page->item->setParentItem(page->window->contentItem());
+    page->item->setSize(QSizeF(1920, 1080));
+    OverlayLayout* layout = TelemetryOverlays::of(*page->state).layout();
+    const QStringList shown = {QStringLiteral("Speed"), QStringLiteral("Fuel"), QStringLiteral("Throttle"),
+                               QStringLiteral("Brake")};
+    for (const QString& key : shown)
+        layout->setOverlayVisible(key, true);
+    layout->dragUpdate(QStringLiteral("Speed"), -800, -400);
+    layout->dragUpdate(QStringLiteral("Fuel"), -500, -400);
+    layout->dragUpdate(QStringLiteral("Throttle"), -800, 0);
+    layout->dragUpdate(QStringLiteral("Brake"), -500, 0);
+    page->window->show();
+    return page;
+}
+
+// A lap-like trace: revs climb and drop through the gears, pedals swap, fuel drains.
+void feedRecord(Page& page)
+{
+    const double t = page.records / 60.0;
+    const double phase = std::fmod(t, 4.0) / 4.0;
+    testing::OverlayRecordBuilder record;
+    record.set(0, QString::number(60 + 80 * phase, 'f', 1))
+        .set(1, QString::number(static_cast<int>(4000 + 4800 * phase)))
+        .set(2, QString::number(2 + static_cast<int>(t / 4) % 4))
+        .set(3, QString::number(std::max(0.0, 100 - t * 0.05), 'f', 2))
+        .set(5, QString::number(phase < 0.8 ? 1.0 : 0.0, 'f', 2))
+        .set(6, QString::number(phase < 0.8 ? 0.0 : 0.7, 'f', 2))
+        .addDrivers(20);
+    page.state->handleOverlayDatagram(record.build());
+    ++page.records;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : 0;
+}
+
+void BM_RecordAndFrame(benchmark::State& bench)
+{
+    static std::unique_ptr<Page> page = openPage();
+    for (auto _ : bench) {
+        feedRecord(*page);
+        benchmark::DoNotOptimize(page->window->grabWindow());
+    }
+}
+BENCHMARK(BM_RecordAndFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+int soak(int seconds, int rate, const QString& replaySender)
+{
+    const bool replay = !replaySender.isEmpty();
+    auto page = openPage(replaySender, rate);
+    setConsoleSink(&countingConsole);
+    int frames = 0;
+    QObject::connect(page->window.get(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    // Records follow the wall clock: every millisecond the feed catches up to rate x elapsed time,
+    // so the count matches the rate whatever the timer granularity.
+    QElapsedTimer clock;
+    clock.start();
+    QTimer records;
+    records.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&records, &QTimer::timeout, [&] {
+        while (page->records < clock.elapsed() * rate / 1000)
+            feedRecord(*page);
+    });
+    if (!replay)
+        records.start(1);
+
+    std::printf("rate %d/s, %d s, %s\n   t(s)  records  frames  cpu(s)  cpu%%  ms-cpu/frame  rss(MiB)\n", rate, seconds,
+                replay ? "replay sender over UDP" : "records fed in-process");
+    const double cpuStart = cpuSeconds();
+    double lastCpu = cpuStart;
+    int lastFrames = 0;
+    QTimer sample;
+    int elapsed = 0;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        elapsed += 10;
+        const double cpu = cpuSeconds();
+        const int f = frames - lastFrames;
+        std::printf("%7d %8lld %7d %7.2f %5.1f %13.2f %9.1f\n", elapsed, g_printedRecords, frames, cpu - cpuStart,
+                    100 * (cpu - lastCpu) / 10.0, f > 0 ? 1000 * (cpu - lastCpu) / f : 0.0, residentMiB());
+        std::fflush(stdout);
+        lastCpu = cpu;
+        lastFrames = frames;
+        if (elapsed >= seconds)
+            QCoreApplication::quit();
+    });
+    sample.start(10000);
+    std::printf("%7d %8d %7d %7.2f %5s %13s %9.1f\n", 0, 0, 0, 0.0, "-", "-", residentMiB());
+    QCoreApplication::exec();
+    const double cpu = cpuSeconds() - cpuStart;
+    std::printf("total: %lld records, %d frames (%.1f/s), CPU %.1f s (%.1f %% of a core), %.2f ms CPU per frame\n",
+                g_printedRecords, frames, frames / double(seconds), cpu, 100 * cpu / seconds, frames ? 1000 * cpu / frames : 0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    if (argc >= 4 && QByteArray(argv[1]) == "--soak") {
+        const QString sender = argc >= 6 && QByteArray(argv[4]) == "--replay" ? QString::fromLocal8Bit(argv[5]) : QString();
+        return soak(std::atoi(argv[2]), std::atoi(argv[3]), sender);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
