@@ -119,8 +119,10 @@ private Q_SLOTS:
 
     void controlsOfMissingPagesAreDimmed()
     {
-        // In this program no other page is built: the telemetry card says so instead of opening.
-        QQuickItem* card = find("telemetryCard");
+        // The marketplace is not built yet: its control says so instead of opening; pages that
+        // are built open.
+        QVERIFY(find("telemetryCard")->property("available").toBool());
+        QQuickItem* card = find("paintShopCard");
         QVERIFY(!card->property("available").toBool());
         QVERIFY(card->opacity() >= 0.99);  // the card stays readable; its note says why
         QVERIFY(!find("simShopButton")->property("available").toBool());
@@ -144,7 +146,7 @@ private Q_SLOTS:
 
     void screenshotSignedInWithNotice()
     {
-        QMetaObject::invokeMethod(pageState(), "open", Q_ARG(QString, QStringLiteral("telemetryCard")));
+        QMetaObject::invokeMethod(pageState(), "open", Q_ARG(QString, QStringLiteral("simShop")));
         QObject* notice = m_page->findChild<QObject*>(QStringLiteral("noticeBar"));
         QVERIFY(notice);
         QTRY_VERIFY(notice->property("opened").toBool());
