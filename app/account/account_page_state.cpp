@@ -672,8 +672,10 @@ QCoro::Task<QString> AccountPageState::knownPasswordOfCurrentUser()
     const std::optional<cloud::CloudUser> user = currentUser();
     if (!user)
         co_return QString();
-    if (user->uid == m_sessionUid && !m_sessionPassword.isEmpty())
-        co_return m_sessionPassword;
+    if (user->uid == m_sessionUid && !m_sessionPassword.isEmpty()) {
+        const QString password = m_sessionPassword;  // co_return of a member would move it away
+        co_return password;
+    }
     SettingsStore& prefs = m_prefs ? *m_prefs : settingsStore();
     if (prefs.getString(savedEmailKey()).value_or(QString()).compare(user->email, Qt::CaseInsensitive) != 0)
         co_return QString();

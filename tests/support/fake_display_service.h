@@ -11,7 +11,12 @@ public:
     using DisplayService::DisplayService;
     QList<DisplayInfo> displays{{QStringLiteral("primary"), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
 
-    QCoro::Task<QList<DisplayInfo>> allDisplays() override { co_return displays; }
+    // co_return of a member would move it away (QCoro 0.8), so a copy is returned.
+    QCoro::Task<QList<DisplayInfo>> allDisplays() override
+    {
+        QList<DisplayInfo> copy = displays;
+        co_return copy;
+    }
 };
 
 }  // namespace gridhawk::testing

@@ -21,7 +21,8 @@ public:
     {
         if (journal)
             journal->append(QStringLiteral("webview.runtimeVersion"));
-        co_return version;
+        auto copy = version;  // co_return of a member would move it away (QCoro 0.8)
+        co_return copy;
     }
     QCoro::Task<WebViewEnvironment*> createEnvironment(QString userDataFolder, QObject* parent) override
     {
