@@ -2,6 +2,7 @@
 
 #include "app/crew_chief/crew_chief_globals.h"
 #include "app/crew_chief/crew_chief_page_state.h"
+#include "app/crew_chief/crew_race_state.h"
 #include "app/crew_chief/crew_telemetry_hub.h"
 #include "app/crew_chief/crew_telemetry_listener.h"
 #include "app/globals.h"
@@ -273,55 +274,7 @@ void storeCrewRace(const CrewRaceState& r, CrewChiefPageState& s, bool withDrive
 
 void copyRaceUpdate(const CrewChiefPageState& from, CrewChiefPageState& to)
 {
-    if (&from == &to)
-        return;
-    to.position = from.position;
-    to.isInGarage = from.isInGarage;
-    to.isOnTrack = from.isOnTrack;
-    to.onPitRoad = from.onPitRoad;
-    to.pitstopActive = from.pitstopActive;
-    to.trackName = from.trackName;
-    to.sessionType = from.sessionType;
-    to.sessionState = from.sessionState;
-    to.carName = from.carName;
-    to.lapDeltaToBest = from.lapDeltaToBest;
-    to.lapDeltaToLast = from.lapDeltaToLast;
-    to.steeringTorquePct = from.steeringTorquePct;
-    to.throttle = from.throttle;
-    to.brake = from.brake;
-    to.vertAccel = from.vertAccel;
-    to.fuelUsePerHour = from.fuelUsePerHour;
-    to.fuelLevelPct = from.fuelLevelPct;
-    to.fuelLevel = from.fuelLevel;
-    to.trackTemp = from.trackTemp;
-    to.airTemp = from.airTemp;
-    to.trackWetness = from.trackWetness;
-    to.windVel = from.windVel;
-    to.myIncidentCount = from.myIncidentCount;
-    to.towTime = from.towTime;
-    to.sessionTimeRemaining = from.sessionTimeRemaining;
-    to.weatherDeclaredWet = from.weatherDeclaredWet;
-    to.engineWarnings = from.engineWarnings;
-    to.paceMode = from.paceMode;
-    to.paceModeText = from.paceModeText;
-    to.lastLapTime = from.lastLapTime;
-    // The race chat reports this as the best lap, so it carries the listening state's best.
-    to.bestLapTime = from.bestLapTime;
-    to.incidentCount = from.incidentCount;
-    to.gear = from.gear;
-    to.speedMph = from.speedMph;
-    to.tireSetsUsed = from.tireSetsUsed;
-    to.tireSetsAvailable = from.tireSetsAvailable;
-    to.pitRepairLeft = from.pitRepairLeft;
-    to.optRepairLeft = from.optRepairLeft;
-    to.gapAhead = from.gapAhead;
-    to.gapBehind = from.gapBehind;
-    to.driverAhead = from.driverAhead;
-    to.driverBehind = from.driverBehind;
-    to.driversList = from.driversList;
-    to.sessionFlags = from.sessionFlags;
-    to.sessionLapsRemain = from.sessionLapsRemain;
-    to.sessionLapsTotal = from.sessionLapsTotal;
+    copyRaceUpdateFields(from, to);
 }
 
 }  // namespace gridhawk
