@@ -28,9 +28,12 @@ void Navigator::attach(QQuickItem* stackView)
     if (m_stackView)
         disconnect(m_stackView, nullptr, this, nullptr);
     m_stackView = stackView;
-    if (stackView)
+    if (stackView) {
         connect(stackView, SIGNAL(depthChanged()), this, SIGNAL(depthChanged()));
+        connect(stackView, SIGNAL(currentItemChanged()), this, SIGNAL(currentPageChanged()));
+    }
     Q_EMIT depthChanged();
+    Q_EMIT currentPageChanged();
 }
 
 QQuickItem* Navigator::overlayParent() const

@@ -16,6 +16,7 @@ namespace gridhawk {
 class GRIDHAWK_APP_EXPORT Navigator : public QObject {
     Q_OBJECT
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
+    Q_PROPERTY(QQuickItem* currentPage READ currentPage NOTIFY currentPageChanged)
 public:
     static Navigator& instance();
 
@@ -34,6 +35,7 @@ public:
 
 Q_SIGNALS:
     void depthChanged();
+    void currentPageChanged();
 
 private:
     Navigator() = default;

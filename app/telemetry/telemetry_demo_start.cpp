@@ -12,7 +12,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QQuickItem>
 #include <QTimer>
+
+#include <memory>
 
 namespace gridhawk {
 
@@ -21,11 +24,36 @@ namespace {
 const QStringList kPageCandidates{QStringLiteral(":/qml/telemetry/TelemetryPage.qml"),
                                   QStringLiteral(":/qml/overlays/TelemetryPage.qml")};
 
+bool splashIsShowing()
+{
+    const QQuickItem* page = Navigator::instance().currentPage();
+    return page && page->objectName() == QLatin1String("splashPage");
+}
+
+// The splash replaces the whole stack with the dashboard when it ends, so the page is opened on
+// top of the dashboard, once the splash has handed over.
+void pushWhenTheSplashHasEnded(const QUrl& page)
+{
+    Navigator& navigator = Navigator::instance();
+    if (!splashIsShowing()) {
+        navigator.push(page);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&navigator, &Navigator::currentPageChanged, &navigator, [connection, page] {
+        if (splashIsShowing() || !Navigator::instance().currentPage())
+            return;
+        QObject::disconnect(*connection);
+        // Not from inside the replace that made the dashboard current: the navigator refuses that.
+        QTimer::singleShot(0, &Navigator::instance(), [page] { Navigator::instance().push(page); });
+    });
+}
+
 void openTelemetryPageForDemo()
 {
     for (const QString& candidate : kPageCandidates) {
         if (QFile::exists(candidate) && Navigator::instance().stackView()) {
-            Navigator::instance().push(QUrl(QStringLiteral("qrc") + candidate));
+            pushWhenTheSplashHasEnded(QUrl(QStringLiteral("qrc") + candidate));
             return;
         }
     }
