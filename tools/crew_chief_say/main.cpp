@@ -4,6 +4,7 @@
 // comes from GRIDHAWK_AI_APIKEY. Prints the crew chief's log lines and the time from speak() to
 // the start of playback.
 
+#include "tools/common/tool_session.h"
 #include "app/crew_chief/crew_chief_page_state.h"
 #include "app/crew_chief/speech_folder.h"
 #include "app/globals.h"
@@ -41,23 +42,10 @@ int main(int argc, char** argv)
     const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
 
     // The log goes to the working folder: keep this run's in a folder of its own.
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    setSpeechFolderPath(work.filePath(QStringLiteral("speech")));
-
-    testing::AiFixtureServer fixture;
-    AppConfig config;
-    if (parser.isSet(QStringLiteral("base-url"))) {
-        config.set(QStringLiteral("ai.baseUrl"), parser.value(QStringLiteral("base-url")));
-    } else {
-        if (fixture.listen() == 0) {
-            std::fprintf(stderr, "cannot start the AI fixture\n");
-            return 1;
-        }
-        config.set(QStringLiteral("ai.baseUrl"), fixture.baseUrl());
-        config.set(QStringLiteral("ai.apiKey"), fixture.apiKey());
-    }
-    setAppConfig(&config);
+    tools::ToolSession session;
+    if (!session.start(parser))
+        return 1;
+    setAppConfig(&session.config);
 
     audio::MultimediaAudioChannel channel;
     PlatformRegistry::instance().registerService(QString::fromLatin1(service::kWindowsAudio), &channel);

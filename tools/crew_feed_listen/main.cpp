@@ -5,6 +5,7 @@
 // (an in-process fixture unless --base-url is given) and the player; at the end the calls are
 // listed in order with their count per category.
 
+#include "tools/common/tool_session.h"
 #include "app/crew_chief/crew_chief_globals.h"
 #include "app/crew_chief/crew_chief_page_state.h"
 #include "app/crew_chief/crew_feed_wiring.h"
@@ -38,24 +39,12 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("base-url"), QStringLiteral("AI service address (default: an in-process fixture)."), QStringLiteral("url")});
     parser.process(app);
 
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    setSpeechFolderPath(work.filePath(QStringLiteral("speech")));
-
-    testing::AiFixtureServer fixture;
-    AppConfig config;
-    if (parser.isSet(QStringLiteral("base-url"))) {
-        config.set(QStringLiteral("ai.baseUrl"), parser.value(QStringLiteral("base-url")));
-    } else {
-        if (fixture.listen() == 0) {
-            std::fprintf(stderr, "cannot start the AI fixture\n");
-            return 1;
-        }
-        config.set(QStringLiteral("ai.baseUrl"), fixture.baseUrl());
-        config.set(QStringLiteral("ai.apiKey"), fixture.apiKey());
-    }
-    config.set(QStringLiteral("feeds.crewPort"), parser.value(QStringLiteral("port")).toInt());
-    setAppConfig(&config);
+    // The log goes to the working folder: keep this run's in a folder of its own.
+    tools::ToolSession session;
+    if (!session.start(parser))
+        return 1;
+    session.config.set(QStringLiteral("feeds.crewPort"), parser.value(QStringLiteral("port")).toInt());
+    setAppConfig(&session.config);
 
     audio::MultimediaAudioChannel channel;
     PlatformRegistry::instance().registerService(QString::fromLatin1(service::kWindowsAudio), &channel);
@@ -83,7 +72,7 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(call));
     for (auto it = perLabel.cbegin(); it != perLabel.cend(); ++it)
         std::printf("%s: %d\n", qPrintable(it.key()), it.value());
-    std::printf("speech requests: %d\n", int(fixture.requests().size()));
+    std::printf("speech requests: %d\n", int(session.fixture.requests().size()));
     std::fflush(stdout);
     return calls.isEmpty() ? 2 : 0;
 }
