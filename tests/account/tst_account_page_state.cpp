@@ -4,6 +4,8 @@
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
+#include <utility>
+
 #include <memory>
 
 using namespace gridhawk;
@@ -668,6 +670,33 @@ private Q_SLOTS:
         QVERIFY(console->contains(QStringLiteral("⚠️ Avatar not found or already deleted.")));
         QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
         QVERIFY(!f->documents.documents.contains(QStringLiteral("users/") + uid));
+    }
+
+    // The password typed at this page's sign-in serves every later re-authentication, not only
+    // the first: a deletion that failed on the way can be tried again.
+    void deletionCanBeTriedAgainWithTheSignInPassword()
+    {
+        const QString uid = f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"), QStringLiteral("machine-a"));
+        fillSignIn(*state, QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        run(state->submitFormTask());
+        QVERIFY(state->signedIn());
+        f->auth.signInTooOld = true;
+        bool offlineOnce = true;
+        f->auth.hook = [&offlineOnce](const QString& operation, const QString&) {
+            if (operation == QLatin1String("reauthenticate") && std::exchange(offlineOnce, false))
+                throw cloud::CloudError(QStringLiteral("[auth/network-request-failed] offline"));
+        };
+        answerDialogs(*state, std::nullopt, {}, true);
+        notices->clear();
+
+        run(state->deleteAccountTask());
+        QVERIFY(f->auth.accounts.contains(QStringLiteral("ada@example.com")));
+        notices->clear();
+        answerDialogs(*state, std::nullopt, {}, true);
+        run(state->deleteAccountTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
+        QVERIFY(!f->documents.documents.contains(QStringLiteral("users/") + uid));
+        QVERIFY(!f->auth.accounts.contains(QStringLiteral("ada@example.com")));
     }
 
     void deletionCancelledOrRefusedDeletesNothing_data()
