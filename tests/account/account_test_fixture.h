@@ -17,6 +17,16 @@
 
 namespace gridhawk::testing {
 
+// The texts of the notification bar, in order, from a spy on AccountPageState::notify.
+inline QStringList spiedTexts(const QSignalSpy& spy)
+{
+    QStringList texts;
+    for (const QList<QVariant>& args : spy)
+        texts << args.at(0).toString();
+    return texts;
+}
+
+
 struct AccountFixture {
     MemoryCloudAuth auth;
     MemoryCloudDocuments documents;

@@ -37,13 +37,7 @@ private:
     std::unique_ptr<AccountPageState> state;
     std::unique_ptr<QSignalSpy> notices;
 
-    QStringList noticeTexts() const
-    {
-        QStringList texts;
-        for (const QList<QVariant>& args : *notices)
-            texts << args.at(0).toString();
-        return texts;
-    }
+    QStringList noticeTexts() const { return spiedTexts(*notices); }
     void newPage()
     {
         state = std::make_unique<AccountPageState>();

@@ -7,7 +7,7 @@
 #include "app/shell/gridhawk_logger.h"
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
-#include "tests/crew_chief/fake_crew_cloud.h"
+#include "tests/support/fake_user_cloud.h"
 #include "tests/support/ai_fixture_server.h"
 #include "tests/support/fake_windows_audio_platform.h"
 #include "tests/support/manual_clock.h"
@@ -28,8 +28,8 @@ struct CrewChiefFixture {
     AppConfig config;
     AiFixtureServer server;
     std::shared_ptr<FakeWindowsAudioPlatform> audio = std::make_shared<FakeWindowsAudioPlatform>();
-    CrewFakeAuth auth;
-    CrewFakeDocuments documents;
+    FakeUserAuth auth;
+    FakeUserDocuments documents;
     QString key = QStringLiteral("sk-proj-") + QString(156, QLatin1Char('Q'));
 
     CrewChiefFixture()

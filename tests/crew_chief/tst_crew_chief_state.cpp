@@ -153,7 +153,7 @@ private Q_SLOTS:
         awaitVoid(s->loadDriverName());
         QCOMPARE(s->driverName, expected);
         QCOMPARE(console.lines().contains(QStringLiteral("⚠️ Error fetching driver name: offline")), !failure.isEmpty());
-        QCOMPARE(f->documents.reads, signedIn ? 1 : 0);
+        QCOMPARE(f->documents.reads.size(), qsizetype(signedIn ? 1 : 0));
     }
 
     void hardwarePreferences()
@@ -161,7 +161,7 @@ private Q_SLOTS:
         auto* s = new CrewChiefPageState();
         awaitVoid(s->loadHardwarePreferences());
         QVERIFY(!s->wheelBase && !s->pedals);
-        QCOMPARE(f->documents.reads, 0);
+        QCOMPARE(f->documents.reads.size(), qsizetype(0));
 
         f->signIn(QStringLiteral("u1"));
         f->documents.documents.insert(QStringLiteral("users/u1"), {{"wheelBase", "Moza R9"}, {"pedals", "Moza CRP"}});

@@ -5,6 +5,7 @@
 #include "platform/cloud/cloud.h"
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
+#include "tests/support/fake_user_cloud.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/geolocation_fixture_server.h"
 #include "tests/support/manual_clock.h"
@@ -47,42 +48,6 @@ bool logContains(const QString& fragment)
     const QStringList lines = logFileLines();
     return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(fragment); });
 }
-
-// Just enough of the cloud for the avatar: a current user and documents by path.
-class AvatarAuth : public cloud::CloudAuth {
-public:
-    std::optional<cloud::CloudUser> user;
-    std::optional<cloud::CloudUser> currentUser() const override { return user; }
-    QCoro::Task<cloud::CloudUser> createUser(const QString&, const QString&) override { throw cloud::CloudError("unused"); }
-    QCoro::Task<cloud::CloudUser> signIn(const QString&, const QString&) override { throw cloud::CloudError("unused"); }
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<> sendPasswordResetEmail(const QString&) override { co_return; }
-    QCoro::Task<> updatePassword(const QString&) override { co_return; }
-    QCoro::Task<> deleteUser() override { co_return; }
-    QCoro::Task<> reauthenticate(const QString&) override { co_return; }
-};
-
-class AvatarDocuments : public cloud::CloudDocuments {
-public:
-    QHash<QString, QVariantMap> documents;
-    QStringList reads;
-    QCoro::Task<cloud::DocumentSnapshot> get(const QString& path) override
-    {
-        reads.append(path);
-        cloud::DocumentSnapshot snapshot;
-        snapshot.path = path;
-        snapshot.exists = documents.contains(path);
-        snapshot.data = documents.value(path);
-        co_return snapshot;
-    }
-    QCoro::Task<> set(const QString&, const QVariantMap&, bool) override { co_return; }
-    QCoro::Task<> update(const QString&, const QVariantMap&) override { co_return; }
-    QCoro::Task<> remove(const QString&) override { co_return; }
-    QCoro::Task<QString> add(const QString&, const QVariantMap&) override { co_return QString(); }
-    QCoro::Task<QList<cloud::DocumentSnapshot>> query(const cloud::Query&) override { co_return {}; }
-    cloud::CloudStream* watchQuery(const cloud::Query&, QObject*) override { return nullptr; }
-    cloud::CloudStream* watchDocument(const QString&, QObject*) override { return nullptr; }
-};
 
 }  // namespace
 
@@ -449,8 +414,8 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(QVariantMap, document);
         QFETCH(QString, avatarUrl);
-        AvatarAuth auth;
-        AvatarDocuments documents;
+        testing::FakeUserAuth auth;
+        testing::FakeUserDocuments documents;
         if (signedIn)
             auth.user = cloud::CloudUser{QStringLiteral("uid-1"), QStringLiteral("sam@example.com"), {}};
         if (!document.isEmpty())

@@ -6,9 +6,9 @@
 
 namespace gridhawk::testing {
 
-// Just enough of the cloud for the crew chief: who is signed in, and users/{uid} reads that can
-// find a document, find nothing, or fail.
-class CrewFakeAuth : public cloud::CloudAuth {
+// Just enough of the cloud for code that reads the signed-in user's document: who is signed in,
+// and document reads that find a document, find nothing, or fail. Writes are not used.
+class FakeUserAuth : public cloud::CloudAuth {
 public:
     using CloudAuth::CloudAuth;
     std::optional<cloud::CloudUser> user;
@@ -23,16 +23,16 @@ public:
     QCoro::Task<> reauthenticate(const QString&) override { co_return; }
 };
 
-class CrewFakeDocuments : public cloud::CloudDocuments {
+class FakeUserDocuments : public cloud::CloudDocuments {
 public:
     using CloudDocuments::CloudDocuments;
     QMap<QString, QVariantMap> documents;
     QString failWith;  // non-empty: every read fails with this text
-    int reads = 0;
+    QStringList reads;  // every path read, in order
 
     QCoro::Task<cloud::DocumentSnapshot> get(const QString& path) override
     {
-        ++reads;
+        reads.append(path);
         if (!failWith.isEmpty())
             throw cloud::CloudError(failWith);
         cloud::DocumentSnapshot snapshot;
