@@ -11,11 +11,8 @@
 #include "tests/account/memory_cloud.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/fake_device_id.h"
-<<<<<<< HEAD
 #include "tests/support/fake_file_selection.h"
-=======
 #include "tests/support/manual_clock.h"
->>>>>>> cloudrules
 #include "tests/support/memory_settings_store.h"
 
 #include <QtTest>
