@@ -185,9 +185,11 @@ void WorldChatCardState::showRows(const QList<cloud::DocumentSnapshot>& document
         row.attachmentUrl = gifUrl;
         row.avatar = m_avatars.value(row.userId);
         rows.append(row);
-        readAuthor(row.userId);
     }
     m_model.setRows(std::move(rows));
+    // After the rows are in place: a read that answers at once fills them in.
+    for (const cloud::DocumentSnapshot& document : documents)
+        readAuthor(document.data.value(QStringLiteral("userId")).toString());
     m_loading = false;
     m_listError.clear();
     Q_EMIT listChanged();
