@@ -1,6 +1,7 @@
 #include "app/telemetry/pov_video_lookup.h"
 
 #include "app/globals.h"
+#include "app/telemetry/pov_player_controller.h"
 #include "platform/core/app_config.h"
 #include "platform/core/clock.h"
 #include "platform/core/console.h"
@@ -53,6 +54,9 @@ std::optional<QString> firstVideoId(const QByteArray& body)
     const QJsonValue id = items.first().toObject().value(QStringLiteral("id")).toObject().value(QStringLiteral("videoId"));
     if (!id.isString() || id.toString().isEmpty())
         throw std::runtime_error("the first item has no text video id");
+    // The id goes into the player's address and page: nothing but what ids are made of.
+    if (!PovPlayerController::isValidVideoId(id.toString()))
+        throw std::runtime_error("the first item's video id holds characters no video id has");
     return id.toString();
 }
 

@@ -130,28 +130,34 @@ private Q_SLOTS:
     void replies_data()
     {
         QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("videoId");
         QTest::addColumn<bool>("echoKey");
         QTest::addColumn<QString>("line");  // "%1": the fixture's 403 body as sent for the right key
-        QTest::newRow("items") << int(VideoFixtureServer::Answer::Items) << false << QStringLiteral("🎬 Video ID fetched: fixtureVid01");
-        QTest::newRow("empty list") << int(VideoFixtureServer::Answer::EmptyList) << false
+        QTest::newRow("items") << int(VideoFixtureServer::Answer::Items) << QStringLiteral("fixtureVid01") << false << QStringLiteral("🎬 Video ID fetched: fixtureVid01");
+        QTest::newRow("empty list") << int(VideoFixtureServer::Answer::EmptyList) << QString() << false
                                     << QStringLiteral("❌ No video items returned for track: Road Atlanta");
-        QTest::newRow("403") << int(VideoFixtureServer::Answer::Forbidden) << false << QStringLiteral("❌ YouTube API failed: 403 %1");
-        QTest::newRow("403 quoting the key") << int(VideoFixtureServer::Answer::Forbidden) << true
+        QTest::newRow("403") << int(VideoFixtureServer::Answer::Forbidden) << QString() << false << QStringLiteral("❌ YouTube API failed: 403 %1");
+        QTest::newRow("403 quoting the key") << int(VideoFixtureServer::Answer::Forbidden) << QString() << true
                                              << QStringLiteral("❌ YouTube API failed: 403 %1");
-        QTest::newRow("malformed JSON") << int(VideoFixtureServer::Answer::MalformedJson) << false
+        QTest::newRow("malformed JSON") << int(VideoFixtureServer::Answer::MalformedJson) << QString() << false
                                         << QStringLiteral("❌ YouTube API error: the reply is not JSON: ");
+        QTest::newRow("id that is markup") << int(VideoFixtureServer::Answer::Items) << QStringLiteral("x\"><script>") << false
+                                           << QStringLiteral("❌ YouTube API error: the first item's video id holds characters no video id has");
     }
     void replies()
     {
         QFETCH(int, answer);
+        QFETCH(QString, videoId);
         QFETCH(bool, echoKey);
         QFETCH(QString, line);
         m_server->setAnswer(VideoFixtureServer::Answer(answer));
+        if (!videoId.isEmpty())
+            m_server->setVideoId(videoId);
         m_server->setEchoKeyInErrors(echoKey);
         ConsoleCapture console;
         const std::optional<QString> id = awaitTask(m_lookup->fetchPOVVideoId(QStringLiteral("Road Atlanta")));
         QCOMPARE(m_server->searchCount(), 1);
-        const bool found = answer == int(VideoFixtureServer::Answer::Items);
+        const bool found = videoId == QLatin1String("fixtureVid01");
         QCOMPARE(id.has_value(), found);
         QCOMPARE(m_store->contains(QStringLiteral("pov_Road Atlanta")), found);
         QCOMPARE(m_store->contains(QStringLiteral("pov_ts_Road Atlanta")), found);
