@@ -188,15 +188,18 @@ private Q_SLOTS:
         QCOMPARE(sent.allQueryItemValues(QStringLiteral("key")).size(), 1);
     }
 
-    void connectionFailureIsRedacted()
+    void connectionFailure()
     {
-        // Nothing listens there any more: the error text names the address, which holds the key.
+        // Nothing listens there any more.
         const quint16 port = m_server->port();
         m_server.reset();
         PovVideoLookup lookup({QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("AIzaSecretKey-zzzzzzzzzzzzzzzzzzzzzzzzzzzzz"), {}});
         ConsoleCapture console;
         QCOMPARE(awaitTask(lookup.fetchPOVVideoId(QStringLiteral("Road Atlanta"))), std::optional<QString>());
-        QVERIFY(console.contains(QStringLiteral("❌ YouTube API error: ")));
+        QVERIFY2(console.contains(QStringLiteral("❌ YouTube API error: Connection refused")),
+                 qPrintable(console.lines().join(QLatin1Char('\n'))));
+        QVERIFY(m_store->keys().isEmpty());
+        QVERIFY(!lookup.mayLookUp(QStringLiteral("Road Atlanta")));
         for (const QString& line : console.lines())
             QVERIFY2(!line.contains(QLatin1String("AIzaSecretKey")), qPrintable(line));
     }
@@ -220,6 +223,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         m_clock->advance(PovVideoLookup::kRetryAfterMs - 1);
         page.handleOverlayDatagram(recordOf(QStringLiteral("Road Atlanta")));
+        QVERIFY(!m_lookup->inFlight(QStringLiteral("Road Atlanta")));  // no search was started
         QCoreApplication::processEvents();
         QCOMPARE(m_server->searchCount(), 1);
         // ...and is after it.
