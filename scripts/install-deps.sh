@@ -25,7 +25,7 @@ PACKAGES=(
   # fonts
   fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core fonts-urw-base35
   # headless testing: X server, session bus, keyring, input synthesis
-  xvfb xauth x11-utils xdotool python3-xlib dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth x11-utils xdotool python3-xlib dbus dbus-x11 gnome-keyring libsecret-tools xcompmgr openbox
   # images for screenshots
   imagemagick libbenchmark-dev libgtest-dev
 )
