@@ -47,12 +47,18 @@ Item {
     Component.onDestruction: if (pageState) pageState.close()
 
     // Overlay contents by visibility key; overlays without one are not built.
-    property var overlayComponents: ({
+    property var overlayComponents: Object.assign({
         "Speed": speedComponent,
         "Fuel": fuelComponent,
         "Throttle": throttleComponent,
         "Brake": brakeComponent
-    })
+    }, timingAndCar.components)
+    // Standings, TrackProgress, LiveDelta, SectorTracker, Proximity, TireHeat, TireWear,
+    // TrackOverlay and FlagStatus, with their models.
+    readonly property TimingAndCarOverlays timingAndCar: TimingAndCarOverlays {
+        pageState: page.pageState
+        layout: page.layout
+    }
 
     readonly property bool showVrBackground: raceMode && vrModeEnabled
     readonly property bool showVisorTint: raceMode && !vrModeEnabled && selectedVisor !== "clear"
