@@ -26,7 +26,7 @@ Item {
     readonly property string selectedVisor: pageState ? pageState.selectedVisor : "clear"
     readonly property bool vrModeEnabled: layout ? layout.vrModeEnabled : false
     // The visor tint of the race-mode screen, given the visor value; made by the visor overlay.
-    property Component visorEffect: null
+    property Component visorEffect: driverParts.visorTint
 
     // In race mode the window shows through the page: the app root's black background steps
     // aside meanwhile and comes back with layout mode.
@@ -52,7 +52,13 @@ Item {
         "Fuel": fuelComponent,
         "Throttle": throttleComponent,
         "Brake": brakeComponent
-    }, timingAndCar.components)
+    }, driverParts.components, timingAndCar.components)
+    // The driver, visor, trophy, black-box and promo overlays, the visor tint and the promo editor.
+    DriverOverlayComponents {
+        id: driverParts
+        page: page
+        pageState: page.pageState
+    }
     // Standings, TrackProgress, LiveDelta, SectorTracker, Proximity, TireHeat, TireWear,
     // TrackOverlay and FlagStatus, with their models.
     readonly property TimingAndCarOverlays timingAndCar: TimingAndCarOverlays {
