@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls
+import "qrc:/qml/shell/dashboard"
+
+// A dark dialog with a scrollable text (rich text allowed) and one button that closes it.
+DarkDialog {
+    id: dialog
+    property alias text: body.text
+    property alias textFormat: body.textFormat
+    property string buttonText: "OK"
+    width: Math.min(560, parent ? parent.width - 40 : 560)
+    ScrollView {
+        implicitWidth: dialog.availableWidth
+        implicitHeight: Math.min(body.implicitHeight, 380)
+        clip: true
+        Label {
+            id: body
+            objectName: dialog.objectName + "Text"
+            width: dialog.availableWidth
+            color: "white"
+            wrapMode: Text.WordWrap
+        }
+    }
+    footer: DialogFooter {
+        Button {
+            objectName: dialog.objectName + "Button"
+            text: dialog.buttonText
+            onClicked: dialog.close()
+        }
+    }
+}
