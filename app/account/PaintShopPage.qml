@@ -8,6 +8,10 @@ CommunityPage {
     id: page
     objectName: "paintShopPage"
     property alias paintState: paintState
+    property alias paintForm: paintForm
+    property alias registerDialog: registerDialog
+    property alias comingSoonDialog: comingSoonDialog
+    property alias guideDialog: guideDialog
     pageState: paintState
     titleText: "Gridhawk Paint Shop 🎨"
     titleColor: Qt.rgba(0, 123 / 255, 1, 1)

@@ -9,6 +9,10 @@ CommunityPage {
     id: page
     objectName: "simMarketplacePage"
     property alias marketState: marketState
+    property alias listingForm: listingForm
+    property alias registerDialog: registerDialog
+    property alias comingSoonDialog: comingSoonDialog
+    property alias safetyDialog: safetyDialog
     pageState: marketState
     titleText: "Gridhawk Sim Marketplace 🏆"
     titleColor: "#FF5722"

@@ -71,7 +71,7 @@ struct CommunityFixture {
     {
         const cloud::CloudUser user = cloud.signUp(email);
         cloud.seed(QStringLiteral("users/") + user.uid,
-                   {{QStringLiteral("firstName"), first}, {QStringLiteral("lastName"), last}, {QStringLiteral("avatar"), QStringLiteral("file:///a.png")}});
+                   {{QStringLiteral("firstName"), first}, {QStringLiteral("lastName"), last}, {QStringLiteral("avatar"), QUrl::fromLocalFile(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets/avatar1.png")).toString()}});
         return user;
     }
 

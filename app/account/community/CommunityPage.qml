@@ -33,6 +33,9 @@ Page {
     signal contactRequested(string mailto)
     signal linkRequested(string link)
     property alias notification: notification
+    property alias commentsDialog: commentsDialog
+    property alias deleteDialog: deleteDialog
+    property alias descriptionDialog: descriptionDialog
     property alias tabBar: tabs
 
     function showNotice(text) { notification.show(text) }

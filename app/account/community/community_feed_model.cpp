@@ -151,13 +151,24 @@ void CommunityFeedModel::refilter()
 
 void CommunityFeedModel::rebuildRows()
 {
-    beginResetModel();
-    m_rows.clear();
+    QList<Row> rows;
     for (const Row& row : std::as_const(m_passing)) {
         if (m_authors.contains(row.item.value(u"userId"_s).toString()))
-            m_rows.append(row);
+            rows.append(row);
     }
-    endResetModel();
+    bool sameItems = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameItems && i < rows.size(); ++i)
+        sameItems = rows.at(i).docId == m_rows.at(i).docId;
+    if (sameItems) {
+        // The same items in the same places: the cards stay and only their data changes.
+        m_rows = rows;
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1));
+    } else {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
     Q_EMIT countChanged();
 }
 

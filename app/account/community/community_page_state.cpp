@@ -96,6 +96,7 @@ QCoro::Task<bool> CommunityPageState::deleteItemTask(QString docId)
 SimMarketplacePageState::SimMarketplacePageState(QObject* parent)
     : CommunityPageState(QString::fromLatin1(community::kMarketplace), community::marketplaceCategories(), parent)
 {
+    buildUploadModal();  // the dialog always has a form to show
 }
 
 void SimMarketplacePageState::contactSeller(const QString& mailto)
@@ -128,6 +129,7 @@ QString SimMarketplacePageState::signedOutText() const
 PaintShopPageState::PaintShopPageState(QObject* parent)
     : CommunityPageState(QString::fromLatin1(community::kPaintSubmissions), community::paintCategories(), parent)
 {
+    buildUploadModal();
 }
 
 QString PaintShopPageState::tradingPaintsUrl() const
