@@ -58,12 +58,17 @@ CommunityPage {
         },
         ToolButton {
             objectName: "infoButton"
-            text: "ℹ️"
+            text: "ⓘ"
+            font.pixelSize: 20
+            palette.buttonText: "white"
             onClicked: guideDialog.open()
         },
         ToolButton {
             objectName: "helpButton"
-            text: "❓"
+            text: "?"
+            font.pixelSize: 20
+            font.bold: true
+            palette.buttonText: "white"
             onClicked: Navigator.push("qrc:/qml/account/SupportChatPage.qml")
         }
     ]

@@ -35,12 +35,17 @@ CommunityPage {
     titleActions: [
         ToolButton {
             objectName: "infoButton"
-            text: "ℹ️"
+            text: "ⓘ"
+            font.pixelSize: 20
+            palette.buttonText: "white"
             onClicked: safetyDialog.open()
         },
         ToolButton {
             objectName: "helpButton"
-            text: "❓"
+            text: "?"
+            font.pixelSize: 20
+            font.bold: true
+            palette.buttonText: "white"
             onClicked: Navigator.push("qrc:/qml/account/SupportChatPage.qml")
         }
     ]

@@ -69,7 +69,9 @@ Rectangle {
             ToolButton {
                 objectName: "descriptionButton"
                 visible: !card.paint || card.hasDescription
-                text: "ℹ️"
+                text: "ⓘ"
+                font.pixelSize: 18
+                palette.buttonText: "#E0E0E0"
                 onClicked: card.descriptionRequested(card.paint ? "Paint Description ℹ️" : "Listing Description ℹ️",
                                                      card.paint ? card.description
                                                                 : (card.hasDescription ? card.description : "No description provided."))

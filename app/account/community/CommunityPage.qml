@@ -192,6 +192,7 @@ Page {
                 Layout.preferredHeight: 600
                 currentIndex: tabs.currentIndex
                 Repeater {
+                    id: feedRepeater
                     model: 3
                     CommunityFeedView {
                         objectName: "feed" + index
@@ -225,23 +226,13 @@ Page {
     Connections {
         target: page.pageState
         function onSignedInChanged() {
-            for (var i = 0; i < 3; ++i) {
-                var feed = page.findFeed(i)
-                if (feed) feed.model.start()
-            }
+            for (var i = 0; i < 3; ++i)
+                page.feed(i).model.start()
         }
     }
-    function findFeed(index) {
-        return findChildByName(scroller.contentItem, "feed" + index)
-    }
-    function findChildByName(item, name) {
-        if (!item) return null
-        if (item.objectName === name) return item
-        for (var i = 0; i < item.children.length; ++i) {
-            var found = findChildByName(item.children[i], name)
-            if (found) return found
-        }
-        return null
+    // The content of tab `index` (0 all, 1 mine, 2 featured).
+    function feed(index) {
+        return feedRepeater.itemAt(index)
     }
 
     CommentsDialog {

@@ -41,6 +41,7 @@ DarkDialog {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 90
                 wrapMode: TextEdit.Wrap
+                background: Rectangle { color: "white"; border.color: "#BDBDBD"; radius: 2 }
                 text: dialog.form.description
                 onTextChanged: if (text !== dialog.form.description) { dialog.form.description = text; if (text !== dialog.form.description) text = dialog.form.description }
             }

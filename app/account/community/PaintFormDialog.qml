@@ -47,7 +47,7 @@ DarkDialog {
                 Layout.preferredHeight: 70
                 placeholderText: "Tell us about this paint..."
                 wrapMode: TextEdit.Wrap
-                background: Rectangle { color: "#424242"; radius: 4 }
+                background: Rectangle { color: "#EEEEEE"; radius: 4 }
                 text: dialog.form.description
                 onTextChanged: if (text !== dialog.form.description) { dialog.form.description = text; if (text !== dialog.form.description) text = dialog.form.description }
             }
