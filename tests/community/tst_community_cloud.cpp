@@ -187,6 +187,25 @@ private Q_SLOTS:
         QCOMPARE(form.title(), u"  Direct Wheel Base "_s);
     }
 
+    void refusedListingWriteIsReportedAndItsFilesGo()
+    {
+        const cloud::CloudUser alice = fx->cloud.signUp(u"alice@example.com"_s);
+        // The device's clock runs a day ahead of the server's: its expireAt lies beyond 30 days
+        // and a minute, which the back end refuses.
+        ManualClock deviceClock(fx->clock.now().addDays(1));
+        setAppClock(&deviceClock);
+        ListingFormState form;
+        QSignalSpy notices(&form, &CommunityFormState::notify);
+        fillListing(form);
+        pick(form, fx->makePictures(2));
+        QVERIFY(!awaitTask(form.submitTask()));
+        setAppClock(&fx->clock);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(texts(notices).first().startsWith(u"Error submitting listing. permission-denied"_s), qPrintable(texts(notices).first()));
+        QCOMPARE(fx->all(u"marketplace"_s).size(), 0);
+        QCOMPARE(fx->storedFiles(u"marketplace/"_s + alice.uid), QStringList());
+    }
+
     void signedOutSubmissionIsReported()
     {
         ListingFormState form;
@@ -422,7 +441,9 @@ private Q_SLOTS:
         const QString id = fx->all(u"marketplace"_s).first().id;
         awaitTask(fx->cloud.documents().add(commentPath(u"marketplace"_s, id),
                                             {{u"text"_s, u"mine"_s}, {u"userId"_s, alice.uid}, {u"timestamp"_s, cloud::FieldValue::serverTimestamp()}}));
-        fx->cloud.signUp(u"bob@example.com"_s);
+        const cloud::CloudUser bob = fx->cloud.signUp(u"bob@example.com"_s);
+        awaitTask(fx->cloud.documents().add(commentPath(u"marketplace"_s, id),
+                                            {{u"text"_s, u"bob's"_s}, {u"userId"_s, bob.uid}, {u"timestamp"_s, cloud::FieldValue::serverTimestamp()}}));
 
         SimMarketplacePageState page;
         QSignalSpy notices(&page, &CommunityPageState::notify);
@@ -430,7 +451,7 @@ private Q_SLOTS:
         QCOMPARE(notices.size(), 1);
         QVERIFY2(texts(notices).first().startsWith(u"❌ Could not delete the listing: permission-denied"_s), qPrintable(texts(notices).first()));
         QCOMPARE(fx->all(u"marketplace"_s).size(), 1);
-        QCOMPARE(fx->all(commentPath(u"marketplace"_s, id)).size(), 1);
+        QCOMPARE(fx->all(commentPath(u"marketplace"_s, id)).size(), 2);
         QCOMPARE(fx->storedFiles(u"marketplace/"_s + alice.uid).size(), 2);
         // The back end refuses it too, whatever the app checks.
         QVERIFY_THROWS_EXCEPTION(cloud::CloudError, awaitTask(fx->cloud.documents().remove(u"marketplace/"_s + id)));

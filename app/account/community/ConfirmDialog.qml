@@ -13,7 +13,7 @@ DarkDialog {
     width: Math.min(440, parent ? parent.width - 40 : 440)
     Label {
         id: body
-        width: dialog.availableWidth
+        width: parent.width
         color: "white"
         wrapMode: Text.WordWrap
     }

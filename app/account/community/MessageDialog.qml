@@ -10,13 +10,15 @@ DarkDialog {
     property string buttonText: "OK"
     width: Math.min(560, parent ? parent.width - 40 : 560)
     ScrollView {
-        implicitWidth: dialog.availableWidth
+        id: scroll
+        width: parent.width
         implicitHeight: Math.min(body.implicitHeight, 380)
+        contentWidth: availableWidth
         clip: true
         Label {
             id: body
             objectName: dialog.objectName + "Text"
-            width: dialog.availableWidth
+            width: scroll.availableWidth
             color: "white"
             wrapMode: Text.WordWrap
         }

@@ -49,6 +49,11 @@ void EngagementRowState::start()
         return;
     m_stream = documents->watchDocument(itemPath(), this);
     connect(m_stream, &cloud::CloudStream::changed, this, &EngagementRowState::onSnapshot);
+    // An item that can no longer be read (gone, or no longer visible to this user) leaves no row.
+    connect(m_stream, &cloud::CloudStream::failed, this, [this](const QString&) {
+        m_hasData = false;
+        Q_EMIT changed();
+    });
 }
 
 void EngagementRowState::onSnapshot(const QList<cloud::DocumentSnapshot>& documents)
