@@ -7,6 +7,7 @@
 #include "tests/community/community_fixture.h"
 
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickView>
 #include <QtTest>
 
@@ -79,6 +80,8 @@ private Q_SLOTS:
         m_dir = QStringLiteral(GRIDHAWK_BINARY_DIR "/screenshots");
         QDir().mkpath(m_dir);
         registerAllQmlTypes();
+        // The program's own style, so the pictures show what users see.
+        QQuickStyle::setStyle(QStringLiteral("Material"));
         m_view = std::make_unique<QQuickView>();
     }
     void cleanupTestCase() { m_view.reset(); }
@@ -88,11 +91,11 @@ private Q_SLOTS:
     void marketplace()
     {
         CommunityFixture fx;
-        fx.userWithProfile(u"bob@example.com"_s, u"Bob"_s, u"Builder"_s);
+        const cloud::CloudUser bob = fx.userWithProfile(u"bob@example.com"_s, u"Bob"_s, u"Builder"_s);
         const QString seat = addItem(fx, u"marketplace"_s,
                                      {{u"title"_s, u"Racing seat, barely used"_s}, {u"price"_s, u"180"_s}, {u"location"_s, u"Austin, TX 73301, USA"_s},
                                       {u"contactEmail"_s, u"bob@example.com"_s}, {u"contactPhone"_s, u"5125550100"_s},
-                                      {u"category"_s, u"Seat"_s}, {u"likes"_s, QVariantList{u"x"_s}}}, 3);
+                                      {u"category"_s, u"Seat"_s}, {u"likes"_s, QVariantList{bob.uid}}}, 3);
         fx.userWithProfile(u"ada@example.com"_s, u"Ada"_s, u"Racer"_s);
         addItem(fx, u"marketplace"_s,
                 {{u"title"_s, u"Direct drive wheel base"_s}, {u"price"_s, u"450.99"_s}, {u"location"_s, u"Leeds, UK"_s},

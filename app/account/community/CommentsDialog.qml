@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Gridhawk 1.0
 import "qrc:/qml/shell/dashboard"
@@ -7,6 +8,7 @@ import "qrc:/qml/shell/dashboard"
 // "Comments 💬" of one community item: the live list, one's own delete icons, and the send box.
 DarkDialog {
     id: dialog
+    Material.theme: Material.Dark
     objectName: "commentsDialog"
     title: "Comments 💬"
     property string collection
@@ -32,11 +34,9 @@ DarkDialog {
         onNotify: (text) => dialog.notify(text)
     }
 
+    contentHeight: 400
     ColumnLayout {
-        implicitWidth: dialog.availableWidth
-        implicitHeight: 400
-        width: dialog.availableWidth
-        height: 400
+        anchors.fill: parent
         spacing: 8
         Item {
             Layout.fillWidth: true
@@ -107,11 +107,11 @@ DarkDialog {
                             font.pixelSize: 11
                         }
                     }
-                    ToolButton {
+                    GlyphToolButton {
                         objectName: "deleteCommentButton"
                         visible: modelData.mine
-                        text: "🗑"
-                        palette.buttonText: "#F44336"
+                        glyph: "🗑"
+                        glyphColor: "#F44336"
                         onClicked: commentsState.removeComment(modelData.id)
                     }
                 }
@@ -132,6 +132,8 @@ DarkDialog {
                 enabled: !commentsState.sending
                 palette.button: "#4CAF50"
                 palette.buttonText: "white"
+                Material.background: "#4CAF50"
+                Material.foreground: "white"
                 onClicked: commentsState.send(input.text)
             }
         }

@@ -66,12 +66,11 @@ Rectangle {
                     font.pixelSize: 11
                 }
             }
-            ToolButton {
+            GlyphToolButton {
                 objectName: "descriptionButton"
                 visible: !card.paint || card.hasDescription
-                text: "ⓘ"
-                font.pixelSize: 18
-                palette.buttonText: "#E0E0E0"
+                glyph: "ⓘ"
+                glyphColor: "#E0E0E0"
                 onClicked: card.descriptionRequested(card.paint ? "Paint Description ℹ️" : "Listing Description ℹ️",
                                                      card.paint ? card.description
                                                                 : (card.hasDescription ? card.description : "No description provided."))
@@ -149,11 +148,11 @@ Rectangle {
                 enabled: !card.paint || card.data_.linkOpenable === true
                 onClicked: card.paint ? card.linkRequested(card.data_.tradingPaintsLink) : card.contactRequested(card.data_.mailto || "")
             }
-            ToolButton {
+            GlyphToolButton {
                 objectName: "deleteButton"
                 visible: card.data_.isMine === true
-                text: "🗑"
-                palette.buttonText: "#F44336"
+                glyph: "🗑"
+                glyphColor: "#F44336"
                 onClicked: card.deleteRequested(card.data_.docId)
             }
         }

@@ -46,7 +46,7 @@ Item {
     BusyIndicator {
         objectName: "feedSpinner"
         anchors.centerIn: parent
-        visible: feed.loading && feed.subscribed && !root.showsError
+        visible: feed.loading && feed.subscribed && feed.errorText.length === 0
         running: visible
     }
     Label {

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import "qrc:/qml/shell/dashboard"
 
 // A dark dialog with a text and two buttons; the second one confirms.
 DarkDialog {
     id: dialog
+    Material.theme: Material.Dark
     property alias text: body.text
     property string cancelText: "Cancel"
     property string confirmText: "OK"
@@ -28,6 +30,8 @@ DarkDialog {
             text: dialog.confirmText
             palette.button: dialog.confirmColor
             palette.buttonText: "white"
+            Material.background: dialog.confirmColor
+            Material.foreground: "white"
             onClicked: { dialog.close(); dialog.confirmed() }
         }
     }

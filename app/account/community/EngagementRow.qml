@@ -34,11 +34,11 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 4
                 Item { Layout.fillWidth: true }
-                ToolButton {
+                GlyphToolButton {
                     objectName: ["likeButton", "commentButton", "shareButton"][index]
-                    text: index === 0 ? (rowState.liked ? "♥" : "♡") : (index === 1 ? "💬" : "➦")
-                    font.pixelSize: 18
-                    palette.buttonText: index === 0 ? (rowState.liked ? "#F44336" : "#E0E0E0") : (index === 1 ? "#E0E0E0" : "#2196F3")
+                    glyph: index === 0 ? (rowState.liked ? "♥" : "♡") : (index === 1 ? "💬" : "➦")
+                    glyphColor: index === 0 ? (rowState.liked ? "#F44336" : "#E0E0E0") : (index === 1 ? "#E0E0E0" : "#2196F3")
+                    glyphSize: 20
                     onClicked: {
                         if (index === 0) rowState.toggleLike()
                         else if (index === 1) root.commentsRequested()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "qrc:/qml/shell/dashboard"
 
@@ -7,6 +8,7 @@ import "qrc:/qml/shell/dashboard"
 // be closed while its submission runs.
 DarkDialog {
     id: dialog
+    Material.theme: Material.Dark
     objectName: "listingFormDialog"
     title: "List Sim Gear For Sale 🛠️"
     property var form
@@ -41,7 +43,7 @@ DarkDialog {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 90
                 wrapMode: TextEdit.Wrap
-                background: Rectangle { color: "white"; border.color: "#BDBDBD"; radius: 2 }
+                background: Rectangle { color: "#424242"; radius: 4 }
                 text: dialog.form.description
                 onTextChanged: if (text !== dialog.form.description) { dialog.form.description = text; if (text !== dialog.form.description) text = dialog.form.description }
             }

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import "qrc:/qml/shell/dashboard"
 
 // A dark dialog with a scrollable text (rich text allowed) and one button that closes it.
 DarkDialog {
     id: dialog
+    Material.theme: Material.Dark
     property alias text: body.text
     property alias textFormat: body.textFormat
     property string buttonText: "OK"

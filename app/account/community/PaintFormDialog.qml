@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "qrc:/qml/shell/dashboard"
 
 // "Submit Your Paint 🖼️": the paint showcase's form over a PaintFormState.
 DarkDialog {
     id: dialog
+    Material.theme: Material.Dark
     objectName: "paintFormDialog"
     title: "Submit Your Paint 🖼️"
     property var form
@@ -47,7 +49,7 @@ DarkDialog {
                 Layout.preferredHeight: 70
                 placeholderText: "Tell us about this paint..."
                 wrapMode: TextEdit.Wrap
-                background: Rectangle { color: "#EEEEEE"; radius: 4 }
+                background: Rectangle { color: "#424242"; radius: 4 }
                 text: dialog.form.description
                 onTextChanged: if (text !== dialog.form.description) { dialog.form.description = text; if (text !== dialog.form.description) text = dialog.form.description }
             }
