@@ -9,6 +9,8 @@ import "qrc:/qml/shell/dashboard"
 DarkDialog {
     id: dialog
     Material.theme: Material.Dark
+    // The dark theme would dim the page with white; the page goes darker instead.
+    Overlay.modal: Rectangle { color: "#99000000" }
     objectName: "commentsDialog"
     title: "Comments 💬"
     property string collection

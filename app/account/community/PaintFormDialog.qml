@@ -8,6 +8,8 @@ import "qrc:/qml/shell/dashboard"
 DarkDialog {
     id: dialog
     Material.theme: Material.Dark
+    // The dark theme would dim the page with white; the page goes darker instead.
+    Overlay.modal: Rectangle { color: "#99000000" }
     objectName: "paintFormDialog"
     title: "Submit Your Paint 🖼️"
     property var form
