@@ -493,6 +493,16 @@ private Q_SLOTS:
         QCOMPARE(doc.value(u"category"_s).toString(), u"Racing Helmets"_s);
         QVERIFY(!doc.contains(u"expireAt"_s));
         QCOMPARE(fx->storedFiles(u"paint_submissions/"_s + alice.uid), (QStringList{u"%1_0.jpg"_s.arg(ms), u"%1_1.jpg"_s.arg(ms)}));
+
+        // The owner's delete takes the post's comments and pictures with it.
+        const QString id = fx->all(u"paint_submissions"_s).first().id;
+        awaitTask(fx->cloud.documents().add(commentPath(u"paint_submissions"_s, id),
+                                            {{u"text"_s, u"nice"_s}, {u"userId"_s, alice.uid}, {u"timestamp"_s, cloud::FieldValue::serverTimestamp()}}));
+        PaintShopPageState page;
+        QVERIFY(awaitTask(page.deleteItemTask(id)));
+        QCOMPARE(fx->all(u"paint_submissions"_s).size(), 0);
+        QCOMPARE(fx->all(commentPath(u"paint_submissions"_s, id)).size(), 0);
+        QCOMPARE(fx->storedFiles(u"paint_submissions/"_s + alice.uid), QStringList());
     }
 };
 

@@ -219,6 +219,9 @@ TestCase {
         verify(!child(bad, "viewLinkButton").enabled)
         compare(child(bad, "linkText").text, "javascript:alert(1)")
         verify(child(bad, "linkText").visible)
+        // A link that is not a web address is never handed to the web page.
+        page.openWebPage("file:///etc/passwd", "Trading Paints")
+        tryCompare(page.notification, "text", "This link is not a web address and cannot be opened.")
         mouseClick(child(good, "shareButton"))
         compare(backend.shared(), ["Check out this paint: https://paints.example/1"])
 
