@@ -1,6 +1,7 @@
 #include "app/shell/gridhawk_logger.h"
 
 #include "app/globals.h"
+#include "platform/core/app_config.h"
 #include "platform/core/clock.h"
 
 #include <QDateTime>
@@ -27,6 +28,26 @@ void GridhawkLogger::clearLog()
         file.close();
 }
 
+qint64 GridhawkLogger::maxBytes()
+{
+    const qint64 configured = appConfig().value(QStringLiteral("log.maxBytes")).toLongLong();
+    return configured >= 1 ? configured : defaultMaxBytes;
+}
+
+namespace {
+
+// Moves the full file aside and opens a fresh one. A failed move (the older file locked, say)
+// reopens the same file: the line is still written, and the next line tries again.
+bool rotate(QFile& file)
+{
+    file.close();
+    QFile::remove(GridhawkLogger::olderFileName());
+    QFile::rename(GridhawkLogger::fileName(), GridhawkLogger::olderFileName());
+    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+}  // namespace
+
 void GridhawkLogger::log(const QString& message)
 {
     // Opened per line: no handle outlives the call, so clearLog and outside tools always see the
@@ -36,6 +57,11 @@ void GridhawkLogger::log(const QString& message)
         return;
     QByteArray line = formatLine(appClock().nowMicros(), message).toUtf8();
     line.append('\n');
+    // A file that is empty takes the line whatever its length: a line longer than the limit must
+    // not rotate on every call.
+    const qint64 size = file.size();
+    if (size > 0 && size + line.size() > maxBytes() && !rotate(file))
+        return;
     file.write(line);
 }
 
