@@ -3,7 +3,8 @@
 // BM_DecodeRecord / BM_DecodeAndUpdate / BM_RecordPathWithLogging: one record with 64 drivers,
 // decoded; decoded and copied into the page state (with tyre and fuel tracking); and the whole
 // record path as the listener runs it (both log lines included). At 360 records a second each
-// record has 2.8 ms.
+// record has 2.8 ms. The /stream variants cycle through 60 records in which speed, revs, pedals
+// and every car's lap fraction move, as in a race, so that no text repeats the record before.
 //
 // BM_ReplayOverLoopback: the replay sender plays both feeds at 360 records a second over
 // loopback for a few seconds; the page's listener decodes the overlay feed and a second socket
@@ -24,6 +25,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+
+#include <cmath>
 
 #include <benchmark/benchmark.h>
 
@@ -68,32 +71,55 @@ struct QuietFolder {
     }
 };
 
+// Arg 0: the same record every time; arg 1: a stream of 60 moving records.
+QList<QByteArray> records64(bool moving)
+{
+    if (!moving)
+        return {record64()};
+    QList<QByteArray> records;
+    for (int n = 0; n < 60; ++n) {
+        testing::OverlayRecordBuilder record;
+        record.set(0, QString::number(80 + n * 0.9, 'f', 1))
+            .set(1, QString::number(5200 + n * 37))
+            .set(5, QString::number(n / 60.0, 'f', 3))
+            .set(20, QString::number(std::sin(n / 7.0), 'f', 3));
+        for (int i = 0; i < 63; ++i)
+            record.addDriver(QStringLiteral("Driver %1").arg(i + 1), QStringLiteral("Mazda MX-5 Cup"), i + 1,
+                             92.0 + i * 0.1, 93.0 + i * 0.1, std::fmod(n * 0.0007 + i * 0.013, 1.0));
+        record.addDriver(QStringLiteral("Sam Rivera"), QStringLiteral("Mazda MX-5 Cup"), 12, 92.0, 93.0, n * 0.0007);
+        records << record.build();
+    }
+    return records;
+}
+
 }  // namespace
 
 static void BM_DecodeRecord(benchmark::State& state)
 {
-    const QByteArray datagram = record64();
+    const QList<QByteArray> datagrams = records64(state.range(0) == 1);
+    qsizetype i = 0;
     for (auto _ : state) {
-        OverlayDecodeResult result = decodeOverlayRecord(datagram);
+        OverlayDecodeResult result = decodeOverlayRecord(datagrams[i++ % datagrams.size()]);
         benchmark::DoNotOptimize(result);
     }
-    state.SetBytesProcessed(state.iterations() * datagram.size());
+    state.SetBytesProcessed(state.iterations() * datagrams.first().size());
 }
-BENCHMARK(BM_DecodeRecord)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeRecord)->ArgName("stream")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 static void BM_DecodeAndUpdate(benchmark::State& state)
 {
     QuietFolder folder;
-    const QByteArray datagram = record64();
+    const QList<QByteArray> datagrams = records64(state.range(0) == 1);
     TelemetryPageState page(benchConfig(0));
     page.open();
+    qsizetype i = 0;
     for (auto _ : state) {
-        const OverlayDecodeResult result = decodeOverlayRecord(datagram);
+        const OverlayDecodeResult result = decodeOverlayRecord(datagrams[i++ % datagrams.size()]);
         page.applyRecord(result.record);
     }
     page.close();
 }
-BENCHMARK(BM_DecodeAndUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeAndUpdate)->ArgName("stream")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 static void BM_RecordPathWithLogging(benchmark::State& state)
 {

@@ -2,46 +2,148 @@
 
 #include <QLocale>
 #include <QStringDecoder>
-#include <QVarLengthArray>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace gridhawk {
 
 namespace {
 
-using Fields = QVarLengthArray<QStringView, 64>;
+// The parts of one group; at most kCoreFieldCount are kept.
+struct Fields {
+    QStringView parts[kCoreFieldCount];
+    qsizetype count = 0;
+    qsizetype size() const { return count; }
+    QStringView operator[](qsizetype i) const { return parts[i]; }
+};
 
-// Cuts at every separator, keeping empty parts, and stops once `limit` parts are found (the rest
-// is ignored by the caller anyway, and an oversized datagram must not cost more than it needs).
-void splitInto(QStringView text, QChar separator, Fields& out, qsizetype limit)
+// Cuts one group, starting at `start`, at every `separator` until the next ";" or the end of the
+// text, keeping empty parts; after `limit` parts the rest of the group is skipped (the caller
+// ignores it anyway, and an oversized datagram must not cost more than it needs). Returns where
+// the group ends. One pass over the characters: fields are a few characters long, so a search
+// call per field would cost more than the scan.
+qsizetype splitGroup(QStringView text, qsizetype start, char16_t separator, Fields& out, qsizetype limit)
 {
-    out.clear();
-    qsizetype start = 0;
-    while (out.size() < limit) {
-        const qsizetype end = text.indexOf(separator, start);
-        if (end < 0) {
-            out.append(text.mid(start));
-            return;
+    out.count = 0;
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype fieldStart = start;
+    qsizetype i = start;
+    for (; i < n; ++i) {
+        const char16_t ch = p[i];
+        if (ch == u';')
+            break;
+        if (ch == separator) {
+            if (out.count < limit)
+                out.parts[out.count++] = QStringView(p + fieldStart, i - fieldStart);
+            fieldStart = i + 1;
         }
-        out.append(text.mid(start, end - start));
-        start = end + 1;
     }
+    if (out.count < limit)
+        out.parts[out.count++] = QStringView(p + fieldStart, i - fieldStart);
+    return i;
+}
+
+// The feed writes plain decimals ("-12.375", "4200"). Those are read with std::from_chars from a
+// narrow copy on the stack; any other form (blanks, a sign "+", an exponent, "inf", a long
+// field, a value out of range) goes to Qt's reader, so every field reads exactly as before.
+constexpr qsizetype kFastFieldLength = 40;
+
+// Copies `field` into `out` when it is "-?digits(.digits)?"; the length, or 0 when it is not.
+qsizetype plainDecimal(QStringView field, char (&out)[kFastFieldLength], bool allowFraction)
+{
+    const qsizetype n = field.size();
+    if (n == 0 || n > kFastFieldLength)
+        return 0;
+    const char16_t* p = field.utf16();
+    qsizetype i = p[0] == u'-' ? 1 : 0;
+    out[0] = '-';
+    const qsizetype intStart = i;
+    while (i < n && p[i] >= u'0' && p[i] <= u'9') {
+        out[i] = static_cast<char>(p[i]);
+        ++i;
+    }
+    if (i == intStart)
+        return 0;
+    if (i < n && allowFraction && p[i] == u'.') {
+        out[i++] = '.';
+        const qsizetype fracStart = i;
+        while (i < n && p[i] >= u'0' && p[i] <= u'9') {
+            out[i] = static_cast<char>(p[i]);
+            ++i;
+        }
+        if (i == fracStart)
+            return 0;
+    }
+    return i == n ? n : 0;
+}
+
+std::optional<double> parsedNumber(QStringView field)
+{
+    char narrow[kFastFieldLength];
+    if (const qsizetype n = plainDecimal(field, narrow, true)) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(narrow, narrow + n, value);
+        if (error == std::errc() && end == narrow + n)
+            return value;
+    }
+    bool ok = false;
+    const double value = field.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
 }
 
 double number(QStringView field, double fallback)
 {
-    bool ok = false;
-    const double value = field.toDouble(&ok);
-    return ok ? value : fallback;
+    return parsedNumber(field).value_or(fallback);
 }
 
 qint64 integer(QStringView field, qint64 fallback)
 {
+    char narrow[kFastFieldLength];
+    if (const qsizetype n = plainDecimal(field, narrow, false)) {
+        qint64 value = 0;
+        const auto [end, error] = std::from_chars(narrow, narrow + n, value);
+        if (error == std::errc() && end == narrow + n)
+            return value;
+    }
     bool ok = false;
     const qint64 value = field.toLongLong(&ok, 10);
     return ok ? value : fallback;
+}
+
+// Most texts of a record repeat those of the one before (names, cars, ratings, the track): each
+// slot keeps the text it last gave, and an unchanged field shares it instead of allocating a new
+// string. The results are the same texts; only the allocations go. Per thread, so the decoder
+// stays free to call from anywhere.
+constexpr qsizetype kCachedDriverGroups = 128;
+enum CoreTextSlot { Gear, Track, License, Safety, IRating, CarLeftRight, LapsRemaining, PlayerName, CoreTextSlots };
+
+struct TextCache {
+    QString core[CoreTextSlots];
+    QString drivers[kCachedDriverGroups][kDriverFieldCount];
+    qint64 flags = 0;
+    QString flagText = QStringLiteral("None");
+};
+
+TextCache& textCache()
+{
+    thread_local TextCache cache;
+    return cache;
+}
+
+QString sharedText(QString& slot, QStringView field)
+{
+    // Fields are a few characters long: a plain loop beats a call to a general compare.
+    bool same = slot.size() == field.size();
+    const char16_t* a = reinterpret_cast<const char16_t*>(slot.constData());
+    const char16_t* b = field.utf16();
+    for (qsizetype i = 0; same && i < field.size(); ++i)
+        same = a[i] == b[i];
+    if (!same)
+        slot = field.toString();
+    return slot;
 }
 
 bool hasIntegerForm(double value)
@@ -79,6 +181,18 @@ constexpr FlagName kFlagNames[] = {
     {15, "Caution Waving"}, {16, "Black"},    {17, "Disqualify"},
     {19, "Furled"},      {20, "Repair"},
 };
+
+DriverStanding driverStanding(const Fields& f, qsizetype group, TextCache& cache)
+{
+    if (group >= kCachedDriverGroups)
+        return {f[0].toString(), f[1].toString(), f[2].toString(), f[3].toString(), f[4].toString(),
+                f[5].toString(), f[6].toString(), f[7].toString(), f[8].toString(), f[9].toString()};
+    QString(&slot)[kDriverFieldCount] = cache.drivers[group];
+    return {sharedText(slot[0], f[0]), sharedText(slot[1], f[1]), sharedText(slot[2], f[2]),
+            sharedText(slot[3], f[3]), sharedText(slot[4], f[4]), sharedText(slot[5], f[5]),
+            sharedText(slot[6], f[6]), sharedText(slot[7], f[7]), sharedText(slot[8], f[8]),
+            sharedText(slot[9], f[9])};
+}
 
 }  // namespace
 
@@ -142,8 +256,9 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
         result.status = OverlayDecodeResult::Status::InvalidUtf8;
         return result;
     }
-    const QStringView text = QStringView(decoded).trimmed();
-    result.text = text.toString();
+    // Trimmed in place: the text is kept once, and every field below is a view into it.
+    result.text = std::move(decoded).trimmed();
+    const QStringView text = result.text;
 
     const qsizetype firstGroupEnd = text.indexOf(QLatin1Char(';'));
     if (firstGroupEnd < 0) {
@@ -152,7 +267,7 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
     }
 
     Fields f;
-    splitInto(text.left(firstGroupEnd), QLatin1Char(','), f, kCoreFieldCount);
+    splitGroup(text, 0, u',', f, kCoreFieldCount);
     if (f.size() < kCoreFieldCount) {
         result.status = OverlayDecodeResult::Status::InvalidCore;
         return result;
@@ -164,12 +279,13 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
         return result;
     }
 
+    TextCache& cache = textCache();
     CoreTelemetry& c = result.record.core;
     c.speed = static_cast<qint64>(speed);
     c.rpm = integer(f[1], 0);
-    c.gear = f[2].toString();
+    c.gear = sharedText(cache.core[Gear], f[2]);
     c.fuel = number(f[3], 100);
-    c.track = f[4].toString();
+    c.track = sharedText(cache.core[Track], f[4]);
     c.throttle = number(f[5], 0);
     c.brake = number(f[6], 0);
     c.incidents = integer(f[7], 0);
@@ -177,18 +293,18 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
     c.redlineRpm = number(f[9], 9000);
     c.shiftRpm = number(f[10], 9000);
     c.idleRpm = number(f[11], 1500);
-    c.licenseClass = f[12].toString();
-    c.safetyRating = f[13].toString();
-    c.iRating = f[14].toString();
-    c.carLeftRight = f[15].toString();
+    c.licenseClass = sharedText(cache.core[License], f[12]);
+    c.safetyRating = sharedText(cache.core[Safety], f[13]);
+    c.iRating = sharedText(cache.core[IRating], f[14]);
+    c.carLeftRight = sharedText(cache.core[CarLeftRight], f[15]);
     c.tempLF = number(f[16], 0);
     c.tempRF = number(f[17], 0);
     c.tempLR = number(f[18], 0);
     c.tempRR = number(f[19], 0);
     c.liveDelta = number(f[20], 0);
     c.position = integer(f[21], -1);
-    c.lapsRemaining = f[22].toString();
-    c.playerName = f[23].toString();
+    c.lapsRemaining = sharedText(cache.core[LapsRemaining], f[22]);
+    c.playerName = sharedText(cache.core[PlayerName], f[23]);
     c.lastLap = number(f[24], -1);
     c.inPit = f[25].compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     c.latAccel = number(f[26], 0);
@@ -211,7 +327,11 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
     c.trackWetness = number(f[43], 0);
     c.wetDeclared = f[44] == QLatin1String("1");
     c.flags = integer(f[45], 0);
-    c.flagText = decodeSessionFlags(c.flags);
+    if (c.flags != cache.flags) {
+        cache.flags = c.flags;
+        cache.flagText = decodeSessionFlags(c.flags);
+    }
+    c.flagText = cache.flagText;
     c.sector1 = number(f[46], 0);
     c.sector2 = number(f[47], 0);
     c.sector3 = number(f[48], 0);
@@ -220,26 +340,19 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
     c.bestSector3 = number(f[51], 0);
 
     OverlayRecord& r = result.record;
+    // A full field sends 64 groups; a group has at least 10 characters.
+    r.standings.reserve(std::min<qsizetype>(64, (text.size() - firstGroupEnd) / 10));
     qsizetype start = firstGroupEnd + 1;
     while (start <= text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char(';'), start);
-        if (end < 0)
-            end = text.size();
-        splitInto(text.mid(start, end - start), QLatin1Char('|'), f, kDriverFieldCount);
-        start = end + 1;
+        start = splitGroup(text, start, u'|', f, kDriverFieldCount) + 1;
         if (f.size() < kDriverFieldCount)
             continue;
-        DriverStanding d{f[0].toString(), f[1].toString(), f[2].toString(), f[3].toString(), f[4].toString(),
-                         f[5].toString(), f[6].toString(), f[7].toString(), f[8].toString(), f[9].toString()};
-        if (d.name == c.playerName) {
-            bool ok = false;
-            const double last = f[7].toDouble(&ok);
+        if (f[0] == c.playerName) {
             r.playerGroupFound = true;
-            r.playerLastLap = ok ? last : -1;
-            const double best = f[3].toDouble(&ok);
-            r.playerBestLap = ok ? std::optional<double>(best) : std::nullopt;
+            r.playerLastLap = number(f[7], -1);
+            r.playerBestLap = parsedNumber(f[3]);
         }
-        r.standings.append(std::move(d));
+        r.standings.append(driverStanding(f, r.standings.size(), cache));
     }
     result.status = OverlayDecodeResult::Status::Accepted;
     return result;

@@ -12,7 +12,9 @@ namespace gridhawk {
 
 // The overlay feed's datagram: UTF-8 text, groups separated by ";", the core group of at least 52
 // fields separated by ",", then one group of at least 10 fields separated by "|" per driver.
-// Decoding is pure (no GUI, no I/O) so that it can be fuzzed and benchmarked on its own.
+// Decoding is pure (no GUI, no I/O) so that it can be fuzzed and benchmarked on its own; the only
+// memory it keeps is a per-thread copy of the last record's texts, which lets repeated texts be
+// shared instead of allocated and never changes a result.
 
 inline constexpr int kCoreFieldCount = 52;
 inline constexpr int kDriverFieldCount = 10;

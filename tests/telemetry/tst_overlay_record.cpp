@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <bit>
 #include <limits>
 
 using namespace gridhawk;
@@ -132,6 +133,66 @@ private Q_SLOTS:
         default: QFAIL("no reader for this field");
         }
         QCOMPARE(actual, expected);
+    }
+
+    // Every form a number field can take reads as Qt's own reader reads it: the fast path for
+    // plain decimals must not change a single bit, and every other form must still be read.
+    void numberFormsReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QString>("field");
+        const char* forms[] = {"31.5", "-12.375", "0", "-0", "4200", "0.1", "7.000000000000001",
+                               "123456789012345678901234567890", "0.0000000000000000000000000000001234567890123",
+                               " 31.5", "31.5 ", "+31.5", "3.15e1", "1E-5", "31.", ".5", "-.5", "1e999",
+                               "0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                               "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                               "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                               "00000000000000000000000000000000000000000000000000000000000001",
+                               "inf", "-inf", "nan", "0x1A", "3 1", "3.1.5", "-", "", "١٢", "9223372036854775807",
+                               "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "007", "12abc"};
+        for (const char* form : forms)
+            QTest::newRow(form) << QString::fromUtf8(form);
+    }
+    void numberFormsReadAsQtReadsThem()
+    {
+        QFETCH(QString, field);
+        bool ok = false;
+        const double real = field.toDouble(&ok);
+        const double expectedFuel = ok ? real : 100.0;
+        const qint64 whole = field.toLongLong(&ok, 10);
+        const qint64 expectedRpm = ok ? whole : 0;
+
+        const OverlayDecodeResult result = decodeOverlayRecord(OverlayRecordBuilder().set(3, field).set(1, field).build());
+        QVERIFY(result.accepted());
+        QCOMPARE(std::bit_cast<quint64>(result.record.core.fuel), std::bit_cast<quint64>(expectedFuel));
+        QCOMPARE(result.record.core.rpm, expectedRpm);
+    }
+
+    void successiveRecordsKeepTheirOwnTexts()
+    {
+        // Texts that repeat from one record to the next are shared, so a record decoded earlier
+        // must keep its own values when the next one differs, and a later one must not show the
+        // earlier texts.
+        const auto record = [](const QString& track, const QString& car, const QString& pct) {
+            return OverlayRecordBuilder()
+                .set(4, track)
+                .set(45, track == QStringLiteral("Spa") ? QStringLiteral("4") : QStringLiteral("8"))
+                .addDriver(QStringLiteral("Ana"), car, 1, 90, 91, pct.toDouble())
+                .build();
+        };
+        const OverlayDecodeResult first = decodeOverlayRecord(record(QStringLiteral("Spa"), QStringLiteral("BMW"), QStringLiteral("0.25")));
+        const OverlayDecodeResult second = decodeOverlayRecord(record(QStringLiteral("Monza"), QStringLiteral("Audi"), QStringLiteral("0.5")));
+        const OverlayDecodeResult third = decodeOverlayRecord(record(QStringLiteral("Spa"), QStringLiteral("Audi"), QStringLiteral("0.5")));
+        QCOMPARE(first.record.core.track, QStringLiteral("Spa"));
+        QCOMPARE(first.record.core.flagText, QStringLiteral("Green"));
+        QCOMPARE(first.record.standings.first().car, QStringLiteral("BMW"));
+        QCOMPARE(first.record.standings.first().lapDistPct, QStringLiteral("0.250"));
+        QCOMPARE(second.record.core.track, QStringLiteral("Monza"));
+        QCOMPARE(second.record.core.flagText, QStringLiteral("Yellow"));
+        QCOMPARE(second.record.standings.first().car, QStringLiteral("Audi"));
+        QCOMPARE(second.record.standings.first().lapDistPct, QStringLiteral("0.500"));
+        QCOMPARE(third.record.core.track, QStringLiteral("Spa"));
+        QCOMPARE(third.record.core.flagText, QStringLiteral("Green"));
+        QCOMPARE(third.record.standings.first().car, QStringLiteral("Audi"));
     }
 
     void extraCoreFieldsAreIgnored()
