@@ -1,5 +1,7 @@
 #include "app/crew_chief/crew_telemetry_packet.h"
 
+#include "app/crew_chief/crew_json_reader.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -63,6 +65,13 @@ bool nestsTooDeep(std::string_view text)
         }
     }
     return false;
+}
+
+Json parseJson(std::string_view text)
+{
+    if (std::optional<Json> quick = readCrewJsonQuickly(text))
+        return std::move(*quick);
+    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 
 QString kindOf(const Json& value)
@@ -390,7 +399,7 @@ CrewPacketDecodeResult decodeCrewTelemetryPacket(const QByteArray& datagram)
         return {std::nullopt, QStringLiteral("the datagram holds no JSON text")};
     if (nestsTooDeep(text))
         return {std::nullopt, QStringLiteral("the JSON text nests deeper than %1 levels").arg(kMaxNesting)};
-    const Json json = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    const Json json = parseJson(text);
     if (json.is_discarded())
         return {std::nullopt, QStringLiteral("the datagram is not valid JSON in UTF-8")};
     if (!json.is_object())

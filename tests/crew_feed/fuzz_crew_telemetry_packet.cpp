@@ -2,20 +2,58 @@
 // pipeline behind them. The input is split at NUL bytes into up to eight datagrams that one fresh
 // race state handles in turn, so sequences (a track change, then laps) are reached as well.
 
+#include "app/crew_chief/crew_json_reader.h"
 #include "app/crew_chief/crew_race_state.h"
 #include "app/crew_chief/crew_telemetry_packet.h"
 #include "app/crew_chief/race_call_selector.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Same kinds (an unsigned 5 is not an integer 5), same values, same key order.
+bool sameJson(const Json& a, const Json& b)
+{
+    if (a.type() != b.type() || a.size() != b.size())
+        return false;
+    if (a.is_object()) {
+        for (auto x = a.items().begin(), y = b.items().begin(); x != a.items().end(); ++x, ++y) {
+            if (x.key() != y.key() || !sameJson(x.value(), y.value()))
+                return false;
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!sameJson(a[i], b[i]))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+// The quick reader must read exactly what the general parser reads, or give up.
+void checkQuickReader(std::string_view text)
+{
+    const std::optional<Json> quick = gridhawk::readCrewJsonQuickly(text);
+    if (!quick)
+        return;
+    const Json full = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (full.is_discarded() || !sameJson(*quick, full))
+        std::abort();
+}
 
 void handle(gridhawk::CrewRaceState& race, gridhawk::RaceCallSelector& selector, std::string_view datagram)
 {
     // The Drivers text on its own, with every byte the feed could hold.
     (void)gridhawk::parseCrewDrivers(datagram);
+    checkQuickReader(datagram);
 
     const auto decoded = gridhawk::decodeCrewTelemetryPacket(
         QByteArray(datagram.data(), static_cast<qsizetype>(datagram.size())));

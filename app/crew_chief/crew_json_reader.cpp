@@ -1,0 +1,286 @@
+#include "app/crew_chief/crew_json_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace gridhawk {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A reader for the packets the feed sends, several times quicker than the general parser: one
+// pass, strings copied in runs rather than a character at a time. It reads the common forms only
+// (the strict JSON grammar, UTF-8 checked as the general parser checks it, the escapes other than
+// \u) and gives up on anything else: a "\u" escape, a byte-order mark, a number beyond 64 bits or
+// out of the range of double, any error. Whatever it gives up on goes to the general parser, so
+// the result, or the refusal, is always that parser's.
+class FastJsonReader {
+public:
+    explicit FastJsonReader(std::string_view text) : m_p(text.data()), m_end(text.data() + text.size()) { }
+
+    std::optional<Json> read()
+    {
+        Json value;
+        if (!readValue(value))
+            return std::nullopt;
+        skipSpace();
+        if (m_p != m_end)
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+
+    bool readValue(Json& out)
+    {
+        skipSpace();
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+        case '{': return readObject(out);
+        case '[': return readArray(out);
+        case '"': {
+            std::string text;
+            if (!readString(text))
+                return false;
+            out = std::move(text);
+            return true;
+        }
+        case 't': return readLiteral("true", out, Json(true));
+        case 'f': return readLiteral("false", out, Json(false));
+        case 'n': return readLiteral("null", out, Json(nullptr));
+        default: return readNumber(out);
+        }
+    }
+
+    bool readLiteral(std::string_view word, Json& out, Json value)
+    {
+        if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
+            return false;
+        m_p += word.size();
+        out = std::move(value);
+        return true;
+    }
+
+    // Deeper texts are refused before they are read; the limit keeps the recursion bounded when
+    // the reader is called on its own.
+    static constexpr int kMaxDepth = 64;
+
+    bool readObject(Json& out)
+    {
+        ++m_p;  // '{'
+        const Depth depth(m_depth);
+        if (m_depth > kMaxDepth)
+            return false;
+        out = Json::object();
+        skipSpace();
+        if (m_p != m_end && *m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        std::string key;
+        while (true) {
+            skipSpace();
+            if (m_p == m_end || *m_p != '"' || !readString(key))
+                return false;
+            skipSpace();
+            if (m_p == m_end || *m_p != ':')
+                return false;
+            ++m_p;
+            // A repeated key keeps its first place and takes the last value, as the general parser does.
+            if (!readValue(out[key]))
+                return false;
+            skipSpace();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == '}') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != ',')
+                return false;
+            ++m_p;
+        }
+    }
+
+    bool readArray(Json& out)
+    {
+        ++m_p;  // '['
+        const Depth depth(m_depth);
+        if (m_depth > kMaxDepth)
+            return false;
+        out = Json::array();
+        skipSpace();
+        if (m_p != m_end && *m_p == ']') {
+            ++m_p;
+            return true;
+        }
+        while (true) {
+            Json item;
+            if (!readValue(item))
+                return false;
+            out.push_back(std::move(item));
+            skipSpace();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == ']') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != ',')
+                return false;
+            ++m_p;
+        }
+    }
+
+    // The length of the UTF-8 sequence at m_p when it is well formed (no overlong forms, no
+    // surrogates, nothing above U+10FFFF); 0 when it is not.
+    int utf8Sequence() const
+    {
+        const auto byte = [&](ptrdiff_t i) { return static_cast<unsigned char>(m_p[i]); };
+        const ptrdiff_t left = m_end - m_p;
+        const unsigned char b0 = byte(0);
+        const auto cont = [&](ptrdiff_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+            return i < left && byte(i) >= lo && byte(i) <= hi;
+        };
+        if (b0 >= 0xC2 && b0 <= 0xDF)
+            return cont(1) ? 2 : 0;
+        if (b0 == 0xE0)
+            return cont(1, 0xA0) && cont(2) ? 3 : 0;
+        if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF)
+            return cont(1) && cont(2) ? 3 : 0;
+        if (b0 == 0xED)
+            return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+        if (b0 == 0xF0)
+            return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+        if (b0 >= 0xF1 && b0 <= 0xF3)
+            return cont(1) && cont(2) && cont(3) ? 4 : 0;
+        if (b0 == 0xF4)
+            return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+        return 0;
+    }
+
+    bool readString(std::string& out)
+    {
+        ++m_p;  // '"'
+        out.clear();
+        while (true) {
+            const char* run = m_p;
+            while (m_p != m_end && static_cast<unsigned char>(*m_p) >= 0x20 && static_cast<unsigned char>(*m_p) < 0x80
+                   && *m_p != '"' && *m_p != '\\')
+                ++m_p;
+            out.append(run, m_p);
+            if (m_p == m_end)
+                return false;
+            const unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                ++m_p;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                if (m_end - m_p < 2)
+                    return false;
+                const char escaped = m_p[1];
+                const char* simple = std::strchr("\"\\/bfnrt", escaped);
+                if (escaped == '\0' || !simple)
+                    return false;  // "\u" and anything unknown
+                static constexpr char kMeaning[] = "\"\\/\b\f\n\r\t";
+                out.push_back(kMeaning[simple - "\"\\/bfnrt"]);
+                m_p += 2;
+                continue;
+            }
+            const int length = utf8Sequence();
+            if (length == 0)
+                return false;
+            out.append(m_p, static_cast<size_t>(length));
+            m_p += length;
+        }
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    bool readNumber(Json& out)
+    {
+        const char* start = m_p;
+        const bool negative = *m_p == '-';
+        if (negative)
+            ++m_p;
+        if (m_p == m_end || !isDigit(*m_p))
+            return false;
+        if (*m_p == '0')
+            ++m_p;
+        else
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        bool whole = true;
+        if (m_p != m_end && *m_p == '.') {
+            whole = false;
+            ++m_p;
+            if (m_p == m_end || !isDigit(*m_p))
+                return false;
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            whole = false;
+            ++m_p;
+            if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (m_p == m_end || !isDigit(*m_p))
+                return false;
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        }
+        if (whole && negative) {
+            std::int64_t value = 0;
+            const auto [end, error] = std::from_chars(start, m_p, value);
+            if (error != std::errc() || end != m_p)
+                return false;
+            out = value;
+            return true;
+        }
+        if (whole) {
+            std::uint64_t value = 0;
+            const auto [end, error] = std::from_chars(start, m_p, value);
+            if (error != std::errc() || end != m_p)
+                return false;
+            out = value;
+            return true;
+        }
+        double value = 0;
+        const auto [end, error] = std::from_chars(start, m_p, value);
+        if (error != std::errc() || end != m_p || !std::isfinite(value))
+            return false;
+        out = value;
+        return true;
+    }
+
+    struct Depth {
+        explicit Depth(int& depth) : m_depth(depth) { ++m_depth; }
+        ~Depth() { --m_depth; }
+        int& m_depth;
+    };
+
+    const char* m_p;
+    const char* m_end;
+    int m_depth = 0;
+};
+
+}  // namespace
+
+std::optional<nlohmann::ordered_json> readCrewJsonQuickly(std::string_view text)
+{
+    return FastJsonReader(text).read();
+}
+
+}  // namespace gridhawk
