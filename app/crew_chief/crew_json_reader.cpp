@@ -1,5 +1,6 @@
 #include "app/crew_chief/crew_json_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +20,13 @@ using Json = nlohmann::ordered_json;
 // the result, or the refusal, is always that parser's.
 class FastJsonReader {
 public:
-    explicit FastJsonReader(std::string_view text) : m_p(text.data()), m_end(text.data() + text.size()) { }
+    // The recursion stays bounded whatever the caller asks for.
+    static constexpr int kMaxDepth = 64;
+
+    FastJsonReader(std::string_view text, int maxDepth)
+        : m_p(text.data()), m_end(text.data() + text.size()), m_maxDepth(std::min(maxDepth, kMaxDepth))
+    {
+    }
 
     std::optional<Json> read()
     {
@@ -70,15 +77,12 @@ private:
         return true;
     }
 
-    // Deeper texts are refused before they are read; the limit keeps the recursion bounded when
-    // the reader is called on its own.
-    static constexpr int kMaxDepth = 64;
 
     bool readObject(Json& out)
     {
         ++m_p;  // '{'
         const Depth depth(m_depth);
-        if (m_depth > kMaxDepth)
+        if (m_depth > m_maxDepth)
             return false;
         out = Json::object();
         skipSpace();
@@ -87,6 +91,10 @@ private:
             return true;
         }
         std::string key;
+        Json::object_t& items = out.get_ref<Json::object_t&>();
+        // One bit per key length and first character: a key whose bit is clear is new and is
+        // appended without a search through the keys so far.
+        std::uint64_t seen = 0;
         while (true) {
             skipSpace();
             if (m_p == m_end || *m_p != '"' || !readString(key))
@@ -95,8 +103,17 @@ private:
             if (m_p == m_end || *m_p != ':')
                 return false;
             ++m_p;
-            // A repeated key keeps its first place and takes the last value, as the general parser does.
-            if (!readValue(out[key]))
+            const std::uint64_t bit = std::uint64_t(1) << ((key.size() * 7 + (key.empty() ? 0 : key[0])) % 64);
+            Json* slot = nullptr;
+            if (seen & bit) {
+                // A repeated key keeps its first place and takes the last value, as the general parser does.
+                slot = &out[key];
+            } else {
+                items.Container::emplace_back(key, Json());
+                slot = &items.back().second;
+            }
+            seen |= bit;
+            if (!readValue(*slot))
                 return false;
             skipSpace();
             if (m_p == m_end)
@@ -115,7 +132,7 @@ private:
     {
         ++m_p;  // '['
         const Depth depth(m_depth);
-        if (m_depth > kMaxDepth)
+        if (m_depth > m_maxDepth)
             return false;
         out = Json::array();
         skipSpace();
@@ -273,14 +290,15 @@ private:
 
     const char* m_p;
     const char* m_end;
+    const int m_maxDepth;
     int m_depth = 0;
 };
 
 }  // namespace
 
-std::optional<nlohmann::ordered_json> readCrewJsonQuickly(std::string_view text)
+std::optional<nlohmann::ordered_json> readCrewJsonQuickly(std::string_view text, int maxDepth)
 {
-    return FastJsonReader(text).read();
+    return FastJsonReader(text, maxDepth).read();
 }
 
 }  // namespace gridhawk

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace gridhawk {
 
@@ -67,13 +69,6 @@ bool nestsTooDeep(std::string_view text)
     return false;
 }
 
-Json parseJson(std::string_view text)
-{
-    if (std::optional<Json> quick = readCrewJsonQuickly(text))
-        return std::move(*quick);
-    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-}
-
 QString kindOf(const Json& value)
 {
     switch (value.type()) {
@@ -95,14 +90,31 @@ QString kindOf(const Json& value)
                           .arg(QLatin1String(key), QLatin1String(expected), kindOf(value)));
 }
 
-// The value of `key`, or nullptr when it is missing or null (both mean "use the default").
-const Json* find(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
+// The packet's keys, looked up in the order the feed sends them: each search starts after the
+// key found last, so a packet in the usual order costs one step per key instead of a scan.
+class Keys {
+public:
+    explicit Keys(const Json& object) : m_items(object.get_ref<const Json::object_t&>()) { }
+
+    // The value of `key`, or nullptr when it is missing or null (both mean "use the default").
+    const Json* find(const char* key)
+    {
+        const std::string_view wanted(key);
+        const size_t n = m_items.size();
+        for (size_t step = 0; step < n; ++step) {
+            const size_t i = (m_next + step) % n;
+            if (m_items[i].first == wanted) {
+                m_next = i + 1;
+                return m_items[i].second.is_null() ? nullptr : &m_items[i].second;
+            }
+        }
         return nullptr;
-    return &*it;
-}
+    }
+
+private:
+    const Json::object_t::Container& m_items;
+    size_t m_next = 0;
+};
 
 template <typename Int>
 Int saturated(double value)
@@ -116,9 +128,9 @@ Int saturated(double value)
 }
 
 // Kind "real number": a JSON number written with a fraction or an exponent.
-double readRealNumber(const Json& object, const char* key, double fallback)
+double readRealNumber(Keys& object, const char* key, double fallback)
 {
-    const Json* value = find(object, key);
+    const Json* value = object.find(key);
     if (!value)
         return fallback;
     if (!value->is_number_float())
@@ -128,9 +140,9 @@ double readRealNumber(const Json& object, const char* key, double fallback)
 
 // Kind "integer": a JSON number written without fraction or exponent, in the range of Int.
 template <typename Int>
-Int readInteger(const Json& object, const char* key, Int fallback)
+Int readInteger(Keys& object, const char* key, Int fallback)
 {
-    const Json* value = find(object, key);
+    const Json* value = object.find(key);
     if (!value)
         return fallback;
     if (!value->is_number_integer())
@@ -146,9 +158,9 @@ Int readInteger(const Json& object, const char* key, Int fallback)
 }
 
 // Kind "number", kept as a real.
-double readNumber(const Json& object, const char* key, double fallback)
+double readNumber(Keys& object, const char* key, double fallback)
 {
-    const Json* value = find(object, key);
+    const Json* value = object.find(key);
     if (!value)
         return fallback;
     if (!value->is_number())
@@ -157,9 +169,9 @@ double readNumber(const Json& object, const char* key, double fallback)
 }
 
 // Kind "number", fraction dropped; values beyond the range of int are held at its ends.
-int readNumberAsInt(const Json& object, const char* key, int fallback)
+int readNumberAsInt(Keys& object, const char* key, int fallback)
 {
-    const Json* value = find(object, key);
+    const Json* value = object.find(key);
     if (!value)
         return fallback;
     if (!value->is_number())
@@ -168,9 +180,9 @@ int readNumberAsInt(const Json& object, const char* key, int fallback)
     return saturated<int>(value->get<double>());
 }
 
-QString readText(const Json& object, const char* key, const QString& fallback)
+QString readText(Keys& object, const char* key, const QString& fallback)
 {
-    const Json* value = find(object, key);
+    const Json* value = object.find(key);
     if (!value)
         return fallback;
     if (!value->is_string())
@@ -179,9 +191,9 @@ QString readText(const Json& object, const char* key, const QString& fallback)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool readBool(const Json& object, const char* key, bool fallback)
+bool readBool(Keys& object, const char* key, bool fallback)
 {
-    const Json* value = find(object, key);
+    const Json* value = object.find(key);
     if (!value)
         return fallback;
     if (!value->is_boolean())
@@ -189,9 +201,9 @@ bool readBool(const Json& object, const char* key, bool fallback)
     return value->get<bool>();
 }
 
-QStringList readTextArray(const Json& object, const char* key)
+QStringList readTextArray(Keys& object, const char* key)
 {
-    const Json* value = find(object, key);
+    const Json* value = object.find(key);
     if (!value)
         return {};
     if (!value->is_array())
@@ -208,8 +220,9 @@ QStringList readTextArray(const Json& object, const char* key)
     return texts;
 }
 
-CrewTelemetryPacket readPacket(const Json& o)
+CrewTelemetryPacket readPacket(const Json& json)
 {
+    Keys o(json);
     CrewTelemetryPacket p;
     p.lapLastLapTime = readRealNumber(o, "LapLastLapTime", p.lapLastLapTime);
     p.incidentCount = readInteger<qint64>(o, "IncidentCount", p.incidentCount);
@@ -239,7 +252,7 @@ CrewTelemetryPacket readPacket(const Json& o)
     p.myIncidentCount = readNumberAsInt(o, "MyIncidentCount", p.myIncidentCount);
     p.towTime = readNumber(o, "TowTime", p.towTime);
     p.sessionTimeRemaining = readNumber(o, "SessionTimeRemaining", p.sessionTimeRemaining);
-    if (const Json* wet = find(o, "WeatherDeclaredWet"))
+    if (const Json* wet = o.find("WeatherDeclaredWet"))
         p.weatherDeclaredWet = wet->is_boolean() && wet->get<bool>();
     p.engineWarnings = readTextArray(o, "EngineWarnings");
     p.drivers = readText(o, "Drivers", p.drivers);
@@ -298,13 +311,18 @@ std::optional<int> parseInt(std::string_view text)
 // "P3" and "3rd" both give 3: only the decimal digits count.
 int parsePosition(std::string_view field)
 {
-    std::string digits;
-    digits.reserve(field.size());
+    // Read as the digits joined into one number would be: none, or more than an int holds, is -1.
+    qint64 value = 0;
+    bool any = false;
     for (char c : field) {
-        if (c >= '0' && c <= '9')
-            digits.push_back(c);
+        if (c < '0' || c > '9')
+            continue;
+        any = true;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max())
+            return -1;
     }
-    return parseInt(digits).value_or(-1);
+    return any ? static_cast<int>(value) : -1;
 }
 
 double parseGapValue(std::string_view gap)
@@ -338,25 +356,55 @@ void forEachPiece(std::string_view text, char separator, Fn&& fn)
     }
 }
 
-std::optional<CrewDriverEntry> parseEntry(std::string_view entryText)
+// Names, licences and gaps mostly repeat from packet to packet: each slot keeps the last text it
+// gave with its bytes, and unchanged bytes share that text instead of converting them again. The
+// texts are the same either way. Per thread, so the parser stays free to call from anywhere.
+constexpr qsizetype kCachedEntries = 128;
+
+struct TextSlot {
+    std::string bytes;
+    QString text;
+};
+
+struct EntryTexts {
+    TextSlot name, license, gap;
+};
+
+QString cachedUtf8(TextSlot* slot, std::string_view bytes)
 {
+    if (!slot)
+        return utf8(bytes);
+    if (slot->bytes != bytes || (bytes.empty() && slot->text.isNull())) {
+        slot->bytes.assign(bytes);
+        slot->text = utf8(bytes);
+    }
+    return slot->text;
+}
+
+std::optional<CrewDriverEntry> parseEntry(std::string_view entryText, EntryTexts* cache)
+{
+    // One pass over the entry: its fields are a few characters each.
     std::string_view fields[6];
     int count = 0;
-    forEachPiece(entryText, '|', [&](std::string_view field) {
+    size_t fieldStart = 0;
+    for (size_t i = 0; i <= entryText.size(); ++i) {
+        if (i < entryText.size() && entryText[i] != '|')
+            continue;
         if (count < 6)
-            fields[count] = field;
+            fields[count] = entryText.substr(fieldStart, i - fieldStart);
         ++count;
-    });
+        fieldStart = i + 1;
+    }
     if (count < 5)
         return std::nullopt;
     CrewDriverEntry entry;
-    entry.name = utf8(fields[0]);
+    entry.name = cachedUtf8(cache ? &cache->name : nullptr, fields[0]);
     entry.position = parsePosition(fields[1]);
     entry.lastLapTime = parseReal(fields[2]).value_or(-1.0);
-    entry.license = utf8(fields[3]);
+    entry.license = cachedUtf8(cache ? &cache->license : nullptr, fields[3]);
     entry.iRating = parseInt(fields[4]).value_or(0);
     if (count >= 6)
-        entry.gap = utf8(fields[5]);
+        entry.gap = cachedUtf8(cache ? &cache->gap : nullptr, fields[5]);
     entry.gapValue = parseGapValue(count >= 6 ? fields[5] : std::string_view("+0.00s"));
     return entry;
 }
@@ -397,9 +445,12 @@ CrewPacketDecodeResult decodeCrewTelemetryPacket(const QByteArray& datagram)
     const std::string_view text = trimmed(std::string_view(datagram.constData(), static_cast<size_t>(datagram.size())));
     if (text.empty())
         return {std::nullopt, QStringLiteral("the datagram holds no JSON text")};
-    if (nestsTooDeep(text))
+    // The quick reader reads a valid text nested no deeper than the limit, which is what the
+    // checks below would let through; anything else takes the checks and the general parser.
+    std::optional<Json> quick = readCrewJsonQuickly(text, kMaxNesting);
+    if (!quick && nestsTooDeep(text))
         return {std::nullopt, QStringLiteral("the JSON text nests deeper than %1 levels").arg(kMaxNesting)};
-    const Json json = parseJson(text);
+    const Json json = quick ? std::move(*quick) : Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded())
         return {std::nullopt, QStringLiteral("the datagram is not valid JSON in UTF-8")};
     if (!json.is_object())
@@ -411,15 +462,41 @@ CrewPacketDecodeResult decodeCrewTelemetryPacket(const QByteArray& datagram)
     }
 }
 
+namespace {
+
+// A stable sort of (position, index) pairs, then one move per entry: cheaper than moving whole
+// entries through a merge sort.
+CrewDriverList sortedByPosition(CrewDriverList drivers)
+{
+    std::vector<std::pair<int, qsizetype>> order;
+    order.reserve(static_cast<size_t>(drivers.size()));
+    for (qsizetype i = 0; i < drivers.size(); ++i)
+        order.emplace_back(drivers[i].position, i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    CrewDriverList sorted;
+    sorted.reserve(drivers.size());
+    for (const auto& [position, i] : order)
+        sorted.append(std::move(drivers[i]));
+    return sorted;
+}
+
+}  // namespace
+
 CrewDriverList parseCrewDrivers(std::string_view text)
 {
+    thread_local std::vector<EntryTexts> cache(kCachedEntries);
     CrewDriverList drivers;
+    drivers.reserve(static_cast<qsizetype>(std::count(text.begin(), text.end(), ';')) + 1);
+    qsizetype index = 0;
     forEachPiece(text, ';', [&](std::string_view entryText) {
-        if (auto entry = parseEntry(entryText))
+        EntryTexts* slot = index < kCachedEntries ? &cache[static_cast<size_t>(index)] : nullptr;
+        ++index;
+        if (auto entry = parseEntry(entryText, slot))
             drivers.append(std::move(*entry));
     });
-    std::stable_sort(drivers.begin(), drivers.end(),
-                     [](const CrewDriverEntry& a, const CrewDriverEntry& b) { return a.position < b.position; });
+    const auto byPosition = [](const CrewDriverEntry& a, const CrewDriverEntry& b) { return a.position < b.position; };
+    if (!std::is_sorted(drivers.cbegin(), drivers.cend(), byPosition))
+        drivers = sortedByPosition(std::move(drivers));
     assignNeighbourGaps(drivers);
     return drivers;
 }
