@@ -9,12 +9,14 @@
 //                                             second: frames, process CPU and resident memory,
 //                                             sampled every 10 s
 //   ... --soak SECONDS RATE --all             the same with all thirteen overlays shown
+//   ... --soak SECONDS RATE --every           the same with every overlay of the menu shown (the
+//                                             point-of-view overlay without a video: no player)
 //   ... --soak SECONDS RATE --replay SENDER   the same, with the records coming over UDP from
 //                                             the replay sender, started by the page as its
 //                                             telemetry script (the sender's CPU is its own)
-//   bench_telemetry_page --compare SECONDS    four soaks, each in a process of its own (so that
-//                                             resident memory is each one's): four and thirteen
-//                                             overlays at 60 and at 360 records a second
+//   bench_telemetry_page --compare SECONDS    six soaks, each in a process of its own (so that
+//                                             resident memory is each one's): four, thirteen and
+//                                             every overlay at 60 and at 360 records a second
 //
 // Records carry 64 drivers whose lap fractions move on every record.
 
@@ -110,7 +112,17 @@ constexpr Placement kRaceInfoOverlays[] = {
     {"FlagStatus", -290, -290},  {"TireWear", 270, -220},      {"TrackProgress", -570, 330},
 };
 
-std::unique_ptr<Page> openPage(const QString& replaySender = {}, int rate = 60, bool allOverlays = false)
+// The overlays beyond those thirteen, placed in the free parts of the 1920 x 1080 page.
+constexpr Placement kOtherOverlays[] = {
+    {"DriverProfile", 560, -530}, {"FocusMeter", 560, -290},  {"LineDeviation", 560, -50},
+    {"Simagotchi", 560, 190},     {"VisorSelector", -290, -50}, {"Trophy", -290, 190},
+    {"BlackBox", -10, 190},       {"DriverPromo", -10, -50},    {"CrewChief", 270, 330},
+    {"YouTubePOV", -950, 330},
+};
+
+enum class Shown { Driving, RaceInfo, Every };
+
+std::unique_ptr<Page> openPage(const QString& replaySender = {}, int rate = 60, Shown shownSet = Shown::Driving)
 {
     auto page = std::make_unique<Page>();
     QDir::setCurrent(page->dir.path());
@@ -150,8 +162,14 @@ std::unique_ptr<Page> openPage(const QString& replaySender = {}, int rate = 60, 
     layout->dragUpdate(QStringLiteral("Fuel"), -500, -400);
     layout->dragUpdate(QStringLiteral("Throttle"), -800, 0);
     layout->dragUpdate(QStringLiteral("Brake"), -500, 0);
-    if (allOverlays) {
+    if (shownSet != Shown::Driving) {
         for (const Placement& p : kRaceInfoOverlays) {
+            layout->setOverlayVisible(QLatin1String(p.key), true);
+            layout->dragUpdate(QLatin1String(p.key), p.dx, p.dy);
+        }
+    }
+    if (shownSet == Shown::Every) {
+        for (const Placement& p : kOtherOverlays) {
             layout->setOverlayVisible(QLatin1String(p.key), true);
             layout->dragUpdate(QLatin1String(p.key), p.dx, p.dy);
         }
@@ -201,20 +219,27 @@ double residentMiB()
 
 void BM_RecordAndFrame(benchmark::State& bench)
 {
-    const bool all = bench.range(0) == 1;
-    std::unique_ptr<Page> page = openPage({}, 60, all);
+    const Shown shownSet = static_cast<Shown>(bench.range(0));
+    std::unique_ptr<Page> page = openPage({}, 60, shownSet);
     for (auto _ : bench) {
         feedRecord(*page);
         benchmark::DoNotOptimize(page->window->grabWindow());
     }
-    bench.SetLabel(all ? "13 overlays, 64 drivers" : "4 driving overlays, 64 drivers");
+    bench.SetLabel(shownSet == Shown::Every      ? "every overlay, 64 drivers"
+                   : shownSet == Shown::RaceInfo ? "13 overlays, 64 drivers"
+                                                 : "4 driving overlays, 64 drivers");
 }
-BENCHMARK(BM_RecordAndFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RecordAndFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-int soak(int seconds, int rate, const QString& replaySender, bool allOverlays)
+const char* shownName(Shown shownSet)
+{
+    return shownSet == Shown::Every ? "every" : shownSet == Shown::RaceInfo ? "13" : "4";
+}
+
+int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
 {
     const bool replay = !replaySender.isEmpty();
-    auto page = openPage(replaySender, rate, allOverlays);
+    auto page = openPage(replaySender, rate, shownSet);
     setConsoleSink(&countingConsole);
     int frames = 0;
     QObject::connect(page->window.get(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
@@ -232,7 +257,8 @@ int soak(int seconds, int rate, const QString& replaySender, bool allOverlays)
         records.start(1);
 
     std::printf("%s, rate %d/s, %d s, %s\n   t(s)  records  frames  cpu(s)  cpu%%  ms-cpu/frame  rss(MiB)\n",
-                allOverlays ? "13 overlays" : "4 driving overlays", rate, seconds,
+                shownSet == Shown::Every ? "every overlay" : shownSet == Shown::RaceInfo ? "13 overlays" : "4 driving overlays",
+                rate, seconds,
                 replay ? "replay sender over UDP" : "records fed in-process");
     const double cpuStart = cpuSeconds();
     double lastCpu = cpuStart;
@@ -257,7 +283,7 @@ int soak(int seconds, int rate, const QString& replaySender, bool allOverlays)
     const double cpu = cpuSeconds() - cpuStart;
     std::printf("total: %lld records, %d frames (%.1f/s), CPU %.1f s (%.1f %% of a core), %.2f ms CPU per frame\n",
                 g_printedRecords, frames, frames / double(seconds), cpu, 100 * cpu / seconds, frames ? 1000 * cpu / frames : 0);
-    std::printf("summary: %d %d %.2f %.1f %.1f %.1f\n", allOverlays ? 13 : 4, rate, frames ? 1000 * cpu / frames : 0.0,
+    std::printf("summary: %s %d %.2f %.1f %.1f %.1f\n", shownName(shownSet), rate, frames ? 1000 * cpu / frames : 0.0,
                 100 * cpu / seconds, frames / double(seconds), residentMiB());
     return 0;
 }
@@ -268,11 +294,13 @@ int compare(const char* self, int seconds)
     std::printf("overlays  records/s  ms-cpu/frame  cpu%%  frames/s  rss(MiB)\n");
     std::fflush(stdout);
     for (int rate : {60, 360}) {
-        for (bool all : {false, true}) {
+        for (Shown shownSet : {Shown::Driving, Shown::RaceInfo, Shown::Every}) {
             QProcess child;
             QStringList args{QStringLiteral("--soak"), QString::number(seconds), QString::number(rate)};
-            if (all)
+            if (shownSet == Shown::RaceInfo)
                 args << QStringLiteral("--all");
+            if (shownSet == Shown::Every)
+                args << QStringLiteral("--every");
             child.start(QString::fromLocal8Bit(self), args);
             child.waitForFinished(-1);
             const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
@@ -282,7 +310,7 @@ int compare(const char* self, int seconds)
                     summary = line.mid(9);
             const QList<QByteArray> f = summary.split(' ');
             if (f.size() < 6) {
-                std::printf("%s overlays at %d/s: no summary (exit %d)\n", all ? "13" : "4", rate, child.exitCode());
+                std::printf("%s overlays at %d/s: no summary (exit %d)\n", shownName(shownSet), rate, child.exitCode());
                 continue;
             }
             std::printf("%8s %10s %13s %5s %9s %9s\n", f[0].constData(), f[1].constData(), f[2].constData(),
@@ -302,8 +330,10 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc >= 4 && QByteArray(argv[1]) == "--soak") {
         const QString sender = argc >= 6 && QByteArray(argv[4]) == "--replay" ? QString::fromLocal8Bit(argv[5]) : QString();
-        const bool all = argc >= 5 && QByteArray(argv[4]) == "--all";
-        return soak(std::atoi(argv[2]), std::atoi(argv[3]), sender, all);
+        const Shown shownSet = argc >= 5 && QByteArray(argv[4]) == "--every" ? Shown::Every
+            : argc >= 5 && QByteArray(argv[4]) == "--all"                    ? Shown::RaceInfo
+                                                                             : Shown::Driving;
+        return soak(std::atoi(argv[2]), std::atoi(argv[3]), sender, shownSet);
     }
     if (argc >= 3 && QByteArray(argv[1]) == "--compare")
         return compare(argv[0], std::atoi(argv[2]));

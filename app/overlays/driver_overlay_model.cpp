@@ -8,6 +8,8 @@
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/core/clock.h"
 
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QQmlEngine>
 
 namespace gridhawk {
@@ -53,7 +55,30 @@ QUrl imageUrl(const QString& address)
 
 }  // namespace
 
-DriverOverlayModel::DriverOverlayModel(QObject* parent) : QObject(parent) {}
+DriverOverlayModel::DriverOverlayModel(QObject* parent) : QObject(parent)
+{
+    connect(this, &DriverOverlayModel::changed, this, &DriverOverlayModel::notifyChangedProperties);
+}
+
+void DriverOverlayModel::notifyChangedProperties()
+{
+    const QMetaObject* meta = metaObject();
+    const int first = staticMetaObject.propertyOffset();
+    if (m_lastValues.size() != meta->propertyCount() - first)
+        m_lastValues = QVariantList(meta->propertyCount() - first);
+    const QMetaMethod pageStateSignal = QMetaMethod::fromSignal(&DriverOverlayModel::pageStateChanged);
+    for (int i = first; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (!property.hasNotifySignal() || property.notifySignal() == pageStateSignal)
+            continue;
+        QVariant value = property.read(this);
+        QVariant& last = m_lastValues[i - first];
+        if (last.isValid() && last == value)
+            continue;
+        last = std::move(value);
+        property.notifySignal().invoke(this, Qt::DirectConnection);
+    }
+}
 
 void DriverOverlayModel::setPageState(TelemetryPageState* state)
 {

@@ -16,58 +16,59 @@ namespace gridhawk {
 // What the DriverProfile, FocusMeter, LineDeviation, Simagotchi, VisorSelector, visor tint,
 // BlackBox and DriverPromo overlays show, read from one telemetry page state. Every value is
 // worked out here from the state's fields by the rules in driver_overlay_rules.h and
-// card_overlay_rules.h; the overlays only bind. `changed` follows every rebuild of the state.
+// card_overlay_rules.h; the overlays only bind. `changed` follows every rebuild of the state, and
+// each property's own signal only a change of its value.
 class GRIDHAWK_APP_EXPORT DriverOverlayModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(gridhawk::TelemetryPageState* pageState READ pageState WRITE setPageState NOTIFY pageStateChanged)
 
     // DriverProfile
-    Q_PROPERTY(bool hasStandings READ hasStandings NOTIFY changed)
-    Q_PROPERTY(QString driverName READ driverName NOTIFY changed)
-    Q_PROPERTY(QUrl avatarSource READ avatarSource NOTIFY changed)
-    Q_PROPERTY(QString licenseClass READ licenseClass NOTIFY changed)
-    Q_PROPERTY(QString licenseColour READ licenseColour NOTIFY changed)
-    Q_PROPERTY(QString iRating READ iRating NOTIFY changed)
-    Q_PROPERTY(QString moodWord READ moodWord NOTIFY changed)
-    Q_PROPERTY(double positionBarFill READ positionBarFill NOTIFY changed)
-    Q_PROPERTY(QString positionBarColour READ positionBarColour NOTIFY changed)
-    Q_PROPERTY(QString clockText READ clockText NOTIFY changed)
-    Q_PROPERTY(QString locationText READ locationText NOTIFY changed)
+    Q_PROPERTY(bool hasStandings READ hasStandings NOTIFY hasStandingsChanged)
+    Q_PROPERTY(QString driverName READ driverName NOTIFY driverNameChanged)
+    Q_PROPERTY(QUrl avatarSource READ avatarSource NOTIFY avatarSourceChanged)
+    Q_PROPERTY(QString licenseClass READ licenseClass NOTIFY licenseClassChanged)
+    Q_PROPERTY(QString licenseColour READ licenseColour NOTIFY licenseColourChanged)
+    Q_PROPERTY(QString iRating READ iRating NOTIFY iRatingChanged)
+    Q_PROPERTY(QString moodWord READ moodWord NOTIFY moodWordChanged)
+    Q_PROPERTY(double positionBarFill READ positionBarFill NOTIFY positionBarFillChanged)
+    Q_PROPERTY(QString positionBarColour READ positionBarColour NOTIFY positionBarColourChanged)
+    Q_PROPERTY(QString clockText READ clockText NOTIFY clockTextChanged)
+    Q_PROPERTY(QString locationText READ locationText NOTIFY locationTextChanged)
     // FocusMeter
-    Q_PROPERTY(double focusScore READ focusScore NOTIFY changed)
-    Q_PROPERTY(QString focusColour READ focusColour NOTIFY changed)
-    Q_PROPERTY(double focusInnerDiameter READ focusInnerDiameter NOTIFY changed)
-    Q_PROPERTY(QString focusWord READ focusWord NOTIFY changed)
+    Q_PROPERTY(double focusScore READ focusScore NOTIFY focusScoreChanged)
+    Q_PROPERTY(QString focusColour READ focusColour NOTIFY focusColourChanged)
+    Q_PROPERTY(double focusInnerDiameter READ focusInnerDiameter NOTIFY focusInnerDiameterChanged)
+    Q_PROPERTY(QString focusWord READ focusWord NOTIFY focusWordChanged)
     // LineDeviation
-    Q_PROPERTY(QString currentLapLine READ currentLapLine NOTIFY changed)
-    Q_PROPERTY(QString leaderLine READ leaderLine NOTIFY changed)
-    Q_PROPERTY(QString latText READ latText NOTIFY changed)
-    Q_PROPERTY(QString longText READ longText NOTIFY changed)
-    Q_PROPERTY(QString vertText READ vertText NOTIFY changed)
-    Q_PROPERTY(double latPeak READ latPeak NOTIFY changed)
-    Q_PROPERTY(double longPeak READ longPeak NOTIFY changed)
-    Q_PROPERTY(QString brakingState READ brakingState NOTIFY changed)
+    Q_PROPERTY(QString currentLapLine READ currentLapLine NOTIFY currentLapLineChanged)
+    Q_PROPERTY(QString leaderLine READ leaderLine NOTIFY leaderLineChanged)
+    Q_PROPERTY(QString latText READ latText NOTIFY latTextChanged)
+    Q_PROPERTY(QString longText READ longText NOTIFY longTextChanged)
+    Q_PROPERTY(QString vertText READ vertText NOTIFY vertTextChanged)
+    Q_PROPERTY(double latPeak READ latPeak NOTIFY latPeakChanged)
+    Q_PROPERTY(double longPeak READ longPeak NOTIFY longPeakChanged)
+    Q_PROPERTY(QString brakingState READ brakingState NOTIFY brakingStateChanged)
     // Simagotchi
-    Q_PROPERTY(QString mascotMood READ mascotMood NOTIFY changed)
-    Q_PROPERTY(QString mascotStatus READ mascotStatus NOTIFY changed)
-    Q_PROPERTY(QUrl mascotFrameSource READ mascotFrameSource NOTIFY changed)
+    Q_PROPERTY(QString mascotMood READ mascotMood NOTIFY mascotMoodChanged)
+    Q_PROPERTY(QString mascotStatus READ mascotStatus NOTIFY mascotStatusChanged)
+    Q_PROPERTY(QUrl mascotFrameSource READ mascotFrameSource NOTIFY mascotFrameSourceChanged)
     // VisorSelector
     Q_PROPERTY(QVariantList visorOptions READ visorOptions CONSTANT)
-    Q_PROPERTY(bool visorSelectorExpanded READ visorSelectorExpanded NOTIFY changed)
-    Q_PROPERTY(QString selectedVisorLine READ selectedVisorLine NOTIFY changed)
+    Q_PROPERTY(bool visorSelectorExpanded READ visorSelectorExpanded NOTIFY visorSelectorExpandedChanged)
+    Q_PROPERTY(QString selectedVisorLine READ selectedVisorLine NOTIFY selectedVisorLineChanged)
     // BlackBox
-    Q_PROPERTY(bool blackBoxEnabled READ blackBoxEnabled NOTIFY changed)
-    Q_PROPERTY(QString blackBoxStateText READ blackBoxStateText NOTIFY changed)
+    Q_PROPERTY(bool blackBoxEnabled READ blackBoxEnabled NOTIFY blackBoxEnabledChanged)
+    Q_PROPERTY(QString blackBoxStateText READ blackBoxStateText NOTIFY blackBoxStateTextChanged)
     // DriverPromo
-    Q_PROPERTY(QString promoTitleText READ promoTitleText NOTIFY changed)
-    Q_PROPERTY(QString promoDescriptionText READ promoDescriptionText NOTIFY changed)
-    Q_PROPERTY(QString promoLinkText READ promoLinkText NOTIFY changed)
-    Q_PROPERTY(QUrl promoAvatarSource READ promoAvatarSource NOTIFY changed)
-    Q_PROPERTY(QUrl promoBannerSource READ promoBannerSource NOTIFY changed)
-    Q_PROPERTY(QVariantMap socialLinks READ socialLinks NOTIFY changed)
-    Q_PROPERTY(QVariantMap socialVisibility READ socialVisibility NOTIFY changed)
+    Q_PROPERTY(QString promoTitleText READ promoTitleText NOTIFY promoTitleTextChanged)
+    Q_PROPERTY(QString promoDescriptionText READ promoDescriptionText NOTIFY promoDescriptionTextChanged)
+    Q_PROPERTY(QString promoLinkText READ promoLinkText NOTIFY promoLinkTextChanged)
+    Q_PROPERTY(QUrl promoAvatarSource READ promoAvatarSource NOTIFY promoAvatarSourceChanged)
+    Q_PROPERTY(QUrl promoBannerSource READ promoBannerSource NOTIFY promoBannerSourceChanged)
+    Q_PROPERTY(QVariantMap socialLinks READ socialLinks NOTIFY socialLinksChanged)
+    Q_PROPERTY(QVariantMap socialVisibility READ socialVisibility NOTIFY socialVisibilityChanged)
     // [{key, url, icon}] for the rows the card lists, in network order.
-    Q_PROPERTY(QVariantList socialRows READ socialRows NOTIFY changed)
+    Q_PROPERTY(QVariantList socialRows READ socialRows NOTIFY socialRowsChanged)
 public:
     explicit DriverOverlayModel(QObject* parent = nullptr);
 
@@ -135,11 +136,55 @@ public:
 
 Q_SIGNALS:
     void pageStateChanged();
+    // Follows every rebuild of the state; each property then notifies only when its value moved.
     void changed();
+    void hasStandingsChanged();
+    void driverNameChanged();
+    void avatarSourceChanged();
+    void licenseClassChanged();
+    void licenseColourChanged();
+    void iRatingChanged();
+    void moodWordChanged();
+    void positionBarFillChanged();
+    void positionBarColourChanged();
+    void clockTextChanged();
+    void locationTextChanged();
+    void focusScoreChanged();
+    void focusColourChanged();
+    void focusInnerDiameterChanged();
+    void focusWordChanged();
+    void currentLapLineChanged();
+    void leaderLineChanged();
+    void latTextChanged();
+    void longTextChanged();
+    void vertTextChanged();
+    void latPeakChanged();
+    void longPeakChanged();
+    void brakingStateChanged();
+    void mascotMoodChanged();
+    void mascotStatusChanged();
+    void mascotFrameSourceChanged();
+    void visorSelectorExpandedChanged();
+    void selectedVisorLineChanged();
+    void blackBoxEnabledChanged();
+    void blackBoxStateTextChanged();
+    void promoTitleTextChanged();
+    void promoDescriptionTextChanged();
+    void promoLinkTextChanged();
+    void promoAvatarSourceChanged();
+    void promoBannerSourceChanged();
+    void socialLinksChanged();
+    void socialVisibilityChanged();
+    void socialRowsChanged();
 
 private:
+    // Reads every property and emits the notify signal of those whose value differs from the
+    // last one read, so a binding re-evaluates only when what it shows changed.
+    void notifyChangedProperties();
+
     QPointer<TelemetryPageState> m_state;
     QMetaObject::Connection m_connection;
+    QVariantList m_lastValues;
 };
 
 }  // namespace gridhawk

@@ -107,6 +107,29 @@ private Q_SLOTS:
                  QStringLiteral("Mouse passthrough is ENABLED. You can now use the iRacing Black Box."));
     }
 
+    void onlyPropertiesWhoseValueMovedNotify()
+    {
+        // A rebuild that leaves a value as it was must not wake the bindings that show it.
+        QSignalSpy blackBox(m_model.get(), &DriverOverlayModel::blackBoxStateTextChanged);
+        QSignalSpy name(m_model.get(), &DriverOverlayModel::driverNameChanged);
+        QSignalSpy gForce(m_model.get(), &DriverOverlayModel::latTextChanged);
+        m_state->blackBoxEnabled = true;
+        m_state->rebuild();
+        QCOMPARE(blackBox.size(), 1);
+        QCOMPARE(name.size(), 0);
+        QCOMPARE(gForce.size(), 0);
+        m_state->rebuild();
+        QCOMPARE(blackBox.size(), 1);
+        m_state->driverName = QStringLiteral("Sam Rivera");
+        m_state->speed = 120;
+        m_state->latG = 1.25;
+        m_state->rebuild();
+        QCOMPARE(blackBox.size(), 1);
+        QCOMPARE(name.size(), 1);
+        QCOMPARE(gForce.size(), 1);
+        QCOMPARE(m_model->driverName(), QStringLiteral("Sam Rivera"));
+    }
+
     void emptyPromoShowsDefaultsAndEmptyTextStaysEmpty()
     {
         QCOMPARE(m_model->promoTitleText(), QStringLiteral("Your Brand Title"));
