@@ -118,16 +118,15 @@ private Q_SLOTS:
         QCOMPARE(find("footer")->property("text").toString(), QStringLiteral("Gridhawk is an independent companion app."));
     }
 
-    void controlsOfMissingPagesAreDimmed()
+    void controlsOfBuiltPagesAreAvailable()
     {
-        // The marketplace is not built yet: its control says so instead of opening; pages that
-        // are built open.
+        // Pages that are built open; the marketplace and the paint shop are.
         QVERIFY(find("telemetryCard")->property("available").toBool());
         QQuickItem* card = find("paintShopCard");
-        QVERIFY(!card->property("available").toBool());
-        QVERIFY(card->opacity() >= 0.99);  // the card stays readable; its note says why
-        QVERIFY(!find("simShopButton")->property("available").toBool());
-        QVERIFY(find("simShopButton")->opacity() < 1.0);
+        QVERIFY(card->property("available").toBool());
+        QVERIFY(card->opacity() >= 0.99);
+        QVERIFY(find("simShopButton")->property("available").toBool());
+        QVERIFY(find("simShopButton")->opacity() >= 0.99);
     }
 
     // Without configuration the page names no configuration key anywhere a user can read it (texts,
@@ -190,7 +189,8 @@ private Q_SLOTS:
 
     void screenshotSignedInWithNotice()
     {
-        QMetaObject::invokeMethod(pageState(), "open", Q_ARG(QString, QStringLiteral("simShop")));
+        // The website button has no address in this configuration: its notice shows.
+        QMetaObject::invokeMethod(pageState(), "open", Q_ARG(QString, QStringLiteral("website")));
         QObject* notice = m_page->findChild<QObject*>(QStringLiteral("noticeBar"));
         QVERIFY(notice);
         QTRY_VERIFY(notice->property("opened").toBool());

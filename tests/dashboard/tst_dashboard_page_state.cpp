@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "app/shell/dashboard/dashboard_navigation.h"
 #include "app/shell/dashboard_page_state.h"
 #include "app/shell/navigator.h"
 #include "platform/core/app_config.h"
@@ -521,7 +522,20 @@ private Q_SLOTS:
         DashboardPageState state;
         state.start();
         settle();
-        // The marketplace page is not part of the app yet.
+        // The app's own marketplace and paint shop pages open.
+        QVERIFY(state.isAvailable(QStringLiteral("simShop")));
+        QVERIFY(state.isAvailable(QStringLiteral("paintShopCard")));
+        QVERIFY(state.isAvailable(QStringLiteral("liveryPalette")));
+        state.open(QStringLiteral("simShop"));
+        QCOMPARE(pushed().size(), 1);
+        QCOMPARE(pushed().at(0).toMap().value(QStringLiteral("page")).toString(), QStringLiteral("qrc:/qml/account/SimMarketplacePage.qml"));
+        state.open(QStringLiteral("liveryPalette"));
+        QCOMPARE(pushed().size(), 2);
+        QCOMPARE(pushed().at(1).toMap().value(QStringLiteral("page")).toString(), QStringLiteral("qrc:/qml/account/PaintShopPage.qml"));
+        stack->setProperty("pushed", QVariantList());
+
+        // A page that is not part of the app: the control says so instead of opening.
+        DashboardPageState::setPageAvailability([](const QString& page) { return page != QLatin1String(kSimMarketplacePage); });
         state.open(QStringLiteral("simShop"));
         QVERIFY(pushed().isEmpty());
         QCOMPARE(state.noticeText(), QStringLiteral("Sim Shop is not available yet (the sim marketplace is not built yet)."));
