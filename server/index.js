@@ -8,6 +8,9 @@
 //   GRIDHAWK_APP_ID, GRIDHAWK_MASTER_KEY, GRIDHAWK_PUBLIC_URL (the address clients use, default
 //   http://host:port), GRIDHAWK_DATA_DIR (files/ and outbox/ below it), GRIDHAWK_QUIET=1.
 
+// Logs go to the console (the service manager keeps them), not to a folder in the working one.
+process.env.PARSE_SERVER_LOGS_FOLDER = process.env.PARSE_SERVER_LOGS_FOLDER || 'null';
+
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
