@@ -45,6 +45,7 @@ ensure_server_packages() {
 case "${1:-}" in
   --postgres-only)
     dir="$2"; port="$(free_port)"
+    stop_cluster "$dir"  # a cluster left running by an earlier run
     GRIDHAWK_PG_OPTIONS="${GRIDHAWK_PG_OPTIONS:--c fsync=off -c synchronous_commit=off -c full_page_writes=off}" start_cluster "$dir" "$port"
     printf 'GRIDHAWK_PG_PORT=%s\nGRIDHAWK_PG_URI=postgres://gridhawk@127.0.0.1:%s/\n' "$port" "$port" >"$dir/postgres.env"
     chmod 644 "$dir/postgres.env"

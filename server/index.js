@@ -42,6 +42,8 @@ const redisURL = setting('GRIDHAWK_REDIS_URL', '');
 const quiet = setting('GRIDHAWK_QUIET', '0') === '1';
 const localURL = `http://${host.includes(':') ? `[${host}]` : host}:${port}`;
 const publicURL = setting('GRIDHAWK_PUBLIC_URL', localURL).replace(/\/$/, '');
+// Cloud Code gives download addresses below it.
+process.env.GRIDHAWK_PUBLIC_URL = publicURL;
 
 async function startApi(app) {
   const dataDir = path.resolve(setting('GRIDHAWK_DATA_DIR'));

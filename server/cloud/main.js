@@ -182,19 +182,43 @@ Parse.Cloud.define('gh_query', async (req) => {
 });
 
 // Writes past the access rules: data the program only reads (app settings) and test fixtures.
-Parse.Cloud.define('gh_seed', async (req) => {
-  if (!req.master) throw new CloudError('permission-denied', 'seeding needs the master key');
-  const segments = rules.documentSegments(req.params.path);
-  checkRequested(req.params.data || {});
+// Takes one document ({path, data}) or many ({documents: [{path, data}, ...]}).
+async function seedOne(path, data) {
+  const segments = rules.documentSegments(path);
+  checkRequested(data || {});
   const className = requireClass(segments);
-  if (!className) throw invalid(`no class keeps ${req.params.path}`);
+  if (!className) throw invalid(`no class keeps ${path}`);
   const docPath = segments.join('/');
   await store.withLock(docPath, async () => {
     const before = await store.load(className, docPath);
-    await store.save(className, segments, ownerOf(segments), before, req.params.data || {});
+    await store.save(className, segments, ownerOf(segments), before, data || {});
   });
+}
+
+Parse.Cloud.define('gh_seed', async (req) => {
+  if (!req.master) throw new CloudError('permission-denied', 'seeding needs the master key');
+  const documents = Array.isArray(req.params.documents) ? req.params.documents : [req.params];
+  for (let i = 0; i < documents.length; i += 50)
+    await Promise.all(documents.slice(i, i + 50).map((d) => seedOne(d.path, d.data)));
   return {};
 });
+
+// Test servers only (GRIDHAWK_TEST_CLOCK=1) and only with the master key: empties every class so
+// that each test starts from a fresh back end without a new server.
+if (clock.testMode) {
+  Parse.Cloud.define('gh_reset', async (req) => {
+    if (!req.master) throw new CloudError('permission-denied', 'resetting needs the master key');
+    const tables = [...rules.COLLECTIONS, store.FILES_CLASS, '_User', '_Session'];
+    for (const table of tables) {
+      try {
+        await store.db().none('TRUNCATE $1:name', [table]);
+      } catch (error) {
+        if (error.code !== '42P01') throw error;
+      }
+    }
+    return {};
+  });
+}
 
 // --- files ------------------------------------------------------------------------------------
 
@@ -252,7 +276,7 @@ Parse.Cloud.define('gh_storageUrl', async (req) => {
   const segments = rules.storageSegments(req.params.path);
   const path = segments.join('/');
   if (!(await loadFileRow(path))) throw new CloudError('object-not-found', `no file at ${path}`);
-  return { path: `storage/${segments.map(encodeURIComponent).join('/')}` };
+  return { url: `${process.env.GRIDHAWK_PUBLIC_URL}/storage/${segments.map(encodeURIComponent).join('/')}` };
 });
 
 Parse.Cloud.define('gh_storageDelete', async (req) => {

@@ -31,7 +31,28 @@ function unavailable(error) {
   return new CloudError('unavailable', `the database failed: ${error.message}`);
 }
 
+// Each locked section holds one pooled connection (the lock's) while its work takes others; a
+// bound on the sections at once keeps the pool from running dry.
+const MAX_LOCKED_SECTIONS = 4;
+let lockedSections = 0;
+const waitingForSection = [];
+
+async function enterSection() {
+  if (lockedSections < MAX_LOCKED_SECTIONS) {
+    lockedSections++;
+    return;
+  }
+  await new Promise((resolve) => waitingForSection.push(resolve));
+}
+
+function leaveSection() {
+  const next = waitingForSection.shift();
+  if (next) next();
+  else lockedSections--;
+}
+
 async function withLock(path, work) {
+  await enterSection();
   try {
     return await db().task(async (t) => {
       await t.one('SELECT pg_advisory_lock(hashtext($1))', [path]);
@@ -43,6 +64,8 @@ async function withLock(path, work) {
     });
   } catch (error) {
     throw unavailable(error);
+  } finally {
+    leaveSection();
   }
 }
 
