@@ -3,6 +3,7 @@
 //   all        the API and the LiveQuery server in one process (one machine, tests)
 //   api        the API only; with GRIDHAWK_REDIS_URL it publishes changes for LiveQuery servers
 //   livequery  a LiveQuery server only, fed by Redis, checking sessions against GRIDHAWK_API_URL
+//              (it reads the schema and permissions from the database too)
 // Other settings (environment):
 //   GRIDHAWK_HOST (127.0.0.1), GRIDHAWK_PORT (1337), GRIDHAWK_DATABASE_URI (postgres://...),
 //   GRIDHAWK_APP_ID, GRIDHAWK_MASTER_KEY, GRIDHAWK_PUBLIC_URL (the address clients use, default
@@ -45,7 +46,12 @@ const publicURL = setting('GRIDHAWK_PUBLIC_URL', localURL).replace(/\/$/, '');
 // Cloud Code gives download addresses below it.
 process.env.GRIDHAWK_PUBLIC_URL = publicURL;
 
-async function startApi(app) {
+const REQUEST_COMPLEXITY = {
+  includeDepth: 10, includeCount: 100, subqueryDepth: 10, queryDepth: 10,
+  graphQLDepth: 20, graphQLFields: 200, batchRequestLimit: 100,
+};
+
+async function startApi(app, serveRest) {
   const dataDir = path.resolve(setting('GRIDHAWK_DATA_DIR'));
   fs.mkdirSync(dataDir, { recursive: true });
   // The files adapter keeps files below the working folder.
@@ -80,7 +86,7 @@ async function startApi(app) {
     protectedFieldsSaveResponseExempt: false,
     allowAggregationForReadOnlyMasterKey: false,
     installation: { duplicateDeviceTokenActionEnforceAuth: true },
-    requestComplexity: { includeDepth: 10, includeCount: 100, subqueryDepth: 10, queryDepth: 10, graphQLDepth: 20, graphQLFields: 200, batchRequestLimit: 100 },
+    requestComplexity: REQUEST_COMPLEXITY,
     maxUploadSize: '30mb',
     schema,
     liveQuery: { classNames: COLLECTIONS, ...(redisURL ? { redisURL } : {}) },
@@ -88,6 +94,9 @@ async function startApi(app) {
     logLevel: quiet ? 'error' : 'info',
   });
   await server.start();
+  // A LiveQuery server of its own still needs the app's settings, schema and class-level
+  // permissions, which the server object above loads; it serves no REST requests.
+  if (!serveRest) return;
 
   // Stable download addresses: a stored path leads to whatever file it holds now.
   app.get('/storage/*path', async (req, res) => {
@@ -110,7 +119,7 @@ async function main() {
   app.disable('x-powered-by');
   if (clock.testMode) app.use(clock.middleware);
   app.get('/health', (_req, res) => res.send('ok'));
-  if (role === 'all' || role === 'api') await startApi(app);
+  await startApi(app, role !== 'livequery');
   const httpServer = http.createServer(app);
   await new Promise((resolve, reject) => {
     httpServer.once('error', reject);
@@ -123,6 +132,7 @@ async function main() {
       masterKey,
       serverURL: apiURL.replace(/\/$/, ''),
       ...(redisURL ? { redisURL } : {}),
+      protectedFieldsOwnerExempt: false,
       logLevel: quiet ? 'ERROR' : 'INFO',
     });
   }
