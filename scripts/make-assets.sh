@@ -34,3 +34,11 @@ done
 "$im" -delay 6 -loop 0 -dispose background "$tmp"/frame_*.png "$out/splash_loading.gif"
 rm -rf "$tmp"
 echo "make-assets: wrote splash_bg.png, gridhawklogo.png, splash_loading.gif to $out"
+
+# The driver, visor, trophy, black-box and promo overlay images, with the mascot's frames.
+if pkg-config --exists Qt6Gui; then
+  drawer="$(mktemp -d)/draw_driver_assets"
+  g++ -std=c++20 -fPIC "$root/tools/assets/draw_driver_assets.cpp" -o "$drawer" $(pkg-config --cflags --libs Qt6Gui)
+  QT_QPA_PLATFORM=offscreen "$drawer" "$out"
+  rm -rf "$(dirname "$drawer")"
+fi

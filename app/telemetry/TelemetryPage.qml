@@ -26,7 +26,7 @@ Item {
     readonly property string selectedVisor: pageState ? pageState.selectedVisor : "clear"
     readonly property bool vrModeEnabled: layout ? layout.vrModeEnabled : false
     // The visor tint of the race-mode screen, given the visor value; made by the visor overlay.
-    property Component visorEffect: null
+    property Component visorEffect: driverParts.visorTint
 
     // In race mode the window shows through the page: the app root's black background steps
     // aside meanwhile and comes back with layout mode.
@@ -47,12 +47,18 @@ Item {
     Component.onDestruction: if (pageState) pageState.close()
 
     // Overlay contents by visibility key; overlays without one are not built.
-    property var overlayComponents: ({
+    property var overlayComponents: Object.assign({
         "Speed": speedComponent,
         "Fuel": fuelComponent,
         "Throttle": throttleComponent,
         "Brake": brakeComponent
-    })
+    }, driverParts.components)
+    // The driver, visor, trophy, black-box and promo overlays, the visor tint and the promo editor.
+    DriverOverlayComponents {
+        id: driverParts
+        page: page
+        pageState: page.pageState
+    }
 
     readonly property bool showVrBackground: raceMode && vrModeEnabled
     readonly property bool showVisorTint: raceMode && !vrModeEnabled && selectedVisor !== "clear"

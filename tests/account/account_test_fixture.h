@@ -1,7 +1,7 @@
 #pragma once
 
-// The account page's surroundings for tests: an in-memory cloud, settings, credential store and
-// machine id, all put in place of the program's own while the fixture lives.
+// The account page's surroundings for tests: an in-memory cloud on a manual clock, settings,
+// credential store and machine id, all put in place of the program's own while the fixture lives.
 
 #include "app/account/account_numbers.h"
 #include "app/account/account_page_state.h"
@@ -11,6 +11,7 @@
 #include "tests/account/memory_cloud.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/fake_device_id.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/memory_settings_store.h"
 
 #include <QtTest>
@@ -28,6 +29,7 @@ inline QStringList spiedTexts(const QSignalSpy& spy)
 
 
 struct AccountFixture {
+    ManualClock clock;
     MemoryCloudAuth auth;
     MemoryCloudDocuments documents;
     MemoryCloudStorage storage;
@@ -38,6 +40,8 @@ struct AccountFixture {
 
     AccountFixture()
     {
+        auth.clock = &clock;
+        documents.clock = &clock;
         auto& registry = PlatformRegistry::instance();
         registry.clear();
         registry.registerService(QString::fromLatin1(service::kCloudAuth), &auth);
