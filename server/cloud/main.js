@@ -60,6 +60,8 @@ function checkRequested(data) {
   if (!codec.isPlainObject(data)) throw invalid('the data of a write must be a map');
   for (const [field, value] of Object.entries(data)) {
     rules.checkFieldName(field);
+    // Field names starting with "$" travel with one more "$", as map keys do.
+    if (field.startsWith('$') && !field.startsWith('$$')) throw invalid(`"${field}" is not an escaped field name`);
     if (!isFieldValue(value)) {
       checkValue(value, field);
       continue;
@@ -111,10 +113,17 @@ function applyField(doc, field, requested, nowMs) {
   }
 }
 
-function deniedByRules(request) {
-  rules.checkWrite(request);
+async function deniedByRules(request) {
+  await rules.checkWrite(request);
   // A rule that allowed a collection without a class is a server fault, not the caller's.
   throw new CloudError('internal', `no class keeps ${request.document.join('/')}`);
+}
+
+// Reads another stored document for a rule that depends on it.
+async function lookup(path) {
+  const segments = path.split('/');
+  const className = requireClass(segments);
+  return className ? store.load(className, path) : null;
 }
 
 async function writeDocument(req, { op, path, data }) {
@@ -127,8 +136,9 @@ async function writeDocument(req, { op, path, data }) {
   const operation = op === 'merge' ? 'set' : op;
   const className = requireClass(segments);
   const docPath = segments.join('/');
-  if (!className) deniedByRules({ operation, merge: op === 'merge', document: segments, caller, requested, before: null, after: op === 'delete' ? null : {} });
   const nowMs = clock.now(req.headers);
+  if (!className)
+    await deniedByRules({ operation, merge: op === 'merge', document: segments, caller, requested, before: null, after: op === 'delete' ? null : {}, nowMs });
   await store.withLock(docPath, async () => {
     const before = await store.load(className, docPath);
     if (op === 'update' && !before) throw new CloudError('not-found', `no document to update at ${docPath}`);
@@ -138,7 +148,7 @@ async function writeDocument(req, { op, path, data }) {
       after = (op === 'merge' || op === 'update') && before ? { ...before } : {};
       for (const [field, value] of Object.entries(requested)) applyField(after, field, value, nowMs);
     }
-    rules.checkWrite({ operation, merge: op === 'merge', document: segments, caller, requested, before, after });
+    await rules.checkWrite({ operation, merge: op === 'merge', document: segments, caller, requested, before, after, nowMs, lookup });
     if (op === 'delete') {
       if (before) await store.remove(className, docPath);
     } else {
@@ -152,9 +162,9 @@ Parse.Cloud.define('gh_write', async (req) => writeDocument(req, req.params));
 
 Parse.Cloud.define('gh_get', async (req) => {
   const segments = rules.documentSegments(req.params.path);
-  const view = rules.checkDocumentRead(segments, callerOf(req));
   const className = requireClass(segments);
   const data = className ? await store.load(className, segments.join('/')) : null;
+  const view = rules.checkDocumentRead(segments, callerOf(req), data);
   return data ? { exists: true, data: rules.visibleData(view, data) } : { exists: false };
 });
 
@@ -163,7 +173,7 @@ Parse.Cloud.define('gh_query', async (req) => {
   const limit = req.params.limit || 0;
   const segments = rules.collectionSegments(path);
   const caller = callerOf(req);
-  rules.checkCollectionRead(segments, caller);
+  rules.checkQuery(segments, caller, whereField || '', orderBy || '');
   if (!Number.isInteger(limit) || limit < 0) throw invalid('a query limit cannot be negative');
   let where = null;
   if (whereField) {
@@ -177,7 +187,7 @@ Parse.Cloud.define('gh_query', async (req) => {
   const rows = await store.query(className, segments.join('/'), where, orderBy || null, limit);
   return rows.map((row) => ({
     id: row.id,
-    data: rules.visibleData(rules.checkDocumentRead([...segments, row.id], caller), row.data),
+    data: rules.visibleData(rules.checkDocumentRead([...segments, row.id], caller, row.data), row.data),
   }));
 });
 

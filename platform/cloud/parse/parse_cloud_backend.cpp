@@ -1,6 +1,7 @@
 #include "platform/cloud/parse/parse_cloud_backend.h"
 
 #include "platform/cloud/local/local_access_rules.h"
+#include "platform/cloud/local/local_value_codec.h"
 #include "platform/cloud/parse/parse_live_client.h"
 #include "platform/cloud/parse/parse_wire_codec.h"
 #include "platform/core/async.h"
@@ -13,6 +14,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace gridhawk::cloud::parse {
 
@@ -70,6 +73,7 @@ QString checkedStoragePath(const QString& path)
 {
     if (path.isEmpty())
         throw CloudError(QStringLiteral("invalid-argument: the storage path is empty"));
+    local::requireWellFormed(path, QStringLiteral("the storage path"));
     if (path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/')))
         throw CloudError(QStringLiteral("invalid-argument: storage path \"%1\" must be relative and name a file").arg(path));
     for (const QString& segment : path.split(QLatin1Char('/'))) {
@@ -111,12 +115,23 @@ class ParseCloudStream final : public CloudStream {
 public:
     using Fetch = std::function<QCoro::Task<QList<DocumentSnapshot>>()>;
 
-    ParseCloudStream(Fetch fetch, QObject* parent) : CloudStream(parent), m_fetch(std::move(fetch)) {}
+    ParseCloudStream(ParseCloudBackend& backend, Fetch fetch, QObject* parent)
+        : CloudStream(parent), m_backend(&backend), m_fetch(std::move(fetch))
+    {
+        connect(&backend, &ParseCloudBackend::writesSettled, this, [this] {
+            if (std::exchange(m_waiting, false))
+                refresh();
+        });
+    }
 
     void refresh()
     {
         if (m_failed)
             return;
+        if (m_backend && m_backend->isWriting()) {
+            m_waiting = true;
+            return;
+        }
         if (m_running) {
             m_again = true;
             return;
@@ -162,7 +177,9 @@ private:
         m_running = false;
     }
 
+    QPointer<ParseCloudBackend> m_backend;
     Fetch m_fetch;
+    bool m_waiting = false;
     std::optional<QList<DocumentSnapshot>> m_last;
     bool m_running = false;
     bool m_again = false;
@@ -206,6 +223,21 @@ ParseCloudBackend::ParseCloudBackend(ParseCloudOptions options, QObject* parent)
 }
 
 ParseCloudBackend::~ParseCloudBackend() = default;
+
+void ParseCloudBackend::endWrite()
+{
+    if (--m_pendingWrites == 0)
+        QMetaObject::invokeMethod(this, &ParseCloudBackend::writesSettled, Qt::QueuedConnection);
+}
+
+namespace {
+// Counts one document write of this client for as long as it runs.
+struct WriteInFlight {
+    explicit WriteInFlight(ParseCloudBackend& backend) : backend(backend) { backend.beginWrite(); }
+    ~WriteInFlight() { backend.endWrite(); }
+    ParseCloudBackend& backend;
+};
+}  // namespace
 
 CloudCore* ParseCloudBackend::core() const { return m_core; }
 CloudAuth* ParseCloudBackend::auth() const { return m_auth; }
@@ -462,6 +494,7 @@ QCoro::Task<> ParseCloudDocuments::write(QString op, QString path, QVariantMap d
     QJsonObject params{{QStringLiteral("op"), op}, {QStringLiteral("path"), path}};
     if (op != QLatin1String("delete"))
         params.insert(QStringLiteral("data"), encodeWrite(data));
+    WriteInFlight inFlight(m_backend);
     QCoro::Task<QJsonValue> task = m_backend.call(QStringLiteral("gh_write"), params);
     co_await std::move(task);
 }
@@ -491,6 +524,7 @@ QCoro::Task<QString> ParseCloudDocuments::add(const QString& collectionPath, con
 {
     const QString path = joined(local::collectionSegments(collectionPath));
     QJsonObject params{{QStringLiteral("op"), QStringLiteral("add")}, {QStringLiteral("path"), path}, {QStringLiteral("data"), encodeWrite(data)}};
+    WriteInFlight inFlight(m_backend);
     QCoro::Task<QJsonValue> task = m_backend.call(QStringLiteral("gh_write"), params);
     const QJsonValue reply = co_await std::move(task);
     co_return reply.toObject().value(QStringLiteral("id")).toString();
@@ -503,11 +537,11 @@ QCoro::Task<QList<DocumentSnapshot>> ParseCloudDocuments::query(const Query& q)
         throw CloudError(QStringLiteral("invalid-argument: a query limit cannot be negative"));
     QJsonObject params{{QStringLiteral("path"), collection}, {QStringLiteral("limit"), q.limit}};
     if (!q.whereField.isEmpty()) {
-        params.insert(QStringLiteral("whereField"), q.whereField);
+        params.insert(QStringLiteral("whereField"), wireFieldName(q.whereField));
         params.insert(QStringLiteral("whereValue"), encodeValue(q.whereEquals, QStringLiteral("where")));
     }
     if (!q.orderByDescending.isEmpty())
-        params.insert(QStringLiteral("orderBy"), q.orderByDescending);
+        params.insert(QStringLiteral("orderBy"), wireFieldName(q.orderByDescending));
     QCoro::Task<QJsonValue> task = m_backend.call(QStringLiteral("gh_query"), params);
     const QJsonValue reply = co_await std::move(task);
     QList<DocumentSnapshot> result;
@@ -520,6 +554,7 @@ CloudStream* ParseCloudDocuments::watchQuery(const Query& query, QObject* parent
 {
     QPointer<ParseCloudDocuments> self(this);
     auto* stream = new ParseCloudStream(
+        m_backend,
         [self, query]() -> QCoro::Task<QList<DocumentSnapshot>> {
             if (!self)
                 throw CloudError(QStringLiteral("cancelled: the cloud back end has been shut down"));
@@ -542,6 +577,7 @@ CloudStream* ParseCloudDocuments::watchDocument(const QString& documentPath, QOb
 {
     QPointer<ParseCloudDocuments> self(this);
     auto* stream = new ParseCloudStream(
+        m_backend,
         [self, documentPath]() -> QCoro::Task<QList<DocumentSnapshot>> {
             if (!self)
                 throw CloudError(QStringLiteral("cancelled: the cloud back end has been shut down"));

@@ -66,6 +66,15 @@ public:
     void setSessionToken(const QString& token) { m_sessionToken = token; }
     CredentialStore& credentials() const;
     void markInitialized() { m_initialized = true; }
+    // Document writes of this client under way: live results wait for them, so that a writer is
+    // told of its own change only after its write has completed.
+    void beginWrite() { ++m_pendingWrites; }
+    void endWrite();
+    bool isWriting() const { return m_pendingWrites > 0; }
+
+Q_SIGNALS:
+    // The last write under way has completed (delivered through the event loop).
+    void writesSettled();
 
 private:
     ParseCloudOptions m_options;
@@ -73,6 +82,7 @@ private:
     QNetworkAccessManager* m_network;
     QString m_sessionToken;
     bool m_initialized = false;
+    int m_pendingWrites = 0;
     class Core;
     Core* m_core;
     ParseCloudAuth* m_auth;

@@ -72,6 +72,12 @@ QString kindName(FieldValue::Kind kind)
 
 }  // namespace
 
+QString wireFieldName(const QString& field)
+{
+    local::requireWellFormed(field, QStringLiteral("a field name"));
+    return local::storedFieldName(field);
+}
+
 QJsonValue encodeValue(const QVariant& value, const QString& field)
 {
     return wire(local::normaliseValue(value, field));
@@ -81,16 +87,17 @@ QJsonObject encodeWrite(const QVariantMap& data)
 {
     QJsonObject out;
     for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        const QString key = wireFieldName(it.key());
         const auto transform = FieldValue::from(it.value());
         if (!transform) {
-            out.insert(it.key(), encodeValue(it.value(), it.key()));
+            out.insert(key, encodeValue(it.value(), it.key()));
             continue;
         }
         QJsonObject tagged{{kFieldValue, kindName(transform->kind)}};
         if (transform->kind == FieldValue::Kind::Increment || transform->kind == FieldValue::Kind::ArrayUnion
             || transform->kind == FieldValue::Kind::ArrayRemove)
             tagged.insert(QStringLiteral("v"), encodeValue(transform->operand, it.key()));
-        out.insert(it.key(), tagged);
+        out.insert(key, tagged);
     }
     return out;
 }

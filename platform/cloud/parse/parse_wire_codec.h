@@ -17,6 +17,9 @@ namespace gridhawk::cloud::parse {
 // The data of a write: plain values are normalised (throws CloudError "invalid-argument" for a
 // kind that cannot be stored); top-level field values become their tagged form.
 GRIDHAWK_PLATFORM_EXPORT QJsonObject encodeWrite(const QVariantMap& data);
+// A field name as it travels: one more "$" before a leading "$" (throws CloudError for a name
+// with a lone UTF-16 surrogate).
+GRIDHAWK_PLATFORM_EXPORT QString wireFieldName(const QString& field);
 // One plain value (throws CloudError for kinds that cannot be stored).
 GRIDHAWK_PLATFORM_EXPORT QJsonValue encodeValue(const QVariant& value, const QString& field);
 // Throws CloudError ("data-loss: ...") for a value this codec does not know.
