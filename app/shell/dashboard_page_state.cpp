@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/qml_registration.h"
+#include "app/shell/dashboard/last_session_summary.h"
 #include "app/shell/navigator.h"
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
@@ -126,14 +127,45 @@ void DashboardPageState::start()
 
 void DashboardPageState::onSignInState(const std::optional<cloud::CloudUser>& user)
 {
-    // Signing out changes only the user: the name, avatar and session text stay until replaced.
+    // Signing out keeps the name and avatar until replaced, but not the session line: the next
+    // person at this machine must not see the previous driver's race.
     m_currentUser = user;
     Q_EMIT userChanged();
-    if (!user)
+    if (!user) {
+        setSessionSummary(QString());
         return;
+    }
     startDetached(loadUserInfo(), QStringLiteral("loading the user's info"));
-    // The last-session summary of the signed-in user is loaded here by the ticker, which is not
-    // built yet; until then sessionSummary stays as it is.
+    startDetached(loadLastSessionSummary(), QStringLiteral("loading the last session"));
+}
+
+QCoro::Task<> DashboardPageState::loadLastSessionSummary()
+{
+    QPointer<DashboardPageState> self(this);
+    QPointer<cloud::CloudAuth> auth = cloudAuth();
+    const std::optional<cloud::CloudUser> user = auth ? auth->currentUser() : std::nullopt;
+    cloud::CloudDocuments* documents = cloudDocuments();
+    if (!user || !documents)
+        co_return;
+    QString summary;
+    try {
+        cloud::Query newest;
+        newest.collectionPath = QStringLiteral("users/%1/sessions").arg(user->uid);
+        newest.orderByDescending = QStringLiteral("timestamp");
+        newest.limit = 1;
+        auto read = documents->query(newest);
+        const QList<cloud::DocumentSnapshot> found = co_await std::move(read);
+        summary = summarizeSession(found.isEmpty() ? std::nullopt : std::optional<QVariantMap>(found.first().data));
+    } catch (const std::exception&) {
+        co_return;  // no message: the ticker keeps what it shows
+    }
+    if (!self)
+        co_return;
+    // The user signed out or another one signed in while this read ran: this answer is stale.
+    const std::optional<cloud::CloudUser> now = auth ? auth->currentUser() : std::nullopt;
+    if (!now || now->uid != user->uid)
+        co_return;
+    setSessionSummary(summary);
 }
 
 QCoro::Task<> DashboardPageState::fetchAppVersion()
@@ -247,6 +279,11 @@ void DashboardPageState::setSessionSummary(const QString& summary)
         return;
     m_sessionSummary = summary;
     Q_EMIT sessionSummaryChanged();
+}
+
+QString DashboardPageState::tickerText() const
+{
+    return raceTickerText(m_sessionSummary);
 }
 
 bool DashboardPageState::crewChiefEnabled() const

@@ -51,7 +51,8 @@ Item {
         "Speed": speedComponent,
         "Fuel": fuelComponent,
         "Throttle": throttleComponent,
-        "Brake": brakeComponent
+        "Brake": brakeComponent,
+        "YouTubePOV": povComponent
     }, driverParts.components)
     // The driver, visor, trophy, black-box and promo overlays, the visor tint and the promo editor.
     DriverOverlayComponents {
@@ -141,6 +142,7 @@ Item {
     Component { id: fuelComponent; FuelGauge { gauge: page.driving } }
     Component { id: throttleComponent; ThrottleBrakeGauge { gauge: page.driving; title: "LIVE THROTTLE" } }
     Component { id: brakeComponent; ThrottleBrakeGauge { gauge: page.driving; title: "LIVE BRAKE" } }
+    Component { id: povComponent; YouTubePovOverlay { pageState: page.pageState; layout: page.layout } }
 
     // ---- Top bar (layout mode only) ----
     Item {

@@ -133,9 +133,13 @@ void RaceModeController::releasePointOfView()
     if (const auto& release = telemetryPageHooks().releasePovController)
         release(m_state);
     m_state.povVideoId.clear();
-    if (!m_state.trackName.isEmpty())
-        if (const auto& fetch = telemetryPageHooks().fetchPOVVideoId)
-            fetch(m_state, m_state.trackName);
+    if (m_state.trackName.isEmpty())
+        return;
+    const TelemetryPageHooks& hooks = telemetryPageHooks();
+    if (hooks.fetchPOVVideoIdForRaceMode)
+        hooks.fetchPOVVideoIdForRaceMode(m_state, m_state.trackName);
+    else if (hooks.fetchPOVVideoId)
+        hooks.fetchPOVVideoId(m_state, m_state.trackName);
 }
 
 QCoro::Task<> RaceModeController::enterRaceMode()

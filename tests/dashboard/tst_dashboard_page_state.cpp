@@ -306,13 +306,13 @@ private Q_SLOTS:
         QCOMPARE(state.accountLabelColor().name(), kRedColor);
         QCOMPARE(state.avatarSource(), QUrl(QStringLiteral("https://example.test/ada.jpg")));
 
-        // Signing out changes the user only; the name waits for the next user.
+        // Signing out keeps the name for the next user, but not the previous driver's session line.
         state.setSessionSummary(QStringLiteral("P3 at Spa"));
         m_auth->signOutNow();
         settle();
         QCOMPARE(state.accountLabel(), QStringLiteral("Register / Login ☑️"));
         QCOMPARE(state.userName(), std::optional<QString>(QStringLiteral("Ada Lovelace")));
-        QCOMPARE(state.sessionSummary(), QStringLiteral("P3 at Spa"));
+        QCOMPARE(state.sessionSummary(), QString());
         QCOMPARE(state.avatarSource(), assetUrl(QStringLiteral("avatar1.png")));
     }
 
