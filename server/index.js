@@ -94,6 +94,7 @@ async function startApi(app, serveRest) {
     logLevel: quiet ? 'error' : 'info',
   });
   await server.start();
+  await require('./cloud/store').ensureIndexes(COLLECTIONS);
   // A LiveQuery server of its own still needs the app's settings, schema and class-level
   // permissions, which the server object above loads; it serves no REST requests.
   if (!serveRest) return;

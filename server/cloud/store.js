@@ -135,4 +135,19 @@ async function query(className, collection, where, orderBy, limit) {
   }
 }
 
-module.exports = { FILES_CLASS, keyOf, withLock, load, save, remove, query, db, config };
+// Indexes come from this fixed list of the fields the program orders by, never from requests:
+// "newest 50" then reads 50 rows, not the whole collection.
+const ORDERED_FIELDS = ['timestamp'];
+
+async function ensureIndexes(classNames) {
+  for (const className of classNames) {
+    for (const field of ORDERED_FIELDS) {
+      const key = fieldKey(field);
+      await db().none(
+        'CREATE INDEX IF NOT EXISTS $1:name ON $2:name ("coll", (("q" ->> $3) COLLATE "C") DESC, ("docId" COLLATE "C") DESC)',
+        [`${className}_${field}_newest`, className, key]);
+    }
+  }
+}
+
+module.exports = { ensureIndexes, FILES_CLASS, keyOf, withLock, load, save, remove, query, db, config };
