@@ -3,9 +3,11 @@
 #include "platform/audio/windows_audio_channel.h"
 #include "platform/cloud/cloud_services.h"
 #include "platform/displays/display_service.h"
+#include "platform/files/file_selection.h"
 #include "platform/hotkeys/hotkey_service.h"
 #include "platform/launcher/url_launcher.h"
 #include "platform/registry/platform_registry.h"
+#include "platform/share/share_service.h"
 #include "platform/webview/web_view_service.h"
 #include "platform/window/window_frame.h"
 #include "platform/window/window_manager.h"
@@ -27,6 +29,11 @@ QObject* makeWindowManager(QQuickWindow& window, QObject* owner)
     return new QtWindowManager(&window, owner);
 }
 
+QObject* makeFileSelection(QQuickWindow& window, QObject* owner)
+{
+    return new QtFileSelectionService(&window, owner);
+}
+
 QObject* makeHotkeys(QQuickWindow&, QObject* owner)
 {
     return createSystemHotkeyService(owner);
@@ -41,7 +48,7 @@ std::vector<Registration> registrationList()
     return {
         {QString::fromLatin1(kWindowFrame), make<WindowFrameService>()},
         {QString::fromLatin1(kCloudDocuments), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).documents; }},
-        {QString::fromLatin1(kFileSelection), nullptr},
+        {QString::fromLatin1(kFileSelection), makeFileSelection},
         {QString::fromLatin1(kCloudAuth), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).auth; }},
         {QString::fromLatin1(kCloudCore), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).core; }},
         {QString::fromLatin1(kCloudStorage), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).storage; }},
@@ -49,7 +56,7 @@ std::vector<Registration> registrationList()
         {QString::fromLatin1(kHotkeys), makeHotkeys},
         {QString::fromLatin1(kAudioRecording), nullptr},
         {QString::fromLatin1(kDisplays), make<QtDisplayService>()},
-        {QString::fromLatin1(kShare), nullptr},
+        {QString::fromLatin1(kShare), make<ClipboardShareService>()},
         {QString::fromLatin1(kUrlLauncher), make<DesktopUrlLauncher>()},
         {QString::fromLatin1(kWindowManager), makeWindowManager},
         {QString::fromLatin1(kSecondWindowManager), makeWindowManager},

@@ -381,21 +381,11 @@ Item {
                 }
             }
 
-            // 7. World chat card: built by the world chat work; this slot marks its place.
-            Rectangle {
+            // 7. World chat card
+            WorldChatCard {
                 objectName: "worldChatSlot"
                 width: parent.width - 40
                 anchors.horizontalCenter: parent.horizontalCenter
-                height: 120
-                radius: 12
-                color: "#33000000"
-                border.color: "#33FFFFFF"
-                Text {
-                    anchors.centerIn: parent
-                    text: "World chat — not built yet"
-                    color: "#80FFFFFF"
-                    font.pixelSize: 15
-                }
             }
 
             // 8. Livery banner

@@ -11,6 +11,7 @@
 #include "tests/account/memory_cloud.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/fake_device_id.h"
+#include "tests/support/fake_file_selection.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/memory_settings_store.h"
 
@@ -36,6 +37,7 @@ struct AccountFixture {
     MemorySettingsStore settings;
     FakeCredentialStore credentials;
     FakeDeviceIdSource device{QStringLiteral("machine-a")};
+    FakeFileSelection files;
     AppConfig config;
 
     AccountFixture()
@@ -47,6 +49,7 @@ struct AccountFixture {
         registry.registerService(QString::fromLatin1(service::kCloudAuth), &auth);
         registry.registerService(QString::fromLatin1(service::kCloudDocuments), &documents);
         registry.registerService(QString::fromLatin1(service::kCloudStorage), &storage);
+        registry.registerService(QString::fromLatin1(service::kFileSelection), &files);
         setSettingsStore(&settings);
         setCredentialStore(&credentials);
         setDeviceIdSource(&device);
@@ -84,7 +87,7 @@ struct AccountFixture {
 
 // Answers each dialog the state asks for, after the request (as a user would).
 inline void answerDialogs(AccountPageState& state, std::optional<QVariant> newPassword, QString resetEntry = {},
-                          bool confirmDeletion = true, QUrl pickedFile = {})
+                          bool confirmDeletion = true)
 {
     QObject::connect(&state, &AccountPageState::passwordDialogRequested, &state,
                      [&state, newPassword] { state.answerPasswordDialog(newPassword.value_or(QVariant())); }, Qt::QueuedConnection);
@@ -92,8 +95,6 @@ inline void answerDialogs(AccountPageState& state, std::optional<QVariant> newPa
                      [&state, resetEntry] { state.answerResetDialog(resetEntry); }, Qt::QueuedConnection);
     QObject::connect(&state, &AccountPageState::deleteConfirmationRequested, &state,
                      [&state, confirmDeletion] { state.answerDeleteConfirmation(confirmDeletion); }, Qt::QueuedConnection);
-    QObject::connect(&state, &AccountPageState::imagePickerRequested, &state,
-                     [&state, pickedFile] { state.answerImagePicker(pickedFile); }, Qt::QueuedConnection);
 }
 
 inline void fillSignUp(AccountPageState& state, const QString& email = QStringLiteral("ada@example.com"),

@@ -171,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("picture bytes");
         file.close();
-        answerDialogs(*state, std::nullopt, {}, true, QUrl::fromLocalFile(picture));
+        f->files.pick({picture});
         run(state->pickImageTask());
         QCOMPARE(state->pickedAvatarFile(), picture);
         QVERIFY(f->storage.files.isEmpty());  // nobody signed in: only kept
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString picture = dir.filePath(QStringLiteral("me.png"));
         QFile(picture).open(QIODevice::WriteOnly);
-        answerDialogs(*state, std::nullopt, {}, true, QUrl::fromLocalFile(picture));
+        f->files.pick({picture});
         run(state->pickImageTask());
         fillSignUp(*state);
         state->setTermsAccepted(true);
@@ -468,7 +468,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("new picture");
         file.close();
-        answerDialogs(*state, std::nullopt, {}, true, QUrl::fromLocalFile(picture));
+        f->files.pick({picture});
         run(state->pickImageTask());
         const QString url = QStringLiteral("memory:///avatars/") + uid + QStringLiteral(".jpg");
         QCOMPARE(state->uploadedAvatarUrl(), url);
@@ -479,6 +479,22 @@ private Q_SLOTS:
         f->storage.hook = [](const QString&, const QString&) { throw cloud::CloudError(QStringLiteral("quota exceeded")); };
         run(state->pickImageTask());
         QCOMPARE(noticeTexts(), QStringList{QStringLiteral("❌ Upload failed: quota exceeded")});
+    }
+
+    void pickerAsksForOnePictureAndReportsWhyItCouldNotOpen()
+    {
+        f->files.fail(QStringLiteral("The file dialog cannot be shown: module \"Qt.labs.folderlistmodel\" is not installed"));
+        run(state->pickImageTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("❌ The file dialog cannot be shown: module \"Qt.labs.folderlistmodel\" is not installed")});
+        QCOMPARE(state->pickedAvatarFile(), QString());
+        QCOMPARE(f->files.requests.size(), 1);
+        QVERIFY(!f->files.requests.first().multiple);
+        QCOMPARE(f->files.requests.first().nameFilters, QStringList{QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)")});
+
+        f->files.cancel();
+        run(state->pickImageTask());
+        QCOMPARE(state->pickedAvatarFile(), QString());
+        QCOMPARE(noticeTexts().size(), 1);
     }
 
     // --- password ------------------------------------------------------------------------
