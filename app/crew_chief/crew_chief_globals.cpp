@@ -14,11 +14,12 @@ const bool registered = addQmlRegistration([] {
     qmlRegisterSingletonInstance("Gridhawk", 1, 0, "CrewChiefGlobals", &CrewChiefGlobals::instance());
 });
 
-// A detached state that is no longer in use ends once it is idle: not listening to the feed and
-// not speaking (a switched-on crew chief keeps talking after it has been replaced).
+// A detached state, or the state of a page that has closed, ends once it is no longer in use and
+// idle: not listening to the feed and not speaking (a switched-on crew chief keeps talking after
+// it has been replaced or its page has closed).
 void retireWhenIdle(CrewChiefPageState* state)
 {
-    if (!state || !state->isDetached())
+    if (!state || !(state->isDetached() || state->isPageClosed()))
         return;
     auto tryRetire = [state] {
         if (crewChiefState() == state)
@@ -69,6 +70,18 @@ void CrewChiefGlobals::forget(CrewChiefPageState* state)
         return;
     m_state = nullptr;
     Q_EMIT crewChiefStateChanged();
+}
+
+CrewChiefPageState* CrewChiefGlobals::newPageState()
+{
+    auto* state = new CrewChiefPageState();
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    return state;
+}
+
+void CrewChiefGlobals::releasePageState(CrewChiefPageState* state)
+{
+    retireWhenIdle(state);
 }
 
 CrewChiefPageState* crewChiefState()

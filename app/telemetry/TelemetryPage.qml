@@ -51,7 +51,8 @@ Item {
         "Speed": speedComponent,
         "Fuel": fuelComponent,
         "Throttle": throttleComponent,
-        "Brake": brakeComponent
+        "Brake": brakeComponent,
+        "CrewChief": crewChiefComponent
     })
 
     readonly property bool showVrBackground: raceMode && vrModeEnabled
@@ -75,6 +76,12 @@ Item {
         snackTimer.interval = snackQueue[0].duration
         snackQueue = snackQueue.slice(1)
         snackTimer.restart()
+    }
+    // Clears what is on screen or waiting, then shows `text`.
+    function showOnlySnackBar(text) {
+        snackQueue = []
+        snackTimer.stop()
+        showSnackBar(text, 0)
     }
     Timer {
         id: snackTimer
@@ -135,6 +142,7 @@ Item {
     Component { id: fuelComponent; FuelGauge { gauge: page.driving } }
     Component { id: throttleComponent; ThrottleBrakeGauge { gauge: page.driving; title: "LIVE THROTTLE" } }
     Component { id: brakeComponent; ThrottleBrakeGauge { gauge: page.driving; title: "LIVE BRAKE" } }
+    Component { id: crewChiefComponent; CrewChiefOverlay { pageState: page.pageState; onNoticeRequested: text => page.showOnlySnackBar(text) } }
 
     // ---- Top bar (layout mode only) ----
     Item {
