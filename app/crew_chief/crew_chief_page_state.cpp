@@ -484,10 +484,9 @@ QCoro::Task<> CrewChiefPageState::readUserDocument()
 
 QCoro::Task<> CrewChiefPageState::loadMicrophones()
 {
-    if (!micHook())
-        co_return;
     QPointer<CrewChiefPageState> self(this);
-    const QStringList mics = co_await micHook()();
+    auto listing = micHook() ? micHook()() : listAvailableMics();
+    const QStringList mics = co_await std::move(listing);
     if (!self)
         co_return;
     const auto saved = settingsStore().getString(selectedMicKey());

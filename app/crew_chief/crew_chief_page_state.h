@@ -198,7 +198,7 @@ public:
     // The crew feed module installs its listener here once (from a static initialiser).
     static void setCrewTelemetryListener(ListenerHook start, ListenerHook stop);
     using MicListingHook = std::function<QCoro::Task<QStringList>()>;
-    // The voice-command module installs its microphone listing here.
+    // Tests put their own microphone listing here; without one, listAvailableMics runs.
     static void setMicListing(MicListingHook listing);
 
     // ---- speech -----------------------------------------------------------------------------

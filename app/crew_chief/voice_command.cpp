@@ -171,11 +171,6 @@ QCoro::Task<SimGear> readSimGear()
     co_return gear;
 }
 
-const bool micListingInstalled = [] {
-    CrewChiefPageState::setMicListing([] { return CrewChiefPageState::listAvailableMics(); });
-    return true;
-}();
-
 }  // namespace
 
 QCoro::Task<QStringList> CrewChiefPageState::listAvailableMics()
