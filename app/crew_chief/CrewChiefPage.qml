@@ -247,13 +247,13 @@ Page {
                         required property string modelData
                         width: micPicker.width
                         text: modelData
-                        contentItem: Text { text: modelData; elide: Text.ElideRight; color: "white" }
+                        contentItem: Text { text: modelData; elide: Text.ElideRight; color: micPicker.palette.text }
                     }
                     contentItem: Text {
                         leftPadding: 10
                         text: micPicker.displayText
                         elide: Text.ElideRight
-                        color: "white"
+                        color: micPicker.palette.buttonText
                         verticalAlignment: Text.AlignVCenter
                     }
                     onActivated: index => {

@@ -20,6 +20,7 @@ GRIDHAWK_APP_EXPORT QColor crewChiefIncidentColor(qint64 incidents);
 // the talk control, which starts a voice command on `crewChiefState`.
 class GRIDHAWK_APP_EXPORT CrewChiefOverlaySupport : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString loginNotice READ loginNotice CONSTANT)
 public:
     static CrewChiefOverlaySupport& instance();
 
