@@ -243,11 +243,11 @@ Page {
                     model: crewState.availableMics
                     currentIndex: crewState.availableMics.indexOf(crewState.micName)
                     displayText: currentIndex < 0 ? "Select" : currentText
+                    // Long device names are cut with an ellipsis, in the list and in the box.
                     delegate: ItemDelegate {
                         required property string modelData
                         width: micPicker.width
                         text: modelData
-                        contentItem: Text { text: modelData; elide: Text.ElideRight; color: micPicker.palette.text }
                     }
                     contentItem: Text {
                         leftPadding: 10
