@@ -3,6 +3,7 @@
 #include "platform/audio/windows_audio_channel.h"
 #include "platform/cloud/cloud_services.h"
 #include "platform/displays/display_service.h"
+#include "platform/files/file_selection.h"
 #include "platform/hotkeys/hotkey_service.h"
 #include "platform/launcher/url_launcher.h"
 #include "platform/recording/audio_recorder.h"
@@ -34,6 +35,11 @@ QObject* makeAudioRecorder(QQuickWindow&, QObject* owner)
     return new FfmpegAudioRecorder(RecorderSettings::fromConfig(AppConfig::instance()), owner);
 }
 
+QObject* makeFileSelection(QQuickWindow& window, QObject* owner)
+{
+    return new QtFileSelectionService(&window, owner);
+}
+
 QObject* makeHotkeys(QQuickWindow&, QObject* owner)
 {
     return createSystemHotkeyService(owner);
@@ -48,7 +54,7 @@ std::vector<Registration> registrationList()
     return {
         {QString::fromLatin1(kWindowFrame), make<WindowFrameService>()},
         {QString::fromLatin1(kCloudDocuments), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).documents; }},
-        {QString::fromLatin1(kFileSelection), nullptr},
+        {QString::fromLatin1(kFileSelection), makeFileSelection},
         {QString::fromLatin1(kCloudAuth), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).auth; }},
         {QString::fromLatin1(kCloudCore), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).core; }},
         {QString::fromLatin1(kCloudStorage), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).storage; }},

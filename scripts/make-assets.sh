@@ -24,6 +24,14 @@ mkdir -p "$out"
   -font "$font" -pointsize 64 -fill '#ffffff' -stroke '#448aff' -strokewidth 1 -annotate +40+140 'GRIDHAWK' \
   "$out/gridhawklogo.png"
 
+# World chat card background: a night track with blurred grandstand lights.
+"$im" -size 1200x650 gradient:'#102a43-#05070a' \
+  -fill none -stroke '#f5a623' -strokewidth 10 -draw "bezier -40,560 400,420 760,640 1240,470" \
+  -stroke '#ffffff' -strokewidth 2 -draw "bezier -40,590 420,450 780,670 1240,500" \
+  -stroke none -fill '#ffe08a' -draw "circle 120,90 128,90" -draw "circle 330,70 338,70" \
+  -draw "circle 560,95 568,95" -draw "circle 800,65 808,65" -draw "circle 1040,85 1048,85" \
+  -blur 0x6 "$out/coverphoto.png"
+
 # Loading animation: twelve frames of a rotating arc.
 tmp="$(mktemp -d)"
 for i in $(seq 0 11); do
@@ -33,4 +41,12 @@ for i in $(seq 0 11); do
 done
 "$im" -delay 6 -loop 0 -dispose background "$tmp"/frame_*.png "$out/splash_loading.gif"
 rm -rf "$tmp"
-echo "make-assets: wrote splash_bg.png, gridhawklogo.png, splash_loading.gif to $out"
+echo "make-assets: wrote splash_bg.png, gridhawklogo.png, coverphoto.png, splash_loading.gif to $out"
+
+# The driver, visor, trophy, black-box and promo overlay images, with the mascot's frames.
+if pkg-config --exists Qt6Gui; then
+  drawer="$(mktemp -d)/draw_driver_assets"
+  g++ -std=c++20 -fPIC "$root/tools/assets/draw_driver_assets.cpp" -o "$drawer" $(pkg-config --cflags --libs Qt6Gui)
+  QT_QPA_PLATFORM=offscreen "$drawer" "$out"
+  rm -rf "$(dirname "$drawer")"
+fi

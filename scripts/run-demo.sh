@@ -3,7 +3,10 @@
 # where the simulator's telemetry script stands, and starts the app there with the telemetry page
 # open. Both feeds stay on this machine (127.0.0.1).
 #
-#   scripts/run-demo.sh [--rate N] [--laps N] [--cars N] [--time-scale X] [--no-build]
+#   scripts/run-demo.sh [--rate N] [--laps N] [--cars N] [--time-scale X] [--video-fixture] [--no-build]
+#
+# --video-fixture also starts the video service's local fixture (build/tools/) and points the app's
+# point-of-view video search and player at it; it ends with the app.
 #
 # GRIDHAWK_DEMO_DIR chooses the working folder (default: <build>/demo); the app's log file,
 # gridhawk_log.txt, is written there.
@@ -11,7 +14,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${GRIDHAWK_BUILD_DIR:-$root/build}"
 demo="${GRIDHAWK_DEMO_DIR:-$build/demo}"
-rate=60 laps=12 cars=24 scale=1 do_build=1
+rate=60 laps=12 cars=24 scale=1 do_build=1 video=0
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -20,7 +23,8 @@ while [ $# -gt 0 ]; do
     --cars) cars="$2"; shift 2 ;;
     --time-scale) scale="$2"; shift 2 ;;
     --no-build) do_build=0; shift ;;
-    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    --video-fixture) video=1; shift ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) echo "run-demo: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -39,11 +43,25 @@ fi
 
 mkdir -p "$demo"
 cp "$root/tools/replay_sender.py" "$demo/iracing_telemetry.py"
+video_json=
+if [ "$video" = 1 ]; then
+  # The fixture's own test key, handed to the app through the environment, never the file.
+  "$build/tools/gridhawk_video_fixture_server" --port 0 > "$demo/video_fixture.log" 2>&1 &
+  fixture=$!
+  trap 'kill "$fixture" 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do grep -q "video.baseUrl" "$demo/video_fixture.log" 2>/dev/null && break; sleep 0.1; done
+  base="$(sed -n 's/.*video.baseUrl \([^ ,]*\).*/\1/p' "$demo/video_fixture.log")"
+  [ -n "$base" ] || { echo "run-demo: the video fixture did not start" >&2; exit 1; }
+  video_json=",
+  \"video\": { \"baseUrl\": \"$base\", \"embedBaseUrl\": \"$base/embed/\" }"
+  export GRIDHAWK_VIDEO_APIKEY="AIzaFixtureKey-0123456789abcdefghijklmn"
+  echo "run-demo: video service fixture at $base"
+fi
 cat > "$demo/gridhawk.json" <<JSON
 {
   "telemetry": { "interpreter": "$python", "script": "iracing_telemetry.py" },
   "feeds": { "bindAddress": "127.0.0.1", "overlayPort": 5005 },
-  "demo": { "openTelemetryPage": true }
+  "demo": { "openTelemetryPage": true }$video_json
 }
 JSON
 
@@ -52,4 +70,8 @@ cd "$demo"
 export GRIDHAWK_CONFIG="$demo/gridhawk.json"
 export GRIDHAWK_REPLAY_RATE="$rate" GRIDHAWK_REPLAY_LAPS="$laps" GRIDHAWK_REPLAY_CARS="$cars"
 export GRIDHAWK_REPLAY_TIME_SCALE="$scale"
-exec "$build/gridhawk"
+if [ "$video" = 1 ]; then
+  "$build/gridhawk"  # not exec: the fixture is ended when the app ends
+else
+  exec "$build/gridhawk"
+fi

@@ -57,6 +57,14 @@ SINGLE_FILE_START, SINGLE_FILE_RESTART, NOT_PACING = 0, 2, 4
 
 TANK_LITRES = 60.0
 
+# The player's car: how hard it brakes and accelerates (mph per second) and how long a lap is, so
+# the driver brakes early enough for each corner ahead.
+BRAKE_MPH_S = 24.0   # about 1.1 g
+ACCEL_MPH_S = 11.0   # about 0.5 g
+TRACK_MILES = 2.54
+LOOKAHEAD_STEPS = 20
+LOOKAHEAD_STEP = 0.005  # lap fractions: a tenth of a lap ahead in all
+
 
 def corner_profile(pct):
     """Speed factor (0.35..1) and signed lateral G at a lap fraction."""
@@ -68,6 +76,33 @@ def corner_profile(pct):
         factor -= 0.6 * sharpness * w
         lateral += direction * sharpness * 2.6 * math.exp(-(d / 0.025) ** 2)
     return max(0.35, factor), lateral
+
+
+def corner_speed(pct):
+    """The speed (mph) a corner at this lap fraction can be taken at."""
+    factor, _ = corner_profile(pct)
+    return 40.0 + 115.0 * factor
+
+
+def braking_target(pct):
+    """The fastest speed now from which every corner in the next tenth of a lap can still be made."""
+    best = corner_speed(pct)
+    for k in range(1, LOOKAHEAD_STEPS + 1):
+        ahead = k * LOOKAHEAD_STEP
+        corner = corner_speed((pct + ahead) % 1.0)
+        # v^2 = v_corner^2 + 2 a d, with a in mph per hour and d in miles.
+        best = min(best, math.sqrt(corner * corner + 2.0 * BRAKE_MPH_S * 3600.0 * ahead * TRACK_MILES))
+    return best
+
+
+def pedals(speed_before, speed_after, dt):
+    """Throttle and brake (0..1) consistent with the change of speed over dt."""
+    rate = (speed_after - speed_before) / max(dt, 1e-6)
+    if rate < -1.0:
+        return 0.0, round(min(1.0, -rate / BRAKE_MPH_S), 3)
+    # Holding a speed still takes some throttle; accelerating takes more.
+    cruise = 0.25 + 0.2 * min(1.0, speed_after / 150.0) if speed_after > 0.5 else 0.0
+    return round(min(1.0, cruise + max(0.0, rate) / ACCEL_MPH_S), 3), 0.0
 
 
 class Car:
@@ -287,15 +322,15 @@ class Race:
         elif car.finished:
             target = 60.0
         else:
-            target = 40.0 + 115.0 * factor
-        speed = self.speed_mph + max(-60.0 * dt * 4, min(25.0 * dt * 4, target - self.speed_mph))
+            target = braking_target(car.pct)
+        change = target - self.speed_mph
+        speed = self.speed_mph + max(-BRAKE_MPH_S * dt, min(ACCEL_MPH_S * dt, change))
         accel = (speed - self.speed_mph) / max(dt, 1e-6) * 0.0456  # mph/s to g
+        self.throttle, self.brake = pedals(self.speed_mph, speed, dt)
         self.speed_mph = max(0.0, speed)
         self.long_g = round(max(-3.5, min(1.2, accel)), 3)
         self.lat_g = round(lateral * (self.speed_mph / 120.0) ** 2 + self.rng.uniform(-0.05, 0.05), 3)
         self.vert_g = round(1.0 + self.rng.uniform(-0.15, 0.15), 3)
-        self.throttle = round(max(0.0, min(1.0, 0.35 + accel * 1.2)) if target >= self.speed_mph else 0.0, 3)
-        self.brake = round(max(0.0, min(1.0, -accel / 2.0)), 3) if target < self.speed_mph - 3 else 0.0
         gears = [(0, "N"), (1, "1"), (35, "2"), (55, "3"), (75, "4"), (100, "5"), (125, "6")]
         gear_index = 0
         for i, (threshold, _) in enumerate(gears):

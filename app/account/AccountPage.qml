@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Dialogs
 import Gridhawk 1.0
 
 // The account page: sign-up and sign-in while signed out, the profile once signed in.
@@ -16,7 +15,6 @@ Page {
         onPasswordDialogRequested: { newPasswordField.text = ""; passwordDialog.open() }
         onResetDialogRequested: { resetEmailField.text = ""; resetDialog.open() }
         onDeleteConfirmationRequested: deleteDialog.open()
-        onImagePickerRequested: imagePicker.open()
         // Only this page is replaced; the pages under it stay. Outside a stack the state already
         // shows the signed-out form of a new page.
         onPageReplaceRequested: if (page.StackView.view) page.StackView.view.replace(Qt.resolvedUrl("AccountPage.qml"))
@@ -319,14 +317,5 @@ Page {
         }
         onAccepted: accountState.answerDeleteConfirmation(true)
         onRejected: accountState.answerDeleteConfirmation(false)
-    }
-
-    FileDialog {
-        id: imagePicker
-        title: "Choose a picture"
-        nameFilters: ["Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"]
-        fileMode: FileDialog.OpenFile
-        onAccepted: accountState.answerImagePicker(selectedFile)
-        onRejected: accountState.answerImagePicker("")
     }
 }

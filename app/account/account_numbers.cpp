@@ -43,9 +43,19 @@ QCoro::Task<QString> generateUniqueAccountNumber(cloud::CloudDocuments& document
         // Braced lists stay out of co_await expressions: GCC 12 cannot keep them across a suspension.
         QVariantMap claim;
         claim.insert(u"claimants"_s, cloud::FieldValue::arrayUnion(QVariantList{uid}));
-        co_await documents.set(path, claim, true);
+        // The back end refuses a claim on a number someone else holds; other failures end the search.
+        bool taken = false;
+        try {
+            co_await documents.set(path, claim, true);
+        } catch (const cloud::CloudError& error) {
+            if (!error.text().contains(u"permission-denied"_s))
+                throw;
+            taken = true;
+        }
+        if (taken)
+            continue;
         const cloud::DocumentSnapshot reservation = co_await documents.get(path);
-        if (reservation.data.value(u"claimants"_s).toList().value(0).toString() == uid)
+        if (reservation.data.value(u"claimants"_s).toList() == QVariantList{uid})
             co_return candidate;
     }
     throw cloud::CloudError(u"No free account number was found after %1 draws."_s.arg(maxDraws));

@@ -10,6 +10,7 @@
 #include "platform/core/console.h"
 #include "platform/credentials/credential_store.h"
 #include "platform/device/device_id.h"
+#include "platform/files/file_selection.h"
 #include "platform/registry/platform_registry.h"
 #include "platform/settings/settings_store.h"
 
@@ -551,7 +552,6 @@ QCoro::Task<QVariant> AccountPageState::askDialog(DialogKind kind)
     case PasswordDialog: Q_EMIT passwordDialogRequested(); break;
     case ResetDialog: Q_EMIT resetDialogRequested(); break;
     case DeleteConfirmation: Q_EMIT deleteConfirmationRequested(); break;
-    case ImagePicker: Q_EMIT imagePickerRequested(); break;
     case NoDialog: co_return QVariant();
     }
     co_return co_await DialogAnswer{this};
@@ -585,19 +585,25 @@ void AccountPageState::answerDeleteConfirmation(bool confirmed)
     answerDialog(DeleteConfirmation, confirmed);
 }
 
-void AccountPageState::answerImagePicker(const QUrl& file)
-{
-    answerDialog(ImagePicker, file.isEmpty() ? QString() : file.toLocalFile());
-}
-
 // --- avatar ---------------------------------------------------------------------------------
 
 QCoro::Task<> AccountPageState::pickImageTask()
 {
-    const QString file = (co_await askDialog(ImagePicker)).toString();
-    if (file.isEmpty())
+    auto* files = PlatformRegistry::instance().get<FileSelectionService>(QString::fromLatin1(service::kFileSelection));
+    if (!files) {
+        Q_EMIT notify(u"❌ Pictures cannot be picked on this system."_s);
         co_return;
-    m_pickedAvatarFile = file;
+    }
+    FileSelectionRequest request{u"Choose a picture"_s, {u"Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"_s}, false};
+    auto pick = files->pickFiles(request);
+    const FileSelectionResult picked = co_await std::move(pick);
+    if (picked.failed()) {
+        Q_EMIT notify(u"❌ "_s + picked.error);
+        co_return;
+    }
+    if (picked.cancelled())
+        co_return;
+    m_pickedAvatarFile = picked.paths.first();
     rebuild();
     if (signedIn())
         co_await uploadImage();

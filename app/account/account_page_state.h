@@ -129,12 +129,10 @@ public:
     // Reads the user document again for the profile view (each time it is drawn).
     Q_INVOKABLE void buildProfileView();
 
-    // Answers of the dialogs: a cancelled password dialog passes undefined; a cancelled image
-    // picker an empty address.
+    // Answers of the dialogs: a cancelled password dialog passes undefined.
     Q_INVOKABLE void answerPasswordDialog(const QVariant& newPassword);
     Q_INVOKABLE void answerResetDialog(const QString& entry);
     Q_INVOKABLE void answerDeleteConfirmation(bool confirmed);
-    Q_INVOKABLE void answerImagePicker(const QUrl& file);
 
 Q_SIGNALS:
     void isSignUpModeChanged();
@@ -149,12 +147,11 @@ Q_SIGNALS:
     void passwordDialogRequested();
     void resetDialogRequested();
     void deleteConfirmationRequested();
-    void imagePickerRequested();
     // The account is gone: the page is replaced by a new account page.
     void pageReplaceRequested();
 
 private:
-    enum DialogKind { NoDialog = -1, PasswordDialog, ResetDialog, DeleteConfirmation, ImagePicker };
+    enum DialogKind { NoDialog = -1, PasswordDialog, ResetDialog, DeleteConfirmation };
     struct DialogAnswer;
     friend struct DialogAnswer;
     void answerDialog(DialogKind kind, const QVariant& answer);

@@ -27,7 +27,8 @@ Item {
     DragHandler {
         id: drag
         target: null
-        enabled: slot.shown
+        // An overlay with a drag handler of its own keeps its drags to itself.
+        enabled: slot.shown && !(loader.item && loader.item.handlesOwnDrag === true)
         property point last: Qt.point(0, 0)
         onActiveChanged: {
             if (active) {

@@ -237,21 +237,10 @@ Item {
             // 2. Divider
             Rectangle { width: parent.width; height: 1; color: "white" }
 
-            // 3. Last-session ticker: built by the ticker work; this slot marks its place.
-            Rectangle {
-                objectName: "tickerSlot"
-                width: parent.width - 40
-                anchors.horizontalCenter: parent.horizontalCenter
-                height: 34
-                radius: 6
-                color: "#33000000"
-                border.color: "#33FFFFFF"
-                Text {
-                    anchors.centerIn: parent
-                    text: "Last-session ticker — not built yet"
-                    color: "#80FFFFFF"
-                    font.pixelSize: 13
-                }
+            // 3. Last-session ticker
+            RaceTicker {
+                width: parent.width
+                text: dashboardState.tickerText
             }
 
             // 4. Partner banner
@@ -392,21 +381,11 @@ Item {
                 }
             }
 
-            // 7. World chat card: built by the world chat work; this slot marks its place.
-            Rectangle {
+            // 7. World chat card
+            WorldChatCard {
                 objectName: "worldChatSlot"
                 width: parent.width - 40
                 anchors.horizontalCenter: parent.horizontalCenter
-                height: 120
-                radius: 12
-                color: "#33000000"
-                border.color: "#33FFFFFF"
-                Text {
-                    anchors.centerIn: parent
-                    text: "World chat — not built yet"
-                    color: "#80FFFFFF"
-                    font.pixelSize: 15
-                }
             }
 
             // 8. Livery banner

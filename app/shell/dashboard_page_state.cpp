@@ -2,6 +2,8 @@
 
 #include "app/globals.h"
 #include "app/qml_registration.h"
+#include "app/shell/dashboard/last_session_summary.h"
+#include "app/shell/gridhawk_logger.h"
 #include "app/shell/navigator.h"
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
@@ -15,6 +17,7 @@
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QQmlEngine>
+#include <QSet>
 
 namespace gridhawk {
 
@@ -68,12 +71,24 @@ cloud::CloudDocuments* cloudDocuments()
     return PlatformRegistry::instance().get<cloud::CloudDocuments>(QString::fromLatin1(service::kCloudDocuments));
 }
 
+// Configuration mistakes go to the log, once per run each: bindings read these texts often, and
+// key names mean nothing to the user looking at the screen.
+void logConfigurationOnce(const QString& text)
+{
+    static QSet<QString> logged;
+    if (logged.contains(text))
+        return;
+    logged.insert(text);
+    GridhawkLogger::log(QStringLiteral("⚠️ Dashboard: ") + text);
+}
+
+// An unconfigured text is left out of the screen.
 QString configuredText(const QString& key, const QString& whatIsMissing)
 {
     const QString value = appConfig().string(key).trimmed();
-    if (!value.isEmpty())
-        return value;
-    return QStringLiteral("%1 not configured (%2)").arg(whatIsMissing, key);
+    if (value.isEmpty())
+        logConfigurationOnce(QStringLiteral("%1 not configured (%2)").arg(whatIsMissing, key));
+    return value;
 }
 
 QString textOf(const QVariantMap& data, const QString& key)
@@ -126,14 +141,45 @@ void DashboardPageState::start()
 
 void DashboardPageState::onSignInState(const std::optional<cloud::CloudUser>& user)
 {
-    // Signing out changes only the user: the name, avatar and session text stay until replaced.
+    // Signing out keeps the name and avatar until replaced, but not the session line: the next
+    // person at this machine must not see the previous driver's race.
     m_currentUser = user;
     Q_EMIT userChanged();
-    if (!user)
+    if (!user) {
+        setSessionSummary(QString());
         return;
+    }
     startDetached(loadUserInfo(), QStringLiteral("loading the user's info"));
-    // The last-session summary of the signed-in user is loaded here by the ticker, which is not
-    // built yet; until then sessionSummary stays as it is.
+    startDetached(loadLastSessionSummary(), QStringLiteral("loading the last session"));
+}
+
+QCoro::Task<> DashboardPageState::loadLastSessionSummary()
+{
+    QPointer<DashboardPageState> self(this);
+    QPointer<cloud::CloudAuth> auth = cloudAuth();
+    const std::optional<cloud::CloudUser> user = auth ? auth->currentUser() : std::nullopt;
+    cloud::CloudDocuments* documents = cloudDocuments();
+    if (!user || !documents)
+        co_return;
+    QString summary;
+    try {
+        cloud::Query newest;
+        newest.collectionPath = QStringLiteral("users/%1/sessions").arg(user->uid);
+        newest.orderByDescending = QStringLiteral("timestamp");
+        newest.limit = 1;
+        auto read = documents->query(newest);
+        const QList<cloud::DocumentSnapshot> found = co_await std::move(read);
+        summary = summarizeSession(found.isEmpty() ? std::nullopt : std::optional<QVariantMap>(found.first().data));
+    } catch (const std::exception&) {
+        co_return;  // no message: the ticker keeps what it shows
+    }
+    if (!self)
+        co_return;
+    // The user signed out or another one signed in while this read ran: this answer is stale.
+    const std::optional<cloud::CloudUser> now = auth ? auth->currentUser() : std::nullopt;
+    if (!now || now->uid != user->uid)
+        co_return;
+    setSessionSummary(summary);
 }
 
 QCoro::Task<> DashboardPageState::fetchAppVersion()
@@ -249,6 +295,11 @@ void DashboardPageState::setSessionSummary(const QString& summary)
     Q_EMIT sessionSummaryChanged();
 }
 
+QString DashboardPageState::tickerText() const
+{
+    return raceTickerText(m_sessionSummary);
+}
+
 bool DashboardPageState::crewChiefEnabled() const
 {
     return Globals::instance().crewChiefEnabled();
@@ -288,8 +339,10 @@ QString DashboardPageState::partnerLine() const
 QString DashboardPageState::discordTooltip() const
 {
     const QString handle = appConfig().string(QStringLiteral("dashboard.discordHandle")).trimmed();
-    if (handle.isEmpty())
-        return QStringLiteral("Discord handle not configured (dashboard.discordHandle)");
+    if (handle.isEmpty()) {
+        logConfigurationOnce(QStringLiteral("Discord handle not configured (dashboard.discordHandle)"));
+        return QStringLiteral("Add us on Discord");
+    }
     return QStringLiteral("Add us on Discord: %1").arg(handle);
 }
 
@@ -400,6 +453,8 @@ void DashboardPageState::open(const QString& controlId)
     }
     const NavigationTarget target = resolve(*entry);
     if (!target.available) {
+        if (!target.logDetail.isEmpty())
+            logConfigurationOnce(target.logDetail);
         showNotice(target.reason, kGrey);
         return;
     }

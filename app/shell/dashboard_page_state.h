@@ -32,6 +32,8 @@ class GRIDHAWK_APP_EXPORT DashboardPageState : public QObject {
     Q_PROPERTY(QColor accountLabelColor READ accountLabelColor NOTIFY userChanged)
     Q_PROPERTY(QUrl avatarSource READ avatarSource NOTIFY userChanged)
     Q_PROPERTY(QString sessionSummary READ sessionSummary WRITE setSessionSummary NOTIFY sessionSummaryChanged)
+    // What the last-session ticker scrolls.
+    Q_PROPERTY(QString tickerText READ tickerText NOTIFY sessionSummaryChanged)
     Q_PROPERTY(bool crewChiefEnabled READ crewChiefEnabled NOTIFY crewChiefEnabledChanged)
     Q_PROPERTY(QString chipText READ chipText NOTIFY crewChiefEnabledChanged)
     Q_PROPERTY(QColor chipColor READ chipColor NOTIFY crewChiefEnabledChanged)
@@ -80,6 +82,7 @@ public:
     QUrl avatarSource() const;
     QString sessionSummary() const { return m_sessionSummary; }
     void setSessionSummary(const QString& summary);
+    QString tickerText() const;
 
     bool crewChiefEnabled() const;
     QString chipText() const;
@@ -104,6 +107,9 @@ public:
     QCoro::Task<> fetchAppVersion();
     QCoro::Task<> checkForUpdatesTask();
     QCoro::Task<> loadUserInfo();
+    // The signed-in user's newest session record, summed up into sessionSummary. Any failure ends
+    // it quietly and keeps the text it had.
+    QCoro::Task<> loadLastSessionSummary();
 
     // Handlers of the page's controls.
     Q_INVOKABLE void checkForUpdates();

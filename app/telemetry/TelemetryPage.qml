@@ -26,7 +26,7 @@ Item {
     readonly property string selectedVisor: pageState ? pageState.selectedVisor : "clear"
     readonly property bool vrModeEnabled: layout ? layout.vrModeEnabled : false
     // The visor tint of the race-mode screen, given the visor value; made by the visor overlay.
-    property Component visorEffect: null
+    property Component visorEffect: driverParts.visorTint
 
     // In race mode the window shows through the page: the app root's black background steps
     // aside meanwhile and comes back with layout mode.
@@ -47,13 +47,20 @@ Item {
     Component.onDestruction: if (pageState) pageState.close()
 
     // Overlay contents by visibility key; overlays without one are not built.
-    property var overlayComponents: ({
+    property var overlayComponents: Object.assign({
         "Speed": speedComponent,
         "Fuel": fuelComponent,
         "Throttle": throttleComponent,
         "Brake": brakeComponent,
+        "YouTubePOV": povComponent,
         "CrewChief": crewChiefComponent
-    })
+    }, driverParts.components)
+    // The driver, visor, trophy, black-box and promo overlays, the visor tint and the promo editor.
+    DriverOverlayComponents {
+        id: driverParts
+        page: page
+        pageState: page.pageState
+    }
 
     readonly property bool showVrBackground: raceMode && vrModeEnabled
     readonly property bool showVisorTint: raceMode && !vrModeEnabled && selectedVisor !== "clear"
@@ -62,6 +69,15 @@ Item {
     property var snackQueue: []
     property string snackText: ""
     readonly property int snackDuration: snackTimer.interval
+    // A logo whose address is not set up says so instead of launching nothing.
+    function openLink(address, label) {
+        const problem = TelemetryPageSupport.linkProblem(address, label)
+        if (problem !== "")
+            showSnackBar(problem, 3000)
+        else
+            TelemetryPageSupport.launch(address)
+    }
+
     function showSnackBar(text, durationMs) {
         snackQueue = snackQueue.concat([{ text: text, duration: durationMs > 0 ? durationMs : 3000 }])
         if (!snackTimer.running)
@@ -142,6 +158,7 @@ Item {
     Component { id: fuelComponent; FuelGauge { gauge: page.driving } }
     Component { id: throttleComponent; ThrottleBrakeGauge { gauge: page.driving; title: "LIVE THROTTLE" } }
     Component { id: brakeComponent; ThrottleBrakeGauge { gauge: page.driving; title: "LIVE BRAKE" } }
+    Component { id: povComponent; YouTubePovOverlay { pageState: page.pageState; layout: page.layout } }
     Component { id: crewChiefComponent; CrewChiefOverlay { pageState: page.pageState; onNoticeRequested: text => page.showOnlySnackBar(text) } }
 
     // ---- Top bar (layout mode only) ----
@@ -238,19 +255,22 @@ Item {
                 ToolTip.text: "Center All Overlays (requires confirmation)"
                 onClicked: resetDialog.open()
             }
+            // The logos keep the bar's height: an image's own size would push them out of the bar.
             ToolButton {
                 objectName: "simulatorLogo"
                 width: 120
+                height: actions.height
                 contentItem: Image { source: Globals.asset("iracing_logo.png"); fillMode: Image.PreserveAspectFit }
-                onClicked: TelemetryPageSupport.launch(TelemetryPageSupport.simulatorUrl)
+                onClicked: page.openLink(TelemetryPageSupport.simulatorUrl, "Simulator web site")
             }
             ToolButton {
                 objectName: "partnerLogo"
                 width: 120
+                height: actions.height
                 contentItem: Image { source: TelemetryPageSupport.partnerLogo; fillMode: Image.PreserveAspectFit }
                 ToolTip.visible: hovered
                 ToolTip.text: TelemetryPageSupport.partnerTooltip
-                onClicked: TelemetryPageSupport.launch(TelemetryPageSupport.partnerUrl)
+                onClicked: page.openLink(TelemetryPageSupport.partnerUrl, "Partner web site")
             }
             BarTextButton {
                 objectName: "vrButton"

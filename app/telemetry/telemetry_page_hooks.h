@@ -39,6 +39,8 @@ struct GRIDHAWK_APP_EXPORT TelemetryPageHooks {
     // Point-of-view video: look up a video for the track (its result comes back through the
     // state's povVideoId), and release the player when the page closes.
     std::function<void(TelemetryPageState&, const QString& trackName)> fetchPOVVideoId;
+    // The lookup of a race-mode transition (its player is nudged differently); empty: fetchPOVVideoId.
+    std::function<void(TelemetryPageState&, const QString& trackName)> fetchPOVVideoIdForRaceMode;
     StateStep releasePovController;
 };
 

@@ -28,10 +28,12 @@ TelemetryScriptControl::~TelemetryScriptControl()
 
 bool TelemetryScriptControl::isStaleScriptProcess(const process::ProcessInfo& info,
                                                   const QString& interpreterCanonical, const QString& scriptName,
-                                                  const QString& workingDir)
+                                                  const QString& workingDir, process::PathStyle style)
 {
-    if (info.executable.isEmpty() || process::canonicalPath(info.executable) != interpreterCanonical)
+    if (!process::sameProgramImage(info.executable, interpreterCanonical, style))
         return false;
+    if (style == process::PathStyle::Windows)
+        return true;
     const QString scriptAbsolute = QDir::cleanPath(QDir(workingDir).absoluteFilePath(scriptName));
     const QString cwd = info.workingDirectory.isEmpty() ? QString() : QDir::cleanPath(info.workingDirectory);
     // The first argument is the interpreter itself; options may come before the script.

@@ -19,10 +19,12 @@ public:
     ~TelemetryScriptControl() override;
 
     // True for a process that runs `interpreter` on the telemetry script of `workingDir`: the
-    // script given as an absolute path, or by its relative name from that folder. Nothing else is
-    // ever ended by the clean-up.
+    // script given as an absolute path, or by its relative name from that folder. Windows shows no
+    // other process's command line; there the interpreter is the embedded one in the app's own
+    // folder, so running that image is enough. Nothing else is ever ended by the clean-up.
     static bool isStaleScriptProcess(const process::ProcessInfo& info, const QString& interpreterCanonical,
-                                     const QString& scriptName, const QString& workingDir);
+                                     const QString& scriptName, const QString& workingDir,
+                                     process::PathStyle style = process::nativePathStyle());
 
     // Ends stale script processes (with their children) and logs what was ended.
     void killExistingTelemetryProcesses();

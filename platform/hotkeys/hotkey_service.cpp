@@ -2,6 +2,10 @@
 
 #include "platform/hotkeys/x11_hotkey_service.h"
 
+#ifdef Q_OS_WIN
+#include "platform/hotkeys/windows/windows_hotkey_service.h"
+#endif
+
 #include <QUuid>
 
 namespace gridhawk {
@@ -39,9 +43,13 @@ QCoro::Task<> UnavailableHotkeyService::unregisterAll()
 
 HotkeyService* createSystemHotkeyService(QObject* parent)
 {
+#ifdef Q_OS_WIN
+    return new WindowsHotkeyService(parent);
+#else
     if (X11HotkeyService::isSupported())
         return new X11HotkeyService(parent);
     return new UnavailableHotkeyService(parent);
+#endif
 }
 
 }  // namespace gridhawk

@@ -6,6 +6,12 @@
 
 #include <QHash>
 
+#ifdef Q_OS_WIN
+#include "platform/process/windows/win32_process_table.h"
+
+#include <stdexcept>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
@@ -37,7 +43,76 @@ qint64 parentOf(const QByteArray& stat)
 }
 #endif
 
+#ifdef Q_OS_WIN
+QList<ProcessInfo> windowsProcessTable()
+{
+    std::vector<windows::Win32Process> processes;
+    std::string error;
+    if (!windows::snapshotProcesses(processes, error))
+        throw std::runtime_error(error);
+    QList<ProcessInfo> table;
+    table.reserve(static_cast<qsizetype>(processes.size()));
+    for (const windows::Win32Process& p : processes) {
+        // Other processes' command lines and folders are not readable on Windows: they stay empty.
+        ProcessInfo info;
+        info.pid = static_cast<qint64>(p.pid);
+        info.parentPid = static_cast<qint64>(p.parentPid);
+        info.executable = QDir::fromNativeSeparators(QString::fromStdWString(p.imagePath));
+        table.append(info);
+    }
+    return table;
+}
+#endif
+
+// Forcibly ends one process. False with an empty `failure` when it was already gone.
+bool endProcess(qint64 pid, QString& failure)
+{
+#if defined(Q_OS_UNIX)
+    if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
+        return true;
+    if (errno != ESRCH)
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+#elif defined(Q_OS_WIN)
+    std::string text;
+    const bool ended = windows::terminateProcessById(static_cast<unsigned long>(pid), text);
+    failure = QString::fromStdString(text);
+    return ended;
+#else
+    Q_UNUSED(pid);
+    failure = QStringLiteral("ending processes is not supported on this platform");
+    return false;
+#endif
+}
+
+QString windowsNormalForm(QString path)
+{
+    // Not QDir::fromNativeSeparators: Windows paths are also compared where '\\' is no separator.
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.startsWith(QLatin1String("//?/")))
+        path.remove(0, 4);
+    return QDir::cleanPath(path);
+}
+
 }  // namespace
+
+PathStyle nativePathStyle()
+{
+#ifdef Q_OS_WIN
+    return PathStyle::Windows;
+#else
+    return PathStyle::Unix;
+#endif
+}
+
+bool sameProgramImage(const QString& image, const QString& program, PathStyle style)
+{
+    if (image.isEmpty() || program.isEmpty())
+        return false;
+    if (style == PathStyle::Windows)
+        return windowsNormalForm(image).compare(windowsNormalForm(program), Qt::CaseInsensitive) == 0;
+    return canonicalPath(image) == canonicalPath(program);
+}
 
 QString canonicalPath(const QString& path)
 {
@@ -73,6 +148,8 @@ QList<ProcessInfo> listProcesses()
         }
         table.append(info);
     }
+#elif defined(Q_OS_WIN)
+    table = windowsProcessTable();
 #endif
     return table;
 }
@@ -101,19 +178,15 @@ QList<qint64> killProcessTree(qint64 pid, QString* error)
     QList<qint64> signalled;
     if (pid <= 0)
         return signalled;
-#ifdef Q_OS_UNIX
     QList<qint64> targets{pid};
     targets += descendantsOf(pid, listProcesses());
     for (qint64 target : targets) {
-        if (::kill(static_cast<pid_t>(target), SIGKILL) == 0) {
+        QString failure;
+        if (endProcess(target, failure))
             signalled.append(target);
-        } else if (errno != ESRCH && error) {
-            *error += QStringLiteral("%1: %2\n").arg(target).arg(QString::fromLocal8Bit(std::strerror(errno)));
-        }
+        else if (!failure.isEmpty() && error)
+            *error += QStringLiteral("%1: %2\n").arg(target).arg(failure);
     }
-#else
-    Q_UNUSED(error);
-#endif
     return signalled;
 }
 

@@ -27,6 +27,15 @@ GRIDHAWK_PLATFORM_EXPORT QList<qint64> descendantsOf(qint64 pid, const QList<Pro
 // a text for each one that could not be (already gone is not an error).
 GRIDHAWK_PLATFORM_EXPORT QList<qint64> killProcessTree(qint64 pid, QString* error = nullptr);
 
+// How a platform writes program paths: Windows ignores case, takes both separators and may give
+// an image path with the long-path prefix "\\?\".
+enum class PathStyle { Unix, Windows };
+GRIDHAWK_PLATFORM_EXPORT PathStyle nativePathStyle();
+
+// Whether a process image path names the same program as a configured path. Unix paths are
+// compared after resolving links (canonicalPath); Windows paths as text, in their normal form.
+GRIDHAWK_PLATFORM_EXPORT bool sameProgramImage(const QString& image, const QString& program, PathStyle style);
+
 // Canonical form of a program path for comparisons (symlinks resolved); the input when it does
 // not exist.
 GRIDHAWK_PLATFORM_EXPORT QString canonicalPath(const QString& path);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The account page's surroundings for tests: an in-memory cloud, settings, credential store and
-// machine id, all put in place of the program's own while the fixture lives.
+// The account page's surroundings for tests: an in-memory cloud on a manual clock, settings,
+// credential store and machine id, all put in place of the program's own while the fixture lives.
 
 #include "app/account/account_numbers.h"
 #include "app/account/account_page_state.h"
@@ -11,6 +11,8 @@
 #include "tests/account/memory_cloud.h"
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/fake_device_id.h"
+#include "tests/support/fake_file_selection.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/memory_settings_store.h"
 
 #include <QtTest>
@@ -28,21 +30,26 @@ inline QStringList spiedTexts(const QSignalSpy& spy)
 
 
 struct AccountFixture {
+    ManualClock clock;
     MemoryCloudAuth auth;
     MemoryCloudDocuments documents;
     MemoryCloudStorage storage;
     MemorySettingsStore settings;
     FakeCredentialStore credentials;
     FakeDeviceIdSource device{QStringLiteral("machine-a")};
+    FakeFileSelection files;
     AppConfig config;
 
     AccountFixture()
     {
+        auth.clock = &clock;
+        documents.clock = &clock;
         auto& registry = PlatformRegistry::instance();
         registry.clear();
         registry.registerService(QString::fromLatin1(service::kCloudAuth), &auth);
         registry.registerService(QString::fromLatin1(service::kCloudDocuments), &documents);
         registry.registerService(QString::fromLatin1(service::kCloudStorage), &storage);
+        registry.registerService(QString::fromLatin1(service::kFileSelection), &files);
         setSettingsStore(&settings);
         setCredentialStore(&credentials);
         setDeviceIdSource(&device);
@@ -80,7 +87,7 @@ struct AccountFixture {
 
 // Answers each dialog the state asks for, after the request (as a user would).
 inline void answerDialogs(AccountPageState& state, std::optional<QVariant> newPassword, QString resetEntry = {},
-                          bool confirmDeletion = true, QUrl pickedFile = {})
+                          bool confirmDeletion = true)
 {
     QObject::connect(&state, &AccountPageState::passwordDialogRequested, &state,
                      [&state, newPassword] { state.answerPasswordDialog(newPassword.value_or(QVariant())); }, Qt::QueuedConnection);
@@ -88,8 +95,6 @@ inline void answerDialogs(AccountPageState& state, std::optional<QVariant> newPa
                      [&state, resetEntry] { state.answerResetDialog(resetEntry); }, Qt::QueuedConnection);
     QObject::connect(&state, &AccountPageState::deleteConfirmationRequested, &state,
                      [&state, confirmDeletion] { state.answerDeleteConfirmation(confirmDeletion); }, Qt::QueuedConnection);
-    QObject::connect(&state, &AccountPageState::imagePickerRequested, &state,
-                     [&state, pickedFile] { state.answerImagePicker(pickedFile); }, Qt::QueuedConnection);
 }
 
 inline void fillSignUp(AccountPageState& state, const QString& email = QStringLiteral("ada@example.com"),

@@ -1,9 +1,12 @@
 #pragma once
 
-// An in-memory cloud for the account tests: the interface's behaviour plus switches that make
-// single operations fail, which a real back end cannot be made to do on demand.
+// An in-memory cloud for the account page's tests: the interface's behaviour plus switches that
+// make single operations fail, which a real back end cannot be made to do on demand. It keeps no
+// access rules: what depends on them (account numbers, deletion, the one-device rule) is tested
+// against the real local back end in tst_account_local_cloud. Its time is the test's clock.
 
 #include "platform/cloud/cloud.h"
+#include "platform/core/clock.h"
 
 #include <QFile>
 #include <QMap>
@@ -19,7 +22,7 @@ namespace gridhawk::testing {
 // "putBytes", "downloadUrl", "removeFile".
 using CloudHook = std::function<void(const QString& operation, const QString& path)>;
 
-inline void resolveFieldValues(QVariantMap& target, const QVariantMap& changes, bool replace)
+inline void resolveFieldValues(QVariantMap& target, const QVariantMap& changes, bool replace, const QDateTime& now)
 {
     if (replace)
         target.clear();
@@ -31,7 +34,7 @@ inline void resolveFieldValues(QVariantMap& target, const QVariantMap& changes, 
         }
         switch (special->kind) {
         case cloud::FieldValue::Kind::ServerTimestamp:
-            target.insert(it.key(), QDateTime::currentDateTime());
+            target.insert(it.key(), now);
             break;
         case cloud::FieldValue::Kind::Delete:
             target.remove(it.key());
@@ -72,6 +75,7 @@ public:
     QStringList resetMails;
     QStringList calls;  // every operation asked for, in order
     CloudHook hook;
+    const Clock* clock = nullptr;  // sign-in times; set by the fixture
 
     std::optional<cloud::CloudUser> currentUser() const override { return user; }
 
@@ -158,7 +162,7 @@ private:
     }
     cloud::CloudUser signInAs(const QString& email)
     {
-        user = cloud::CloudUser{accounts.value(email).uid, email, QDateTime::currentDateTime()};
+        user = cloud::CloudUser{accounts.value(email).uid, email, clock->now()};
         signInTooOld = false;
         Q_EMIT authStateChanged(user);
         return *user;
@@ -177,6 +181,7 @@ public:
     };
     QList<Write> writes;
     CloudHook hook;
+    const Clock* clock = nullptr;  // server timestamps; set by the fixture
 
     QCoro::Task<cloud::DocumentSnapshot> get(const QString& path) override
     {
@@ -187,7 +192,7 @@ public:
     {
         call(QStringLiteral("set"), path);
         writes << Write{QStringLiteral("set"), path, data};
-        resolveFieldValues(documents[path], data, !merge);
+        resolveFieldValues(documents[path], data, !merge, clock->now());
         co_return;
     }
     QCoro::Task<> update(const QString& path, const QVariantMap& data) override
@@ -196,7 +201,7 @@ public:
         if (!documents.contains(path))
             throw cloud::CloudError(QStringLiteral("[firestore/not-found] No document to update: ") + path);
         writes << Write{QStringLiteral("update"), path, data};
-        resolveFieldValues(documents[path], data, false);
+        resolveFieldValues(documents[path], data, false, clock->now());
         co_return;
     }
     QCoro::Task<> remove(const QString& path) override
@@ -209,7 +214,7 @@ public:
     {
         call(QStringLiteral("add"), collection);
         const QString id = QUuid::createUuid().toString(QUuid::Id128);
-        resolveFieldValues(documents[collection + QLatin1Char('/') + id], data, true);
+        resolveFieldValues(documents[collection + QLatin1Char('/') + id], data, true, clock->now());
         co_return id;
     }
     QCoro::Task<QList<cloud::DocumentSnapshot>> query(const cloud::Query& q) override

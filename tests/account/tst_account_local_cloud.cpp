@@ -1,7 +1,9 @@
-// The account page over the real embedded cloud back end (SQLite in a temporary folder): the
-// one-device rule, logout, re-authentication before deletion and the password change, with the
-// back end's own access rules and recent-login window (driven by a manual clock).
+// The account page over the real embedded cloud back end (SQLite in a temporary folder): sign-up
+// with its account number, the one-device rule, logout, re-authentication before deletion and the
+// password change, with the back end's own access rules and recent-login window (driven by a
+// manual clock).
 
+#include "app/account/account_numbers.h"
 #include "app/account/account_page_state.h"
 #include "app/globals.h"
 #include "platform/core/app_config.h"
@@ -11,6 +13,8 @@
 #include "tests/support/console_capture.h"
 #include "tests/support/manual_clock.h"
 
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -42,6 +46,7 @@ struct Surroundings {
         setCredentialStore(nullptr);
         setDeviceIdSource(nullptr);
         setAppConfig(nullptr);
+        setAccountNumberDraw(nullptr);
     }
 };
 
@@ -76,19 +81,19 @@ private:
         cloud->signOut();
         return uid;
     }
-    // Whether the back end lets a signed-in user claim an account number (probed with a throwaway user).
-    bool accountNumbersWritable()
+    // The account number `generateUniqueAccountNumber` reserves for the signed-in user.
+    QString drawNumberAs(const QString& email, int maxDraws = 100)
     {
-        const QString uid = cloud->signUp(QStringLiteral("probe-claim@example.com")).uid;
-        QVariantMap claim{{"claimants", cloud::FieldValue::arrayUnion({uid})}};
-        bool writable = true;
-        try {
-            awaitTask(cloud->documents().set(QStringLiteral("account_numbers/000000"), claim, true));
-        } catch (const cloud::CloudError&) {
-            writable = false;
-        }
-        cloud->signOut();
-        return writable;
+        const QString uid = cloud->signUp(email).uid;
+        return awaitTask(generateUniqueAccountNumber(cloud->documents(), uid, maxDraws));
+    }
+    // Whether the back end's database holds a document at `path`, whoever may read it.
+    bool storedInTheBackEnd(const QString& path)
+    {
+        QSqlQuery query(cloud->backend().database());
+        query.prepare(QStringLiteral("SELECT 1 FROM documents WHERE path = ?"));
+        query.addBindValue(path);
+        return query.exec() && query.next();
     }
     cloud::DocumentSnapshot readAs(const QString& email, const QString& path)
     {
@@ -121,8 +126,6 @@ private Q_SLOTS:
     // Sign-up, sign-out and sign-in with Remember Me on the real back end.
     void signUpSignOutSignInAgain()
     {
-        if (!accountNumbersWritable())
-            QSKIP("the back end's access rules have no entry for account_numbers yet (docs/notes/account.md)");
         fillSignUp(*state, QStringLiteral("new@example.com"), QStringLiteral("secret1"));
         state->setTermsAccepted(true);
         awaitTask(state->submitFormTask());
@@ -150,11 +153,9 @@ private Q_SLOTS:
         QCOMPARE(state->passwordField()->text(), QStringLiteral("secret1"));
     }
 
-    // Someone else's claim on a number cannot be pushed aside or removed.
+    // Someone else's claim on a number cannot be pushed aside, removed or read.
     void claimsOfOthersStay()
     {
-        if (!accountNumbersWritable())
-            QSKIP("the back end's access rules have no entry for account_numbers yet (docs/notes/account.md)");
         const QString first = cloud->signUp(QStringLiteral("first@example.com")).uid;
         QVariantMap claim{{"claimants", cloud::FieldValue::arrayUnion({first})}};
         awaitTask(cloud->documents().set(QStringLiteral("account_numbers/555555"), claim, true));
@@ -164,6 +165,62 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(cloud::CloudError, awaitTask(cloud->documents().remove(QStringLiteral("account_numbers/555555"))));
         QVERIFY_THROWS_EXCEPTION(cloud::CloudError,
                                  awaitTask(cloud->documents().set(QStringLiteral("account_numbers/555555"), {{"claimants", QVariantList{}}})));
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError, awaitTask(cloud->documents().get(QStringLiteral("account_numbers/555555"))));
+        cloud->signInAs(QStringLiteral("first@example.com"));
+        QCOMPARE(awaitTask(cloud->documents().get(QStringLiteral("account_numbers/555555"))).data.value("claimants").toList(),
+                 QVariantList{first});
+    }
+
+    void accountNumbersAreSixDigitsAndUnique()
+    {
+        QSet<QString> seen;
+        for (int i = 0; i < 200; ++i) {
+            const QString number = drawNumberAs(QStringLiteral("user%1@example.com").arg(i));
+            QVERIFY(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$")).match(number).hasMatch());
+            QVERIFY(!seen.contains(number));
+            seen.insert(number);
+        }
+    }
+
+    void takenNumberIsDrawnAgain()
+    {
+        cloud->seed(QStringLiteral("account_numbers/123456"), {{"claimants", QVariantList{QStringLiteral("other-uid")}}});
+        QList<int> draws{23456, 23456, 554321};
+        setAccountNumberDraw([&draws] { return draws.takeFirst(); });
+        QCOMPARE(drawNumberAs(QStringLiteral("me@example.com")), QStringLiteral("654321"));
+        QVERIFY(draws.isEmpty());
+        const QString me = cloud->auth().currentUser()->uid;
+        QCOMPARE(awaitTask(cloud->documents().get(QStringLiteral("account_numbers/654321"))).data.value("claimants").toList(),
+                 QVariantList{me});
+        cloud->signOut();
+        cloud->signUp(QStringLiteral("other@example.com"));  // not the holder: the number stays unreadable
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError, awaitTask(cloud->documents().get(QStringLiteral("account_numbers/654321"))));
+    }
+
+    void twoSignUpsDrawingTheSameNumberGetDifferentOnes()
+    {
+        QList<int> draws{500000, 500000, 500001};
+        setAccountNumberDraw([&draws] { return draws.takeFirst(); });
+        QCOMPARE(drawNumberAs(QStringLiteral("a@example.com")), QStringLiteral("600000"));
+        QCOMPARE(drawNumberAs(QStringLiteral("b@example.com")), QStringLiteral("600001"));
+    }
+
+    void endlessCollisionsFailInsteadOfLooping()
+    {
+        cloud->seed(QStringLiteral("account_numbers/100000"), {{"claimants", QVariantList{QStringLiteral("other-uid")}}});
+        setAccountNumberDraw([] { return 0; });
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError, drawNumberAs(QStringLiteral("me@example.com"), 5));
+    }
+
+    // A failure other than a refusal ends the search at once instead of drawing again.
+    void backEndFailureIsNotTakenForATakenNumber()
+    {
+        int drawn = 0;
+        setAccountNumberDraw([&drawn] { return ++drawn; });
+        const QString uid = cloud->signUp(QStringLiteral("me@example.com")).uid;
+        cloud->backend().database().close();
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError, awaitTask(generateUniqueAccountNumber(cloud->documents(), uid)));
+        QCOMPARE(drawn, 1);
     }
 
     void oneActiveDevice()
@@ -191,17 +248,31 @@ private Q_SLOTS:
         QVERIFY(!readAs(QStringLiteral("ada@example.com"), QStringLiteral("users/") + uid).data.contains("activeDeviceId"));
     }
 
+    // Signed in by an earlier run, the page knows no password: the back end refuses the deletion
+    // and nothing goes. After a sign-in on the page its password serves the re-authentication,
+    // even when that sign-in is too old by then, and everything goes: sessions, document, avatar
+    // and account.
     void deletionNeedsARecentSignInThenSucceeds()
     {
         const QString uid = addUser(QStringLiteral("ada@example.com"), QString());
         cloud->signInAs(QStringLiteral("ada@example.com"));  // signed in by an earlier run
-        awaitTask(cloud->documents().set(QStringLiteral("users/") + uid + QStringLiteral("/sessions/s1"), {{"track", "Spa"}}));
+        const QString sessionPath = QStringLiteral("users/") + uid + QStringLiteral("/sessions/s1");
+        const QString avatarPath = QStringLiteral("avatars/") + uid + QStringLiteral(".jpg");
+        awaitTask(cloud->documents().set(sessionPath, {{"track", "Spa"}}));
+        awaitTask(cloud->storage().putBytes(avatarPath, "pic"));
         clock->advance(kSixMinutesMs);
         answerDialogs(*state, std::nullopt, {}, true);
+        QSignalSpy replaced(state.get(), &AccountPageState::pageReplaceRequested);
+        ConsoleCapture console;
         awaitTask(state->deleteAccountTask());
         QCOMPARE(noticeTexts(), QStringList{QStringLiteral("⚠️ Please re-login before deleting your account.")});
+        QVERIFY(console.contains(QStringLiteral("❌ Error deleting account: ")));
         QVERIFY(awaitTask(cloud->documents().get(QStringLiteral("users/") + uid)).exists);
+        QVERIFY(awaitTask(cloud->documents().get(sessionPath)).exists);
+        QVERIFY(!awaitTask(cloud->storage().downloadUrl(avatarPath)).isEmpty());
         QVERIFY(state->signedIn());
+        QVERIFY(!state->isLoading());
+        QCOMPARE(replaced.count(), 0);
 
         awaitTask(state->logoutTask());
         signInOnPage(QStringLiteral("ada@example.com"));
@@ -211,10 +282,14 @@ private Q_SLOTS:
         awaitTask(state->deleteAccountTask());
         QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
         QVERIFY(!state->signedIn());
+        QCOMPARE(replaced.count(), 1);
         QVERIFY_THROWS_EXCEPTION(cloud::CloudError, cloud->signInAs(QStringLiteral("ada@example.com")));
-        // Another user sees whether the document exists (the rules show them its public part).
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError, awaitTask(cloud->storage().downloadUrl(avatarPath)));
+        // Another user sees whether the document exists (the rules show them its public part);
+        // the sessions are gone too, which only the back end itself can see.
         cloud->signUp(QStringLiteral("probe@example.com"));
         QVERIFY(!awaitTask(cloud->documents().get(QStringLiteral("users/") + uid)).exists);
+        QVERIFY(!storedInTheBackEnd(sessionPath));
     }
 
     void refusedPasswordChangeIsShown()

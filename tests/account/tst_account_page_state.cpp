@@ -171,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("picture bytes");
         file.close();
-        answerDialogs(*state, std::nullopt, {}, true, QUrl::fromLocalFile(picture));
+        f->files.pick({picture});
         run(state->pickImageTask());
         QCOMPARE(state->pickedAvatarFile(), picture);
         QVERIFY(f->storage.files.isEmpty());  // nobody signed in: only kept
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString picture = dir.filePath(QStringLiteral("me.png"));
         QFile(picture).open(QIODevice::WriteOnly);
-        answerDialogs(*state, std::nullopt, {}, true, QUrl::fromLocalFile(picture));
+        f->files.pick({picture});
         run(state->pickImageTask());
         fillSignUp(*state);
         state->setTermsAccepted(true);
@@ -421,61 +421,8 @@ private Q_SLOTS:
         QCOMPARE(gridhawk::accountNumberText(draw), text);
     }
 
-    void accountNumbersAreSixDigitsAndUnique()
-    {
-        QSet<QString> seen;
-        for (int i = 0; i < 200; ++i) {
-            QString number;
-            run([&]() -> QCoro::Task<> { number = co_await generateUniqueAccountNumber(f->documents, QString::number(i)); }());
-            QVERIFY(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$")).match(number).hasMatch());
-            QVERIFY(!seen.contains(number));
-            seen.insert(number);
-        }
-    }
-
-    void takenNumberIsDrawnAgain()
-    {
-        // Someone else claimed 123456 first; this user's claim on it is not the first.
-        f->documents.documents.insert(QStringLiteral("account_numbers/123456"),
-                                      {{QStringLiteral("claimants"), QVariantList{QStringLiteral("other-uid")}}});
-        QList<int> draws{23456, 23456, 554321};
-        setAccountNumberDraw([&draws] { return draws.takeFirst(); });
-        QString number;
-        run([&]() -> QCoro::Task<> { number = co_await generateUniqueAccountNumber(f->documents, QStringLiteral("me")); }());
-        QCOMPARE(number, QStringLiteral("654321"));
-        QVERIFY(draws.isEmpty());
-        QCOMPARE(f->documents.documents.value(QStringLiteral("account_numbers/123456")).value("claimants").toList().value(0),
-                 QVariant(QStringLiteral("other-uid")));
-        QCOMPARE(f->documents.documents.value(QStringLiteral("account_numbers/654321")).value("claimants").toList(),
-                 QVariantList{QStringLiteral("me")});
-    }
-
-    void twoSignUpsDrawingTheSameNumberGetDifferentOnes()
-    {
-        QList<int> draws{500000, 500000, 500001};
-        setAccountNumberDraw([&draws] { return draws.takeFirst(); });
-        QString first, second;
-        run([&]() -> QCoro::Task<> { first = co_await generateUniqueAccountNumber(f->documents, QStringLiteral("a")); }());
-        run([&]() -> QCoro::Task<> { second = co_await generateUniqueAccountNumber(f->documents, QStringLiteral("b")); }());
-        QCOMPARE(first, QStringLiteral("600000"));
-        QCOMPARE(second, QStringLiteral("600001"));
-    }
-
-    void endlessCollisionsFailInsteadOfLooping()
-    {
-        f->documents.documents.insert(QStringLiteral("account_numbers/100000"),
-                                      {{QStringLiteral("claimants"), QVariantList{QStringLiteral("other-uid")}}});
-        setAccountNumberDraw([] { return 0; });
-        bool threw = false;
-        run([&]() -> QCoro::Task<> {
-            try {
-                co_await generateUniqueAccountNumber(f->documents, QStringLiteral("me"), 5);
-            } catch (const cloud::CloudError&) {
-                threw = true;
-            }
-        }());
-        QVERIFY(threw);
-    }
+    // Reserving a free number is tested over the real back end, whose rules decide which claims
+    // hold (tst_account_local_cloud).
 
     // --- profile -------------------------------------------------------------------------
 
@@ -521,7 +468,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("new picture");
         file.close();
-        answerDialogs(*state, std::nullopt, {}, true, QUrl::fromLocalFile(picture));
+        f->files.pick({picture});
         run(state->pickImageTask());
         const QString url = QStringLiteral("memory:///avatars/") + uid + QStringLiteral(".jpg");
         QCOMPARE(state->uploadedAvatarUrl(), url);
@@ -532,6 +479,22 @@ private Q_SLOTS:
         f->storage.hook = [](const QString&, const QString&) { throw cloud::CloudError(QStringLiteral("quota exceeded")); };
         run(state->pickImageTask());
         QCOMPARE(noticeTexts(), QStringList{QStringLiteral("❌ Upload failed: quota exceeded")});
+    }
+
+    void pickerAsksForOnePictureAndReportsWhyItCouldNotOpen()
+    {
+        f->files.fail(QStringLiteral("The file dialog cannot be shown: module \"Qt.labs.folderlistmodel\" is not installed"));
+        run(state->pickImageTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("❌ The file dialog cannot be shown: module \"Qt.labs.folderlistmodel\" is not installed")});
+        QCOMPARE(state->pickedAvatarFile(), QString());
+        QCOMPARE(f->files.requests.size(), 1);
+        QVERIFY(!f->files.requests.first().multiple);
+        QCOMPARE(f->files.requests.first().nameFilters, QStringList{QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)")});
+
+        f->files.cancel();
+        run(state->pickImageTask());
+        QCOMPARE(state->pickedAvatarFile(), QString());
+        QCOMPARE(noticeTexts().size(), 1);
     }
 
     // --- password ------------------------------------------------------------------------
@@ -614,44 +577,8 @@ private Q_SLOTS:
 
     // --- deletion ------------------------------------------------------------------------
 
-    void deletionNeedsARecentSignInThenSucceeds()
-    {
-        // Signed in by an earlier run: this page knows no password to re-authenticate with.
-        const QString uid = f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"), QStringLiteral("machine-a"));
-        const QString sessionPath = QStringLiteral("users/") + uid + QStringLiteral("/sessions/s1");
-        f->documents.documents.insert(sessionPath, {{QStringLiteral("track"), QStringLiteral("Spa")}});
-        f->storage.files.insert(QStringLiteral("avatars/") + uid + QStringLiteral(".jpg"), "pic");
-        answerDialogs(*state, std::nullopt, {}, true);
-        QSignalSpy replaced(state.get(), &AccountPageState::pageReplaceRequested);
-
-        run(state->deleteAccountTask());
-        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("⚠️ Please re-login before deleting your account.")});
-        QVERIFY(console->contains(QStringLiteral("❌ Error deleting account: ")));
-        QVERIFY(f->documents.documents.contains(QStringLiteral("users/") + uid));
-        QVERIFY(f->documents.documents.contains(sessionPath));
-        QVERIFY(f->storage.files.contains(QStringLiteral("avatars/") + uid + QStringLiteral(".jpg")));
-        QVERIFY(state->signedIn());
-        QVERIFY(!state->isLoading());
-        QCOMPARE(replaced.count(), 0);
-
-        // A fresh sign-in on this page; by the time of the deletion it is old again.
-        run(state->logoutTask());
-        fillSignIn(*state, QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
-        run(state->submitFormTask());
-        QVERIFY(state->signedIn());
-        f->auth.signInTooOld = true;
-        notices->clear();
-
-        run(state->deleteAccountTask());
-        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
-        QVERIFY(!f->documents.documents.contains(QStringLiteral("users/") + uid));
-        QVERIFY(!f->documents.documents.contains(sessionPath));
-        QVERIFY(!f->storage.files.contains(QStringLiteral("avatars/") + uid + QStringLiteral(".jpg")));
-        QVERIFY(!f->auth.accounts.contains(QStringLiteral("ada@example.com")));
-        QVERIFY(!state->signedIn());
-        QCOMPARE(replaced.count(), 1);
-        QVERIFY(f->auth.calls.indexOf(QStringLiteral("reauthenticate")) < f->auth.calls.indexOf(QStringLiteral("deleteUser")));
-    }
+    // The refused and then successful deletion is tested over the real back end
+    // (tst_account_local_cloud); the cases below need failures only this fake can stage.
 
     void deletionWithRememberedPasswordAndMissingAvatar()
     {

@@ -8,7 +8,7 @@
 #include "platform/device/device_id.h"
 #include "platform/registry/platform_registry.h"
 #include "platform/settings/settings_store.h"
-#include "tests/account/memory_cloud.h"
+#include "tests/support/cloud_fixture.h"
 #include "tests/support/fake_device_id.h"
 
 #include <QCoro/QCoroTask>
@@ -90,23 +90,17 @@ private Q_SLOTS:
         QTemporaryDir dir;
         FileSettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
         KeychainCredentialStore store(m_service);
-        testing::MemoryCloudAuth auth;
-        testing::MemoryCloudDocuments documents;
-        testing::MemoryCloudStorage storage;
+        testing::CloudFixture cloud;  // registers the real local back end's services
         testing::FakeDeviceIdSource device;
         AppConfig config;
-        auto& registry = PlatformRegistry::instance();
-        registry.registerService(QString::fromLatin1(service::kCloudAuth), &auth);
-        registry.registerService(QString::fromLatin1(service::kCloudDocuments), &documents);
-        registry.registerService(QString::fromLatin1(service::kCloudStorage), &storage);
         setSettingsStore(&settings);
         setCredentialStore(&store);
         setDeviceIdSource(&device);
         setAppConfig(&config);
         const QString password = QStringLiteral("Keyring-Secret-42");
-        const QString uid = auth.addSignedInUser(QStringLiteral("ada@example.com"), password);
-        documents.documents.insert(QStringLiteral("users/") + uid, {{QStringLiteral("email"), QStringLiteral("ada@example.com")}});
-        QCoro::waitFor(auth.signOut());
+        const QString uid = cloud.signUp(QStringLiteral("ada@example.com"), password).uid;
+        cloud.seed(QStringLiteral("users/") + uid, {{QStringLiteral("email"), QStringLiteral("ada@example.com")}});
+        cloud.signOut();
 
         {
             AccountPageState page;
@@ -133,7 +127,6 @@ private Q_SLOTS:
             QVERIFY(page.rememberMe());
         }
         QCoro::waitFor(store.removeSecret(AccountPageState::credentialKey()));
-        registry.clear();
         setSettingsStore(nullptr);
         setCredentialStore(nullptr);
         setDeviceIdSource(nullptr);

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 namespace gridhawk::cloud::contract {
 
 namespace {
@@ -275,6 +277,56 @@ void CloudContractTest::writeFailures_data()
     QTest::newRow("field value inside an array")
         << "set" << "users/$me" << QVariantMap{{QStringLiteral("l"), QVariantList{FieldValue::serverTimestamp()}}} << "invalid-argument";
     QTest::newRow("quote in a field name") << "set" << "users/$me" << QVariantMap{{QStringLiteral("a\"b"), 1}} << "invalid-argument";
+    // A lone UTF-16 surrogate cannot be stored faithfully: two ids would meet in one document.
+    const QString high(QChar(0xD800));
+    const QString low(QChar(0xDC00));
+    QTest::newRow("lone high surrogate in an id") << "set" << "users/$me/sessions/a" + high << some << "invalid-argument";
+    QTest::newRow("lone low surrogate in an id") << "set" << "users/$me/sessions/a" + low << some << "invalid-argument";
+    QTest::newRow("surrogate before a separator") << "set" << "users/$me/sessions/" + high + "/laps/x" << some << "invalid-argument";
+    QTest::newRow("reversed surrogates in an id") << "get" << "users/$me/sessions/" + low + high << some << "invalid-argument";
+    QTest::newRow("lone surrogate in a field name") << "set" << "users/$me" << QVariantMap{{"a" + high, 1}} << "invalid-argument";
+    QTest::newRow("lone surrogate in a map key")
+        << "set" << "users/$me" << QVariantMap{{QStringLiteral("m"), QVariantMap{{low, 1}}}} << "invalid-argument";
+}
+
+void CloudContractTest::incrementStaysInRange_data()
+{
+    QTest::addColumn<QVariant>("start");
+    QTest::addColumn<QVariant>("step");
+    QTest::addColumn<QVariant>("result");  // invalid: refused with invalid-argument
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    QTest::newRow("up to the largest integer") << i64(max - 1) << i64(1) << i64(max);
+    QTest::newRow("past the largest integer") << i64(max) << i64(1) << QVariant();
+    QTest::newRow("down to the smallest integer") << i64(min + 1) << i64(-1) << i64(min);
+    QTest::newRow("past the smallest integer") << i64(min) << i64(-1) << QVariant();
+    QTest::newRow("a large step past the limit") << i64(2) << i64(max - 1) << QVariant();
+    QTest::newRow("a real past the largest real") << QVariant(1.7e308) << QVariant(1.7e308) << QVariant();
+    QTest::newRow("a real step on a large integer") << i64(max) << QVariant(1.0) << QVariant(9223372036854775808.0);
+}
+
+void CloudContractTest::incrementStaysInRange()
+{
+    QFETCH(QVariant, start);
+    QFETCH(QVariant, step);
+    QFETCH(QVariant, result);
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    CloudDocuments& docs = m_target->documents();
+    const QString path = QStringLiteral("users/") + alice.uid;
+    await(docs.set(path, {{QStringLiteral("n"), start}}));
+    const QVariant increment = step.metaType().id() == QMetaType::Double ? FieldValue::increment(step.toDouble())
+                                                                          : FieldValue::increment(step.toLongLong());
+    const QString error = failureOf(docs.update(path, {{QStringLiteral("n"), increment}}));
+    const QVariant stored = await(docs.get(path)).data.value(QStringLiteral("n"));
+    if (!result.isValid()) {
+        QVERIFY2(error.startsWith(QLatin1String("invalid-argument")), qPrintable(error));
+        QCOMPARE(stored.metaType().id(), start.metaType().id());
+        QCOMPARE(stored, start);  // the failed increment changed nothing
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(stored.metaType().id(), result.metaType().id());
+    QCOMPARE(stored, result);
 }
 
 void CloudContractTest::writeFailures()
@@ -406,6 +458,9 @@ void CloudContractTest::queries_data()
     QTest::newRow("equality on a timestamp") << "t" << QVariant(millis(2000)) << "" << 0 << QStringList{"c"};
     QTest::newRow("equality on a bool") << "flag" << QVariant(true) << "" << 0 << QStringList{"a"};
     QTest::newRow("no match") << "track" << QVariant(QStringLiteral("Suzuka")) << "t" << 10 << QStringList{};
+    // Field names starting with "$" are found by the names they were written with.
+    QTest::newRow("equality on a $ field") << "$n" << QVariant(2) << "" << 0 << QStringList{"e"};
+    QTest::newRow("order by a $ field") << "" << QVariant() << "$n" << 0 << QStringList{"a", "e", "c"};
 }
 
 void CloudContractTest::queries()
@@ -419,11 +474,13 @@ void CloudContractTest::queries()
     const QString sessions = QStringLiteral("users/") + alice.uid + QStringLiteral("/sessions");
     CloudDocuments& docs = m_target->documents();
     auto put = [&](const QString& id, const QVariantMap& data) { await(docs.set(sessions + QLatin1Char('/') + id, data)); };
-    put(QStringLiteral("a"), {{QStringLiteral("track"), QStringLiteral("Spa")}, {QStringLiteral("t"), millis(1000)}, {QStringLiteral("flag"), true}});
-    put(QStringLiteral("b"), {{QStringLiteral("track"), QStringLiteral("Spa")}, {QStringLiteral("t"), millis(3000)}, {QStringLiteral("flag"), 1}});
-    put(QStringLiteral("c"), {{QStringLiteral("track"), QStringLiteral("Monza")}, {QStringLiteral("t"), millis(2000)}});
-    put(QStringLiteral("d"), {{QStringLiteral("track"), QStringLiteral("Spa")}});
-    put(QStringLiteral("e"), {{QStringLiteral("track"), 1}, {QStringLiteral("t"), millis(4000)}});
+    put(QStringLiteral("a"), {{QStringLiteral("track"), QStringLiteral("Spa")}, {QStringLiteral("t"), millis(1000)}, {QStringLiteral("flag"), true},
+                              {QStringLiteral("$n"), 3}});
+    put(QStringLiteral("b"), {{QStringLiteral("track"), QStringLiteral("Spa")}, {QStringLiteral("t"), millis(3000)}, {QStringLiteral("flag"), 1},
+                              {QStringLiteral("n"), 2}});
+    put(QStringLiteral("c"), {{QStringLiteral("track"), QStringLiteral("Monza")}, {QStringLiteral("t"), millis(2000)}, {QStringLiteral("$n"), 1}});
+    put(QStringLiteral("d"), {{QStringLiteral("track"), QStringLiteral("Spa")}, {QStringLiteral("$$n"), 2}});
+    put(QStringLiteral("e"), {{QStringLiteral("track"), 1}, {QStringLiteral("t"), millis(4000)}, {QStringLiteral("$n"), 2}});
     // Another user's collection of the same name is not part of the result.
     await(docs.set(QStringLiteral("users/") + alice.uid + QStringLiteral("/other/a"), {{QStringLiteral("t"), millis(9000)}}));
 
@@ -553,6 +610,7 @@ struct RuleContext {
     CloudTarget& target;
     QString alice;  // owner of everything prepared
     QString bob;    // a signed-in stranger
+    QDateTime now;  // the back end's clock
 };
 
 using RuleAction = std::function<QCoro::Task<>(RuleContext&)>;
@@ -595,6 +653,16 @@ QCoro::Task<> queryDocs(CloudTarget& t, const QString& path)
     const Query query{path, {}, {}, {}, 0};
     return discard(t.documents().query(query));
 }
+QCoro::Task<> queryWhere(CloudTarget& t, const QString& path, const QString& field, const QVariant& equals)
+{
+    const Query query{path, field, equals, {}, 0};
+    return discard(t.documents().query(query));
+}
+QCoro::Task<> queryOrdered(CloudTarget& t, const QString& path, const QString& field)
+{
+    const Query query{path, {}, {}, field, 0};
+    return discard(t.documents().query(query));
+}
 QCoro::Task<> putBytes(CloudTarget& t, const QString& path)
 {
     return t.storage().putBytes(path, QByteArray("jpeg"));
@@ -616,18 +684,82 @@ QCoro::Task<> both(std::function<QCoro::Task<>()> first, std::function<QCoro::Ta
     co_await std::move(two);
 }
 
-QVariantMap launchRecord(const QVariant& count)
-{
-    return {{QStringLiteral("deviceId"), QStringLiteral("dev-1")}, {QStringLiteral("lastLaunch"), FieldValue::serverTimestamp()},
-            {QStringLiteral("launchCount"), count}, {QStringLiteral("platform"), QStringLiteral("windows")}};
-}
-
 QVariantMap by(const QString& uid, const QString& text = QStringLiteral("hi"))
 {
     return {{QStringLiteral("userId"), uid}, {QStringLiteral("text"), text}};
 }
 
 const QString U = QStringLiteral("users/");
+
+// Alice's listing: an integer beyond 2^53 and a small one, whose kinds a like must not change.
+QVariantMap preparedListing(const QString& alice)
+{
+    return {{QStringLiteral("userId"), alice}, {QStringLiteral("title"), QStringLiteral("rig")},
+            {QStringLiteral("likes"), QVariantList{QStringLiteral("carol")}},
+            {QStringLiteral("rank"), i64(9007199254740993LL)}, {QStringLiteral("stock"), i64(5)}};
+}
+
+QVariantMap launchRecord(const QVariant& count)
+{
+    return {{QStringLiteral("deviceId"), QStringLiteral("dev-1")}, {QStringLiteral("lastLaunch"), FieldValue::serverTimestamp()},
+            {QStringLiteral("launchCount"), count}, {QStringLiteral("platform"), QStringLiteral("windows")}};
+}
+
+QVariantMap launchRecordWith(const QString& field, const QVariant& value)
+{
+    QVariantMap record = launchRecord(FieldValue::increment(qint64(1)));
+    record.insert(field, value);
+    return record;
+}
+
+// Alice's listing as prepared, with one change.
+QVariantMap listingWith(const RuleContext& c, const QString& field, const QVariant& value)
+{
+    QVariantMap listing = preparedListing(c.alice);
+    listing.insert(field, value);
+    return listing;
+}
+
+QCoro::Task<> signInAlice(CloudTarget& t)
+{
+    return discard(t.auth().signIn(QStringLiteral("alice@example.com"), kPassword));
+}
+
+// Runs `action` as Alice, the owner of everything prepared.
+QCoro::Task<> asAlice(RuleContext& c, std::function<QCoro::Task<>()> action)
+{
+    return both([&c] { return signInAlice(c.target); }, std::move(action));
+}
+
+// A text of `count` characters; every tenth one lies outside the basic plane (two UTF-16 units).
+QString textOf(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += i % 10 == 9 ? QStringLiteral("🏁") : QStringLiteral("a");
+    return text;
+}
+
+QVariantMap report(int nameLength, int titleLength, int messageLength)
+{
+    return {{QStringLiteral("name"), textOf(nameLength)}, {QStringLiteral("title"), textOf(titleLength)},
+            {QStringLiteral("message"), textOf(messageLength)}, {QStringLiteral("timestamp"), FieldValue::serverTimestamp()}};
+}
+
+QVariantMap chatMessage(const QString& uid, int length)
+{
+    return {{QStringLiteral("message"), textOf(length)}, {QStringLiteral("gifUrl"), QString()}, {QStringLiteral("userId"), uid},
+            {QStringLiteral("username"), QStringLiteral("Bob")}, {QStringLiteral("timestamp"), FieldValue::serverTimestamp()}};
+}
+
+// A listing of Bob's that expires `ms` after the back end's time.
+QVariantMap listingExpiringIn(const RuleContext& c, qint64 ms)
+{
+    return {{QStringLiteral("userId"), c.bob}, {QStringLiteral("title"), QStringLiteral("pedals")},
+            {QStringLiteral("timestamp"), FieldValue::serverTimestamp()}, {QStringLiteral("expireAt"), c.now.addMSecs(ms)}};
+}
+
+constexpr qint64 kListingLifeMs = 30LL * 24 * 3600 * 1000 + 60 * 1000;  // 30 days and a minute
 
 QVariantMap likeBy(const QString& uid)
 {
@@ -711,6 +843,117 @@ const QList<RuleCase>& refusedCases()
         {"upload another's promo banner", false, [](RuleContext& c) { return putBytes(c.target, "promo_banners/" + c.alice + ".jpg"); }},
         {"upload an avatar of another name", false, [](RuleContext& c) { return putBytes(c.target, "avatars/" + c.bob + ".png"); }},
         {"upload to a folder with no rule", false, [](RuleContext& c) { return putBytes(c.target, "misc/" + c.bob + ".jpg"); }},
+        // Other users' private fields cannot be probed through the order or a filter of a query.
+        {"filter users on e-mail", false, [](RuleContext& c) { return queryWhere(c.target, "users", "email", "alice@example.com"); }},
+        {"filter users on account number", false, [](RuleContext& c) { return queryWhere(c.target, "users", "accountNumber", "123456"); }},
+        {"order users by e-mail signed out", true, [](RuleContext& c) { return queryOrdered(c.target, "users", "email"); }},
+        {"order users by phone", false, [](RuleContext& c) { return queryOrdered(c.target, "users", "phone"); }},
+        {"order users by device", false, [](RuleContext& c) { return queryOrdered(c.target, "users", "activeDeviceId"); }},
+        {"order users by last seen", false, [](RuleContext& c) { return queryOrdered(c.target, "users", "lastSeen"); }},
+        // Account numbers: nobody lists them or reads another's claim, and a claim never moves.
+        {"list account numbers", false, [](RuleContext& c) { return queryDocs(c.target, "account_numbers"); }},
+        {"read another's account number claim", false, [](RuleContext& c) { return getDoc(c.target, "account_numbers/123456"); }},
+        {"claim another's account number with a plain set", false,
+         [](RuleContext& c) { return setDoc(c.target, "account_numbers/123456", {{"claimants", QVariantList{c.bob}}}); }},
+        {"join another's account number claim", false,
+         [](RuleContext& c) { return setDoc(c.target, "account_numbers/123456", {{"claimants", FieldValue::arrayUnion({c.bob})}}, true); }},
+        {"claim an account number with extra fields", false,
+         [](RuleContext& c) { return setDoc(c.target, "account_numbers/222222", {{"claimants", QVariantList{c.bob}}, {"note", "x"}}); }},
+        {"user document with an unclaimed account number", false,
+         [](RuleContext& c) { return setDoc(c.target, U + c.bob, {{"firstName", "Bob"}, {"accountNumber", "999999"}}); }},
+        {"user document showing another's account number", false,
+         [](RuleContext& c) { return setDoc(c.target, U + c.bob, {{"firstName", "Bob"}, {"accountNumber", "123456"}}); }},
+        {"account number as a number", false,
+         [](RuleContext& c) {
+             return both([&c] { return setDoc(c.target, "account_numbers/777777", {{"claimants", FieldValue::arrayUnion({c.bob})}}, true); },
+                         [&c] { return setDoc(c.target, U + c.bob, {{"accountNumber", 777777}}); });
+         }},
+        // Chat uploads live in their owner's folder.
+        {"chat upload outside one's folder", false, [](RuleContext& c) { return putBytes(c.target, "world_chat_uploads/1700000000000_a.pdf"); }},
+        {"replace another's chat upload", false,
+         [](RuleContext& c) { return putBytes(c.target, "world_chat_uploads/" + c.alice + "/1700000000000_a.pdf"); }},
+        {"delete another's chat upload", false,
+         [](RuleContext& c) { return removeFile(c.target, "world_chat_uploads/" + c.alice + "/1700000000000_a.pdf"); }},
+        {"delete another's listing picture", false, [](RuleContext& c) { return removeFile(c.target, "marketplace/" + c.alice + "/1_0.jpg"); }},
+        {"delete another's paint picture", false, [](RuleContext& c) { return removeFile(c.target, "paint_submissions/" + c.alice + "/1_0.jpg"); }},
+        {"delete another's promo avatar", false, [](RuleContext& c) { return removeFile(c.target, "promo_avatars/" + c.alice + ".jpg"); }},
+        {"delete another's promo banner", false, [](RuleContext& c) { return removeFile(c.target, "promo_banners/" + c.alice + ".jpg"); }},
+        // Likes: everyone, the author too, adds or removes only their own uid.
+        {"new listing liked by others", false,
+         [](RuleContext& c) { return addDoc(c.target, "marketplace", {{"userId", c.bob}, {"likes", QVariantList{c.alice}}}); }},
+        {"new post with a likes text", false, [](RuleContext& c) { return addDoc(c.target, "paint_submissions", {{"userId", c.bob}, {"likes", "x"}}); }},
+        {"author adds another's like", false,
+         [](RuleContext& c) { return asAlice(c, [&c] { return updateDoc(c.target, "marketplace/l1", {{"likes", FieldValue::arrayUnion({c.bob})}}); }); }},
+        {"author removes another's like", false,
+         [](RuleContext& c) { return asAlice(c, [&c] { return updateDoc(c.target, "marketplace/l1", {{"likes", FieldValue::arrayRemove({"carol"})}}); }); }},
+        {"author clears the likes", false,
+         [](RuleContext& c) { return asAlice(c, [&c] { return updateDoc(c.target, "marketplace/l1", {{"likes", FieldValue::deleteField()}}); }); }},
+        {"author gives the post to another user", false,
+         [](RuleContext& c) { return asAlice(c, [&c] { return updateDoc(c.target, "paint_submissions/p1", {{"userId", c.bob}}); }); }},
+        // A like leaves every other field as it was, kind included.
+        {"like that turns an integer into a real", false,
+         [](RuleContext& c) {
+             QVariantMap listing = listingWith(c, "stock", 5.0);
+             listing.insert("likes", QVariantList{"carol", c.bob});
+             return setDoc(c.target, "marketplace/l1", listing);
+         }},
+        {"like that rounds a large integer", false,
+         [](RuleContext& c) {
+             QVariantMap listing = listingWith(c, "rank", 9007199254740992.0);
+             listing.insert("likes", QVariantList{"carol", c.bob});
+             return setDoc(c.target, "marketplace/l1", listing);
+         }},
+        // Launch records: the server's time and the record's own id.
+        {"launch record, text lastLaunch", true,
+         [](RuleContext& c) { return setDoc(c.target, "anonymous_devices/dev-1", launchRecordWith("lastLaunch", "9999-12-31"), true); }},
+        {"launch record, far-future lastLaunch", true,
+         [](RuleContext& c) {
+             return setDoc(c.target, "anonymous_devices/dev-1", launchRecordWith("lastLaunch", QDateTime(QDate(9999, 12, 31), QTime(0, 0))), true);
+         }},
+        {"launch record, another deviceId", true,
+         [](RuleContext& c) { return setDoc(c.target, "anonymous_devices/dev-1", launchRecordWith("deviceId", "dev-2"), true); }},
+        {"launch record, deviceId as server time", true,
+         [](RuleContext& c) { return setDoc(c.target, "anonymous_devices/dev-1", launchRecordWith("deviceId", FieldValue::serverTimestamp()), true); }},
+        {"launch record, platform as server time", true,
+         [](RuleContext& c) { return setDoc(c.target, "anonymous_devices/dev-1", launchRecordWith("platform", FieldValue::serverTimestamp()), true); }},
+        // Community boards other than the world chat need a signed-in reader.
+        {"query listings signed out", true, [](RuleContext& c) { return queryDocs(c.target, "marketplace"); }},
+        {"read a listing signed out", true, [](RuleContext& c) { return getDoc(c.target, "marketplace/l1"); }},
+        {"query paint posts signed out", true, [](RuleContext& c) { return queryDocs(c.target, "paint_submissions"); }},
+        {"read paint comments signed out", true, [](RuleContext& c) { return queryDocs(c.target, "paint_submissions/p1/comments"); }},
+        {"read a listing comment signed out", true, [](RuleContext& c) { return getDoc(c.target, "marketplace/l1/comments/c1"); }},
+        {"listing expiring after 30 days and a minute", false,
+         [](RuleContext& c) { return addDoc(c.target, "marketplace", listingExpiringIn(c, kListingLifeMs + 1)); }},
+        {"listing extended past 30 days and a minute", false,
+         [](RuleContext& c) {
+             return asAlice(c, [&c] { return updateDoc(c.target, "marketplace/l1", {{"expireAt", c.now.addMSecs(kListingLifeMs + 1000)}}); });
+         }},
+        {"listing expiry as text", false,
+         [](RuleContext& c) {
+             QVariantMap listing = listingExpiringIn(c, 0);
+             listing.insert("expireAt", "never");
+             return addDoc(c.target, "marketplace", listing);
+         }},
+        {"delete another's comment on another's post", false,
+         [](RuleContext& c) {
+             return both([&c] { return discard(c.target.auth().createUser(QStringLiteral("carol@example.com"), kPassword)); },
+                         [&c] { return removeDoc(c.target, "paint_submissions/p1/comments/c2"); });
+         }},
+        // Length limits of texts users type.
+        {"chat message over 2000 characters", false, [](RuleContext& c) { return addDoc(c.target, "world_chat_messages", chatMessage(c.bob, 2001)); }},
+        {"bug report name over 100 characters", true, [](RuleContext& c) { return addDoc(c.target, "bug_reports", report(101, 1, 1)); }},
+        {"bug report title over 200 characters", true, [](RuleContext& c) { return addDoc(c.target, "bug_reports", report(1, 201, 1)); }},
+        {"bug report message over 5000 characters", true, [](RuleContext& c) { return addDoc(c.target, "bug_reports", report(1, 1, 5001)); }},
+        {"feature request name over 100 characters", false, [](RuleContext& c) { return addDoc(c.target, "feature_requests", report(101, 1, 1)); }},
+        {"feature request title over 200 characters", false, [](RuleContext& c) { return addDoc(c.target, "feature_requests", report(1, 201, 1)); }},
+        {"feature request message over 5000 characters", false,
+         [](RuleContext& c) { return addDoc(c.target, "feature_requests", report(1, 1, 5001)); }},
+        {"bug report message not a text", true,
+         [](RuleContext& c) {
+             QVariantMap data = report(1, 1, 1);
+             data.insert("message", QVariantList{textOf(5000), textOf(5000)});
+             return addDoc(c.target, "bug_reports", data);
+         }},
     };
     return cases;
 }
@@ -738,10 +981,81 @@ const QList<RuleCase>& allowedCases()
         {"bug report signed out", true, [](RuleContext& c) { return addDoc(c.target, "bug_reports", {{"title", "crash"}}); }},
         {"feature request", false, [](RuleContext& c) { return addDoc(c.target, "feature_requests", {{"title", "more"}}); }},
         {"launch record signed out", true,
-         [](RuleContext& c) { return setDoc(c.target, "anonymous_devices/dev-2", launchRecord(FieldValue::increment(qint64(1))), true); }},
+         [](RuleContext& c) { return setDoc(c.target, "anonymous_devices/dev-2", launchRecordWith("deviceId", "dev-2"), true); }},
         {"claim an account number", false,
          [](RuleContext& c) { return setDoc(c.target, "account_numbers/777777", {{"claimants", FieldValue::arrayUnion({c.bob})}}, true); }},
-        {"read a claimed account number", false, [](RuleContext& c) { return getDoc(c.target, "account_numbers/123456"); }},
+        {"claim an account number again, read it and show it", false,
+         [](RuleContext& c) {
+             auto claim = [&c] { return setDoc(c.target, "account_numbers/777777", {{"claimants", FieldValue::arrayUnion({c.bob})}}, true); };
+             return both([&c, claim] { return both(claim, claim); },
+                         [&c] {
+                             return both([&c] { return getDoc(c.target, "account_numbers/777777"); },
+                                         [&c] { return setDoc(c.target, U + c.bob, {{"firstName", "Bob"}, {"accountNumber", "777777"}}); });
+                         });
+         }},
+        {"claim an account number with a plain set", false,
+         [](RuleContext& c) { return setDoc(c.target, "account_numbers/888888", {{"claimants", QVariantList{c.bob}}}); }},
+        {"query users by first name", false, [](RuleContext& c) { return queryWhere(c.target, "users", "firstName", "Alice"); }},
+        {"order users by last name signed out", true, [](RuleContext& c) { return queryOrdered(c.target, "users", "lastName"); }},
+        {"query own sessions by a private field", false,
+         [](RuleContext& c) { return queryWhere(c.target, U + c.bob + "/sessions", "trackName", "Spa"); }},
+        {"own session added and read", false,
+         [](RuleContext& c) {
+             return both([&c] { return setDoc(c.target, U + c.bob + "/sessions/s9", {{"trackName", "Spa"}}); },
+                         [&c] { return getDoc(c.target, U + c.bob + "/sessions/s9"); });
+         }},
+        {"new listing liked by its author", false,
+         [](RuleContext& c) { return addDoc(c.target, "marketplace", {{"userId", c.bob}, {"likes", QVariantList{c.bob}}}); }},
+        {"author likes their own listing", false,
+         [](RuleContext& c) { return asAlice(c, [&c] { return updateDoc(c.target, "marketplace/l1", likeBy(c.alice)); }); }},
+        {"author edits a liked listing", false,
+         [](RuleContext& c) { return asAlice(c, [&c] { return updateDoc(c.target, "marketplace/l1", {{"title", "rig v2"}}); }); }},
+        {"like that restates every field", false,
+         [](RuleContext& c) {
+             QVariantMap listing = preparedListing(c.alice);
+             listing.insert("likes", QVariantList{"carol", c.bob});
+             return setDoc(c.target, "marketplace/l1", listing);
+         }},
+        {"owner deletes another's comment under their post", false,
+         [](RuleContext& c) { return asAlice(c, [&c] { return removeDoc(c.target, "paint_submissions/p1/comments/c2"); }); }},
+        {"owner deletes a listing with its comments", false,
+         [](RuleContext& c) {
+             return asAlice(c, [&c] {
+                 return both([&c] { return removeDoc(c.target, "marketplace/l1/comments/c2"); },
+                             [&c] { return both([&c] { return removeDoc(c.target, "marketplace/l1/comments/c1"); },
+                                                [&c] { return removeDoc(c.target, "marketplace/l1"); }); });
+             });
+         }},
+        {"commenter deletes their own comment", false, [](RuleContext& c) { return removeDoc(c.target, "paint_submissions/p1/comments/c2"); }},
+        {"read listings and comments", false,
+         [](RuleContext& c) {
+             return both([&c] { return queryDocs(c.target, "marketplace"); }, [&c] { return getDoc(c.target, "paint_submissions/p1/comments/c1"); });
+         }},
+        {"listing expiring in 30 days and a minute", false,
+         [](RuleContext& c) { return addDoc(c.target, "marketplace", listingExpiringIn(c, kListingLifeMs)); }},
+        {"chat message of 2000 characters", false, [](RuleContext& c) { return addDoc(c.target, "world_chat_messages", chatMessage(c.bob, 2000)); }},
+        {"bug report at every limit signed out", true, [](RuleContext& c) { return addDoc(c.target, "bug_reports", report(100, 200, 5000)); }},
+        {"feature request at every limit", false, [](RuleContext& c) { return addDoc(c.target, "feature_requests", report(100, 200, 5000)); }},
+        {"own chat upload replaced and deleted", false,
+         [](RuleContext& c) {
+             const QString path = "world_chat_uploads/" + c.bob + "/1700000000000_a.pdf";
+             return both([&c, path] { return both([&c, path] { return putBytes(c.target, path); }, [&c, path] { return putBytes(c.target, path); }); },
+                         [&c, path] { return removeFile(c.target, path); });
+         }},
+        {"own promo files deleted", false,
+         [](RuleContext& c) {
+             return both([&c] { return both([&c] { return putBytes(c.target, "promo_avatars/" + c.bob + ".jpg"); },
+                                            [&c] { return removeFile(c.target, "promo_avatars/" + c.bob + ".jpg"); }); },
+                         [&c] { return both([&c] { return putBytes(c.target, "promo_banners/" + c.bob + ".jpg"); },
+                                            [&c] { return removeFile(c.target, "promo_banners/" + c.bob + ".jpg"); }); });
+         }},
+        {"own listing and paint pictures deleted", false,
+         [](RuleContext& c) {
+             return both([&c] { return both([&c] { return putBytes(c.target, "marketplace/" + c.bob + "/1_0.jpg"); },
+                                            [&c] { return removeFile(c.target, "marketplace/" + c.bob + "/1_0.jpg"); }); },
+                         [&c] { return both([&c] { return putBytes(c.target, "paint_submissions/" + c.bob + "/1_0.jpg"); },
+                                            [&c] { return removeFile(c.target, "paint_submissions/" + c.bob + "/1_0.jpg"); }); });
+         }},
         {"read app settings signed out", true, [](RuleContext& c) { return getDoc(c.target, "app_settings/windows"); }},
         {"own avatar", false, [](RuleContext& c) { return putBytes(c.target, "avatars/" + c.bob + ".jpg"); }},
         {"own listing picture", false, [](RuleContext& c) { return putBytes(c.target, "marketplace/" + c.bob + "/1/a.jpg"); }},
@@ -751,11 +1065,17 @@ const QList<RuleCase>& allowedCases()
              return both([&c] { return putBytes(c.target, "promo_avatars/" + c.bob + ".jpg"); },
                          [&c] { return putBytes(c.target, "promo_banners/" + c.bob + ".jpg"); });
          }},
-        {"chat upload", false, [](RuleContext& c) { return putBytes(c.target, "world_chat_uploads/1700000000000_a.pdf"); }},
+        {"chat upload", false, [](RuleContext& c) { return putBytes(c.target, "world_chat_uploads/" + c.bob + "/1700000000000_a.pdf"); }},
         {"another's avatar address signed out", true,
          [](RuleContext& c) { return urlOf(c.target, "avatars/" + c.alice + ".jpg"); }},
     };
     return cases;
+}
+
+QStringList aliceFiles(const QString& alice)
+{
+    return {"avatars/" + alice + ".jpg", "world_chat_uploads/" + alice + "/1700000000000_a.pdf", "marketplace/" + alice + "/1_0.jpg",
+            "paint_submissions/" + alice + "/1_0.jpg", "promo_avatars/" + alice + ".jpg", "promo_banners/" + alice + ".jpg"};
 }
 
 void addRuleRows(const QList<RuleCase>& cases)
@@ -772,22 +1092,26 @@ void CloudContractTest::prepareCommunity()
 {
     CloudDocuments& docs = m_target->documents();
     m_alice = signUp(QStringLiteral("alice@example.com")).uid;
+    m_target->seed("account_numbers/123456", {{"claimants", QVariantList{m_alice}}});
     await(docs.set(U + m_alice, {{"firstName", "Alice"}, {"lastName", "Smith"}, {"avatar", ""}, {"email", "alice@example.com"},
-                                 {"phone", "555"}, {"activeDeviceId", "dev-a"}, {"accountNumber", "123456"}}));
+                                 {"phone", "555"}, {"activeDeviceId", "dev-a"}, {"accountNumber", "123456"},
+                                 {"lastSeen", m_clock->now()}}));
     await(docs.set(U + m_alice + "/sessions/s1", {{"trackName", "Spa"}}));
     await(docs.set("world_chat_messages/m1", by(m_alice)));
-    await(docs.set("marketplace/l1", {{"userId", m_alice}, {"title", "rig"}, {"likes", QVariantList{"carol"}}}));
+    m_target->seed("marketplace/l1", preparedListing(m_alice));  // liked by a user who has since gone
     await(docs.set("marketplace/l1/comments/c1", by(m_alice)));
     await(docs.set("paint_submissions/p1", {{"userId", m_alice}, {"title", "livery"}}));
     await(docs.set("paint_submissions/p1/comments/c1", by(m_alice)));
     await(docs.add("bug_reports", {{"title", "x"}}));
-    await(m_target->storage().putBytes("avatars/" + m_alice + ".jpg", "jpeg"));
+    for (const QString& file : aliceFiles(m_alice))
+        await(m_target->storage().putBytes(file, "jpeg"));
     m_target->seed("bug_reports/r1", {{"title", "crash"}});
     m_target->seed("feature_requests/f1", {{"title", "more"}});
     m_target->seed("app_settings/windows", {{"latest_version", "1.5.5.2"}});
     m_target->seed("anonymous_devices/dev-1", {{"deviceId", "dev-1"}, {"launchCount", 1}});
-    m_target->seed("account_numbers/123456", {{"claimants", QVariantList{m_alice}}});
     m_bob = signUp(QStringLiteral("bob@example.com")).uid;
+    await(docs.set("paint_submissions/p1/comments/c2", by(m_bob, "nice")));
+    await(docs.set("marketplace/l1/comments/c2", by(m_bob, "price?")));
 }
 
 void CloudContractTest::accessRefused_data()
@@ -802,7 +1126,7 @@ void CloudContractTest::accessRefused()
     prepareCommunity();
     if (rule.signedOut)
         await(m_target->auth().signOut());
-    RuleContext context{*m_target, m_alice, m_bob};
+    RuleContext context{*m_target, m_alice, m_bob, m_clock->now()};
     const QString error = failureOf(rule.action(context));
     QVERIFY2(error.startsWith(QLatin1String("permission-denied")), qPrintable(QStringLiteral("got \"%1\"").arg(error)));
 
@@ -813,11 +1137,17 @@ void CloudContractTest::accessRefused()
     QCOMPARE(await(docs.get(U + m_alice)).data.value("phone"), QVariant("555"));
     QVERIFY(await(docs.get(U + m_alice + "/sessions/s1")).exists);
     QCOMPARE(await(docs.get("world_chat_messages/m1")).data, by(m_alice));
-    QCOMPARE(await(docs.get("marketplace/l1")).data.value("likes").toList(), QVariantList{"carol"});
-    QCOMPARE(await(docs.get("paint_submissions/p1")).data.value("title"), QVariant("livery"));
+    const QVariantMap listing = await(docs.get("marketplace/l1")).data;
+    QCOMPARE(listing, preparedListing(m_alice));
+    QCOMPARE(listing.value("stock").metaType().id(), int(QMetaType::LongLong));
+    QCOMPARE(listing.value("rank").toLongLong(), 9007199254740993LL);
+    QCOMPARE(await(docs.get("paint_submissions/p1")).data, (QVariantMap{{"userId", m_alice}, {"title", "livery"}}));
     QVERIFY(await(docs.get("paint_submissions/p1/comments/c1")).exists);
+    QVERIFY(await(docs.get("paint_submissions/p1/comments/c2")).exists);
+    QCOMPARE(await(docs.get("account_numbers/123456")).data, (QVariantMap{{"claimants", QVariantList{m_alice}}}));
     QCOMPARE(await(docs.get("app_settings/windows")).data.value("latest_version"), QVariant("1.5.5.2"));
-    QCOMPARE(failureOf(m_target->storage().downloadUrl("avatars/" + m_alice + ".jpg")), QString());
+    for (const QString& file : aliceFiles(m_alice))
+        QCOMPARE(failureOf(m_target->storage().downloadUrl(file)), QString());
 }
 
 void CloudContractTest::accessAllowed_data()
@@ -832,7 +1162,7 @@ void CloudContractTest::accessAllowed()
     prepareCommunity();
     if (rule.signedOut)
         await(m_target->auth().signOut());
-    RuleContext context{*m_target, m_alice, m_bob};
+    RuleContext context{*m_target, m_alice, m_bob, m_clock->now()};
     const QString error = failureOf(rule.action(context));
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -899,6 +1229,8 @@ void CloudContractTest::storagePathsAreChecked_data()
     QTest::newRow("drive") << "world_chat_uploads/C:/a.txt";
     QTest::newRow("folder only") << "world_chat_uploads/";
     QTest::newRow("empty") << "";
+    QTest::newRow("lone surrogate") << "world_chat_uploads/a" + QString(QChar(0xD800)) + "/b.txt";
+    QTest::newRow("lone surrogate in the name") << "world_chat_uploads/x/b" + QString(QChar(0xDFFF)) + ".txt";
 }
 
 void CloudContractTest::storagePathsAreChecked()

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void documentLifecycle();
     void writeFailures_data();
     void writeFailures();
+    void incrementStaysInRange_data();
+    void incrementStaysInRange();
     void valueKindsRoundTrip_data();
     void valueKindsRoundTrip();
     void fieldValues();

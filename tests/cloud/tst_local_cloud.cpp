@@ -49,6 +49,27 @@ QString failureOf(QCoro::Task<T>&& task)
     return {};
 }
 
+// The reset code of the newest mail in the outbox (mail names start with their time).
+QString newestResetCode(const QString& outboxDir)
+{
+    const QDir outbox(outboxDir);
+    const QStringList mails = outbox.entryList(QDir::Files, QDir::Name);
+    if (mails.isEmpty())
+        return {};
+    QFile file(outbox.filePath(mails.last()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QRegularExpression(QStringLiteral("reset code is: (\\w+)")).match(QString::fromUtf8(file.readAll())).captured(1);
+}
+
+int indexCount(const QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
 local::LocalCloudOptions optionsFor(const QString& dir, Clock* clock = nullptr)
 {
     local::LocalCloudOptions options;
@@ -189,6 +210,74 @@ private Q_SLOTS:
         QVERIFY(second.open(QIODevice::ReadOnly));
         const QString late = QRegularExpression(QStringLiteral("reset code is: (\\w+)")).match(QString::fromUtf8(second.readAll())).captured(1);
         QVERIFY(failureOf(auth->confirmPasswordReset(late, QStringLiteral("new-pass-3"))).contains(QLatin1String("invalid-action-code")));
+    }
+
+    // Setting a password, by a reset code or by a change, voids every code still out.
+    void newPasswordVoidsOutstandingResetCodes()
+    {
+        testing::ManualClock clock;
+        testing::CloudFixture cloud(&clock);
+        cloud.signUp(QStringLiteral("racer@example.com"));
+        cloud.signOut();
+        auto* auth = cloud.backend().localAuth();
+        const QString outbox = cloud.backend().outboxDir();
+        awaitTask(cloud.auth().sendPasswordResetEmail(QStringLiteral("racer@example.com")));
+        const QString first = newestResetCode(outbox);
+        clock.advance(1000);
+        awaitTask(cloud.auth().sendPasswordResetEmail(QStringLiteral("racer@example.com")));
+        const QString second = newestResetCode(outbox);
+        QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
+        awaitTask(auth->confirmPasswordReset(second, QStringLiteral("new-pass-1")));
+        QVERIFY(failureOf(auth->confirmPasswordReset(first, QStringLiteral("old-thief-1"))).contains(QLatin1String("invalid-action-code")));
+
+        clock.advance(1000);
+        awaitTask(cloud.auth().sendPasswordResetEmail(QStringLiteral("racer@example.com")));
+        const QString third = newestResetCode(outbox);
+        QVERIFY(third != second);
+        cloud.signInAs(QStringLiteral("racer@example.com"), QStringLiteral("new-pass-1"));
+        awaitTask(cloud.auth().updatePassword(QStringLiteral("new-pass-2")));
+        QVERIFY(failureOf(auth->confirmPasswordReset(third, QStringLiteral("old-thief-2"))).contains(QLatin1String("invalid-action-code")));
+        cloud.signOut();
+        awaitTask(cloud.auth().signIn(QStringLiteral("racer@example.com"), QStringLiteral("new-pass-2")));
+    }
+
+    // Queries never add schema: only the fields the program orders by have indexes, and an
+    // index left by an older version for any other field goes at the next open.
+    void queriesCreateNoIndexes()
+    {
+        QTemporaryDir dir;
+        testing::ManualClock clock;
+        {
+            local::LocalCloudBackend backend(optionsFor(dir.path(), &clock));
+            backend.open();
+            const int atOpen = indexCount(backend.database());
+            const QString uid = awaitTask(backend.auth()->createUser(QStringLiteral("a@example.com"), QStringLiteral("pass-word-1"))).uid;
+            const QString sessions = QStringLiteral("users/") + uid + QStringLiteral("/sessions");
+            awaitTask(backend.documents()->set(sessions + QStringLiteral("/s1"), {{QStringLiteral("f3"), 1}, {QStringLiteral("timestamp"), clock.now()}}));
+            for (int i = 0; i < 40; ++i)
+                awaitTask(backend.documents()->query({sessions, {}, {}, QStringLiteral("f%1").arg(i), 0}));
+            awaitTask(backend.auth()->signOut());
+            awaitTask(backend.documents()->query({QStringLiteral("world_chat_messages"), {}, {}, QStringLiteral("made-up"), 0}));
+            QCOMPARE(indexCount(backend.database()), atOpen);
+
+            // The feeds' order has its index.
+            QSqlQuery plan(backend.database());
+            QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT path FROM documents WHERE collection = 'x' ORDER BY %1 DESC")
+                                  .arg(backend.orderKeyFor(QStringLiteral("$.\"timestamp\"")))));
+            QString details;
+            while (plan.next())
+                details += plan.value(3).toString() + QLatin1Char('\n');
+            QVERIFY2(details.contains(QLatin1String("documents_order_")), qPrintable(details));
+
+            QSqlQuery stray(backend.database());
+            QVERIFY(stray.exec(QStringLiteral("CREATE INDEX documents_order_0123456789abcdef ON documents (collection, id, path)")));
+            QCOMPARE(indexCount(backend.database()), atOpen + 1);
+        }
+        local::LocalCloudBackend again(optionsFor(dir.path(), &clock));
+        again.open();
+        QSqlQuery names(again.database());
+        QVERIFY(names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'documents_order_0123456789abcdef'")));
+        QVERIFY(!names.next());
     }
 
     void sessionAndDocumentsSurviveReopening()

@@ -306,13 +306,13 @@ private Q_SLOTS:
         QCOMPARE(state.accountLabelColor().name(), kRedColor);
         QCOMPARE(state.avatarSource(), QUrl(QStringLiteral("https://example.test/ada.jpg")));
 
-        // Signing out changes the user only; the name waits for the next user.
+        // Signing out keeps the name for the next user, but not the previous driver's session line.
         state.setSessionSummary(QStringLiteral("P3 at Spa"));
         m_auth->signOutNow();
         settle();
         QCOMPARE(state.accountLabel(), QStringLiteral("Register / Login ☑️"));
         QCOMPARE(state.userName(), std::optional<QString>(QStringLiteral("Ada Lovelace")));
-        QCOMPARE(state.sessionSummary(), QStringLiteral("P3 at Spa"));
+        QCOMPARE(state.sessionSummary(), QString());
         QCOMPARE(state.avatarSource(), assetUrl(QStringLiteral("avatar1.png")));
     }
 
@@ -478,12 +478,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shownWhenSet");
         QTest::addColumn<QString>("shownWhenMissing");
         QTest::newRow("partners") << "dashboard.partnerLine" << "Proudly partnered with A and B" << "Proudly partnered with A and B"
-                                  << "Partners not configured (dashboard.partnerLine)";
+                                  << "";
         QTest::newRow("discord") << "dashboard.discordHandle" << "gridhawk_crew" << "Add us on Discord: gridhawk_crew"
-                                 << "Discord handle not configured (dashboard.discordHandle)";
+                                 << "Add us on Discord";
         QTest::newRow("testimonial") << "dashboard.testimonial" << "Best overlays." << "Best overlays."
-                                     << "Testimonial not configured (dashboard.testimonial)";
-        QTest::newRow("footer") << "dashboard.footer" << "© Us" << "© Us" << "Footer notice not configured (dashboard.footer)";
+                                     << "";
+        QTest::newRow("footer") << "dashboard.footer" << "© Us" << "© Us" << "";
     }
     void configuredTexts()
     {
@@ -562,7 +562,7 @@ private Q_SLOTS:
 
         state.open(QStringLiteral("instagram"));  // no address configured
         QCOMPARE(pushed().size(), 3);
-        QCOMPARE(state.noticeText(), QStringLiteral("Gridhawk Instagram: no web address is configured (dashboard.instagramUrl)."));
+        QCOMPARE(state.noticeText(), QStringLiteral("Gridhawk Instagram: this link is not set up."));
         Navigator::instance().attach(nullptr);
     }
 };

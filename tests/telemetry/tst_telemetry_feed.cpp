@@ -16,6 +16,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(gridhawk::process::PathStyle)
+
 using namespace gridhawk;
 using gridhawk::testing::OverlayRecordBuilder;
 
@@ -390,17 +392,35 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("cwd");
         QTest::addColumn<bool>("stale");
+        QTest::addColumn<QString>("interpreter");
+        QTest::addColumn<process::PathStyle>("style");
         const QString py = QStringLiteral("/opt/py/python");
-        QTest::newRow("relative in the folder") << py << QStringList{py, "iracing_telemetry.py"} << "/work/app" << true;
-        QTest::newRow("absolute elsewhere") << py << QStringList{py, "/work/app/iracing_telemetry.py"} << "/" << true;
+        const auto posix = process::PathStyle::Unix;
+        QTest::newRow("relative in the folder") << py << QStringList{py, "iracing_telemetry.py"} << "/work/app" << true << py << posix;
+        QTest::newRow("absolute elsewhere") << py << QStringList{py, "/work/app/iracing_telemetry.py"} << "/" << true << py << posix;
         QTest::newRow("with an option first") << py << QStringList{py, "-u", "iracing_telemetry.py"} << "/work/app"
-                                              << true;
-        QTest::newRow("other folder") << py << QStringList{py, "iracing_telemetry.py"} << "/work/other" << false;
-        QTest::newRow("other script") << py << QStringList{py, "decoy.py"} << "/work/app" << false;
+                                              << true << py << posix;
+        QTest::newRow("other folder") << py << QStringList{py, "iracing_telemetry.py"} << "/work/other" << false << py << posix;
+        QTest::newRow("other script") << py << QStringList{py, "decoy.py"} << "/work/app" << false << py << posix;
         QTest::newRow("other interpreter") << QStringLiteral("/usr/bin/python3.11")
-                                           << QStringList{"python3", "iracing_telemetry.py"} << "/work/app" << false;
-        QTest::newRow("interpreter only") << py << QStringList{py} << "/work/app" << false;
-        QTest::newRow("unreadable process") << QString() << QStringList{} << QString() << false;
+                                           << QStringList{"python3", "iracing_telemetry.py"} << "/work/app" << false << py << posix;
+        QTest::newRow("interpreter only") << py << QStringList{py} << "/work/app" << false << py << posix;
+        QTest::newRow("unreadable process") << QString() << QStringList{} << QString() << false << py << posix;
+
+        // Windows: no command line or folder of other processes, the embedded interpreter's image decides.
+        const auto win = process::PathStyle::Windows;
+        const QString embedded = QStringLiteral("C:/Program Files/Gridhawk/windows/python-embed/python.exe");
+        QTest::newRow("win: embedded interpreter") << QStringLiteral("C:\\Program Files\\Gridhawk\\windows\\python-embed\\python.exe")
+                                                   << QStringList{} << QString() << true << embedded << win;
+        QTest::newRow("win: other case") << QStringLiteral("c:/program files/gridhawk/Windows/Python-Embed/PYTHON.EXE")
+                                         << QStringList{} << QString() << true << embedded << win;
+        QTest::newRow("win: long-path prefix") << QStringLiteral("\\\\?\\C:\\Program Files\\Gridhawk\\windows\\python-embed\\python.exe")
+                                               << QStringList{} << QString() << true << embedded << win;
+        QTest::newRow("win: system python") << QStringLiteral("C:\\Python312\\python.exe") << QStringList{} << QString()
+                                            << false << embedded << win;
+        QTest::newRow("win: another copy of the app") << QStringLiteral("D:/Gridhawk/windows/python-embed/python.exe")
+                                                      << QStringList{} << QString() << false << embedded << win;
+        QTest::newRow("win: image unreadable") << QString() << QStringList{} << QString() << false << embedded << win;
     }
     void staleMatchRule()
     {
@@ -408,14 +428,15 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, cwd);
         QFETCH(bool, stale);
+        QFETCH(QString, interpreter);
+        QFETCH(process::PathStyle, style);
         process::ProcessInfo info;
         info.pid = 42;
         info.executable = executable;
         info.arguments = arguments;
         info.workingDirectory = cwd;
-        QCOMPARE(TelemetryScriptControl::isStaleScriptProcess(info, QStringLiteral("/opt/py/python"),
-                                                              QStringLiteral("iracing_telemetry.py"),
-                                                              QStringLiteral("/work/app")),
+        QCOMPARE(TelemetryScriptControl::isStaleScriptProcess(info, interpreter, QStringLiteral("iracing_telemetry.py"),
+                                                              QStringLiteral("/work/app"), style),
                  stale);
     }
 };

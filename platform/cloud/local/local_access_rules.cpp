@@ -10,6 +10,20 @@ namespace gridhawk::cloud::local {
 namespace {
 
 const QString kUsers = QStringLiteral("users");
+const QString kWorldChat = QStringLiteral("world_chat_messages");
+const QString kMarketplace = QStringLiteral("marketplace");
+const QString kComments = QStringLiteral("comments");
+const QString kAccountNumber = QStringLiteral("accountNumber");
+const QString kExpireAt = QStringLiteral("expireAt");
+constexpr qint64 kListingLifeMs = 30LL * 24 * 3600 * 1000 + 60 * 1000;  // 30 days, and a minute of clock drift
+
+// Texts users type, at most this many characters (code points: an emoji is one).
+struct TextLimit {
+    const char* field;
+    qsizetype characters;
+};
+constexpr TextLimit kReportLimits[] = {{"name", 100}, {"title", 200}, {"message", 5000}};
+constexpr TextLimit kChatLimits[] = {{"message", 2000}};
 const QString kLikes = QStringLiteral("likes");
 const QString kUserId = QStringLiteral("userId");
 const QStringList kCommunity = {QStringLiteral("world_chat_messages"), QStringLiteral("marketplace"),
@@ -34,6 +48,7 @@ QStringList splitPath(const QString& path)
         throw CloudError(QStringLiteral("invalid-argument: the path is empty"));
     if (path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/')))
         throw CloudError(QStringLiteral("invalid-argument: \"%1\" must not start or end with \"/\"").arg(path));
+    requireWellFormed(path, QStringLiteral("the path"));
     const QStringList segments = path.split(QLatin1Char('/'));
     for (const QString& segment : segments) {
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
@@ -48,7 +63,42 @@ QStringList splitPath(const QString& path)
 
 bool isCommunityItem(const QStringList& d)
 {
-    return kCommunity.contains(d.at(0)) && (d.size() == 2 || (d.size() == 4 && d.at(2) == QLatin1String("comments")));
+    return kCommunity.contains(d.at(0)) && (d.size() == 2 || (d.size() == 4 && d.at(2) == kComments));
+}
+
+bool isCommunityCollection(const QStringList& c)
+{
+    return kCommunity.contains(c.at(0)) && (c.size() == 1 || (c.size() == 3 && c.at(2) == kComments));
+}
+
+qsizetype characterCount(const QString& text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            ++count;
+    }
+    return count;
+}
+
+template <std::size_t N>
+void checkTextLimits(const QVariantMap& data, const TextLimit (&limits)[N], const QString& path)
+{
+    for (const TextLimit& limit : limits) {
+        const QString field = QLatin1String(limit.field);
+        if (!data.contains(field))
+            continue;
+        const QVariant value = data.value(field);
+        if (value.metaType().id() != QMetaType::QString || characterCount(value.toString()) > limit.characters)
+            deny(path, QStringLiteral("%1 must be a text of at most %2 characters").arg(field).arg(limit.characters));
+    }
+}
+
+// The claimants of an account number as stored: the number belongs to `uid` only when they are
+// its one claimant.
+bool ownsAccountNumber(const std::optional<QVariantMap>& claim, const QString& uid)
+{
+    return claim && *claim == QVariantMap{{kClaimants, QVariantList{uid}}};
 }
 
 QString textField(const std::optional<QVariantMap>& data, const QString& field)
@@ -70,21 +120,58 @@ QVariantList withoutCaller(const QVariant& likes, const QString& caller)
     return out;
 }
 
-// Anyone signed in may add or remove their own uid in `likes`; nothing else may change.
-bool onlyOwnLikeChanged(const QVariantMap& before, const QVariantMap& after, const QString& caller)
+// A change of `likes` adds or removes the caller's own uid and nothing else, whoever the caller
+// is; a new document (no `before`) starts with no likes but possibly its author's.
+bool onlyOwnLikeChanged(const std::optional<QVariantMap>& before, const QVariantMap& after, const QString& caller)
+{
+    const QVariant newLikes = after.value(kLikes);
+    if (after.contains(kLikes) && newLikes.metaType().id() != QMetaType::QVariantList)
+        return false;
+    const QVariant oldLikes = before ? before->value(kLikes) : QVariant();
+    return identicalValue(withoutCaller(oldLikes, caller), withoutCaller(newLikes, caller));
+}
+
+// Every field but `likes` is left as it was, in kind and value.
+bool onlyLikesDiffer(const QVariantMap& before, const QVariantMap& after)
 {
     QSet<QString> keys(before.keyBegin(), before.keyEnd());
     keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
     for (const QString& key : keys) {
         if (key == kLikes)
             continue;
-        if (before.contains(key) != after.contains(key) || !sameValue(before.value(key), after.value(key)))
+        if (before.contains(key) != after.contains(key) || !identicalValue(before.value(key), after.value(key)))
             return false;
     }
-    const QVariant newLikes = after.value(kLikes);
-    if (after.contains(kLikes) && newLikes.metaType().id() != QMetaType::QVariantList)
-        return false;
-    return sameValue(withoutCaller(before.value(kLikes), caller), withoutCaller(newLikes, caller));
+    return true;
+}
+
+// A listing is shown until its `expireAt`; the longest life its author may give it is 30 days
+// from the server's time (the app takes its own clock, so a minute more is allowed).
+void checkListingExpiry(const WriteRequest& r, const QString& path)
+{
+    if (r.document.size() != 2 || r.document.at(0) != kMarketplace || !r.after->contains(kExpireAt))
+        return;
+    const QVariant expireAt = r.after->value(kExpireAt);
+    if (r.before && r.before->contains(kExpireAt) && identicalValue(r.before->value(kExpireAt), expireAt))
+        return;
+    if (expireAt.metaType().id() != QMetaType::QDateTime || expireAt.toDateTime().toMSecsSinceEpoch() > r.nowMs + kListingLifeMs)
+        deny(path, QStringLiteral("expireAt must be a time at most 30 days ahead"));
+}
+
+// What the author writes into their own document.
+void checkAuthoredContent(const WriteRequest& r, const QString& path)
+{
+    if (r.document.at(0) == kWorldChat && r.document.size() == 2)
+        checkTextLimits(*r.after, kChatLimits, path);
+    checkListingExpiry(r, path);
+}
+
+// The author of the item a comment is filed under (marketplace/<id>/comments/<c>).
+QString itemOwner(const WriteRequest& r)
+{
+    if (r.document.size() != 4 || !r.lookup)
+        return {};
+    return textField(r.lookup(r.document.mid(0, 2).join(QLatin1Char('/'))), kUserId);
 }
 
 void checkCommunityWrite(const WriteRequest& r, const QString& path)
@@ -98,20 +185,27 @@ void checkCommunityWrite(const WriteRequest& r, const QString& path)
             return;  // deleting what is not there changes nothing
         if (textField(r.after, kUserId) != uid)
             deny(path, QStringLiteral("a new document must carry userId equal to the signed-in user"));
+        if (!onlyOwnLikeChanged(std::nullopt, *r.after, uid))
+            deny(path, QStringLiteral("a new document starts with no likes but its author's"));
+        checkAuthoredContent(r, path);
         return;
     }
     const bool author = textField(r.before, kUserId) == uid;
     if (!r.after) {
-        if (!author)
+        // The author of a listing or post may clear the comments under it, with it.
+        if (!author && itemOwner(r) != uid)
             deny(path, QStringLiteral("only the author may delete it"));
         return;
     }
+    if (!onlyOwnLikeChanged(r.before, *r.after, uid))
+        deny(path, QStringLiteral("likes may only gain or lose the caller's own uid"));
     if (author) {
         if (textField(r.after, kUserId) != uid)
             deny(path, QStringLiteral("the author may not give the document another userId"));
+        checkAuthoredContent(r, path);
         return;
     }
-    if (!onlyOwnLikeChanged(*r.before, *r.after, uid))
+    if (!onlyLikesDiffer(*r.before, *r.after))
         deny(path, QStringLiteral("only the author may change it; others may only add or remove their own like"));
 }
 
@@ -130,26 +224,40 @@ void checkLaunchRecord(const WriteRequest& r, const QString& path)
                                 && count->operand.metaType().id() == QMetaType::LongLong && count->operand.toLongLong() == 1;
     if (!incrementByOne)
         deny(path, QStringLiteral("launchCount may only grow by an increment of 1"));
-    for (const QString& key : {QStringLiteral("deviceId"), QStringLiteral("lastLaunch"), QStringLiteral("platform")}) {
-        const auto value = FieldValue::from(r.requested.value(key));
-        if (value && !(key == QLatin1String("lastLaunch") && value->kind == FieldValue::Kind::ServerTimestamp))
-            deny(path, QStringLiteral("%1 takes a plain value").arg(key));
-    }
+    const auto lastLaunch = FieldValue::from(r.requested.value(QStringLiteral("lastLaunch")));
+    if (!lastLaunch || lastLaunch->kind != FieldValue::Kind::ServerTimestamp)
+        deny(path, QStringLiteral("lastLaunch must be the server's time"));
+    const QVariant deviceId = r.requested.value(QStringLiteral("deviceId"));
+    if (deviceId.metaType().id() != QMetaType::QString || deviceId.toString() != r.document.at(1))
+        deny(path, QStringLiteral("deviceId must be the record's own id"));
+    if (r.requested.value(QStringLiteral("platform")).metaType().id() != QMetaType::QString)
+        deny(path, QStringLiteral("platform must be a text"));
 }
 
-// An account number is reserved by adding one's own uid to its claimants; the first claimant owns
-// it. Claims of others can be neither replaced nor removed.
+// An account number belongs to the one uid in its `claimants`. A claim succeeds only on a free
+// number (or one the caller holds already), so its success alone tells the caller that the
+// number is theirs; a claim never moves and nobody reads another's.
 void checkAccountNumberClaim(const WriteRequest& r, const QString& path)
 {
     if (!r.caller)
         deny(path, QStringLiteral("sign in to claim an account number"));
-    const auto claim = FieldValue::from(r.requested.value(kClaimants));
-    const bool ownClaim = r.operation == WriteRequest::Operation::Set && r.merge
-                          && r.requested.keys() == QStringList{kClaimants} && claim
-                          && claim->kind == FieldValue::Kind::ArrayUnion
-                          && claim->operand.toList() == QVariantList{*r.caller};
-    if (!ownClaim)
-        deny(path, QStringLiteral("an account number takes only the caller's own claim"));
+    if (!r.after || !ownsAccountNumber(r.after, *r.caller) || (r.before && *r.before != *r.after))
+        deny(path, QStringLiteral("an account number takes only the caller's own claim on a free number"));
+}
+
+// A user's document shows an account number only when that user holds it.
+void checkUserDocument(const WriteRequest& r, const QString& path)
+{
+    if (!r.after || r.document.size() != 2 || !r.after->contains(kAccountNumber))
+        return;
+    const QVariant number = r.after->value(kAccountNumber);
+    if (r.before && r.before->contains(kAccountNumber) && identicalValue(r.before->value(kAccountNumber), number))
+        return;
+    const QString text = number.metaType().id() == QMetaType::QString ? number.toString() : QString();
+    const bool plainId = !text.isEmpty() && text.isValidUtf16() && !text.contains(QLatin1Char('/')) && text != QLatin1String(".")
+                         && text != QLatin1String("..");
+    if (!plainId || !r.lookup || !ownsAccountNumber(r.lookup(kAccountNumbers + QLatin1Char('/') + text), *r.caller))
+        deny(path, QStringLiteral("accountNumber must be a number the user has claimed"));
 }
 
 }  // namespace
@@ -181,23 +289,43 @@ void checkCollectionRead(const QStringList& c, const Caller& caller)
             return;
         deny(path, QStringLiteral("only its owner may read it"));
     }
-    if (kCommunity.contains(top) && (c.size() == 1 || (c.size() == 3 && c.at(2) == QLatin1String("comments"))))
-        return;
+    if (isCommunityCollection(c)) {
+        // The world chat is open to everyone; the boards show signed-out visitors only a text.
+        if (top == kWorldChat || caller)
+            return;
+        deny(path, QStringLiteral("sign in to read it"));
+    }
     if (top == kAppSettings && c.size() == 1)
         return;
-    if (top == kAccountNumbers && c.size() == 1 && caller)
-        return;
-    if (kCreateOnly.contains(top) || top == kDevices)
+    if (kCreateOnly.contains(top) || top == kDevices || top == kAccountNumbers)
         deny(path, QStringLiteral("this collection cannot be read"));
     deny(path, QStringLiteral("no access rule allows reading it"));
 }
 
-ReadView checkDocumentRead(const QStringList& d, const Caller& caller)
+void checkQuery(const QStringList& c, const Caller& caller, const QString& whereField, const QString& orderField)
+{
+    checkCollectionRead(c, caller);
+    if (!(c.at(0) == kUsers && c.size() == 1))
+        return;
+    // The order of a result and a filter's matches tell about the field they use, so only the
+    // fields everyone may see can be used; anything else would spell out others' private data.
+    for (const QString& field : {whereField, orderField}) {
+        if (!field.isEmpty() && !kPublicProfile.contains(field))
+            deny(c.join(QLatin1Char('/')), QStringLiteral("queries on users may filter or order only on firstName, lastName and avatar"));
+    }
+}
+
+ReadView checkDocumentRead(const QStringList& d, const Caller& caller, const std::optional<QVariantMap>& stored)
 {
     QStringList collection = d;
     collection.removeLast();
     if (d.at(0) == kUsers && d.size() == 2)
         return caller && *caller == d.at(1) ? ReadView::Full : ReadView::PublicProfile;
+    if (d.at(0) == kAccountNumbers && d.size() == 2) {
+        if (caller && ownsAccountNumber(stored, *caller))
+            return ReadView::Full;
+        deny(d.join(QLatin1Char('/')), QStringLiteral("only the holder of an account number may read it"));
+    }
     checkCollectionRead(collection, caller);
     return ReadView::Full;
 }
@@ -222,14 +350,14 @@ void checkWrite(const WriteRequest& r)
     if (top == kUsers) {
         if (!r.caller || *r.caller != d.at(1))
             deny(path, QStringLiteral("only the user may write their own documents"));
-        return;
+        return checkUserDocument(r, path);
     }
     if (isCommunityItem(d))
         return checkCommunityWrite(r, path);
     if (kCreateOnly.contains(top) && d.size() == 2) {
         if (r.before || !r.after)
             deny(path, QStringLiteral("reports can only be created"));
-        return;
+        return checkTextLimits(*r.after, kReportLimits, path);
     }
     if (top == kDevices && d.size() == 2)
         return checkLaunchRecord(r, path);
@@ -253,7 +381,7 @@ void checkStorageWrite(const QStringList& s, const Caller& caller)
         return;
     if (s.size() >= 3 && (top == QLatin1String("marketplace") || top == QLatin1String("paint_submissions")) && s.at(1) == uid)
         return;
-    if (s.size() >= 2 && top == QLatin1String("world_chat_uploads"))
+    if (s.size() >= 3 && top == QLatin1String("world_chat_uploads") && s.at(1) == uid)
         return;
     deny(path, QStringLiteral("files may be written only below the signed-in user's own uid"));
 }

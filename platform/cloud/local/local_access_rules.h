@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace gridhawk::cloud::local {
@@ -26,8 +27,14 @@ enum class ReadView { Full, PublicProfile };
 
 // Whether `caller` may read the documents of a collection at all (queries and live queries).
 GRIDHAWK_PLATFORM_EXPORT void checkCollectionRead(const QStringList& collection, const Caller& caller);
-// How much of one document `caller` may see; throws when nothing.
-GRIDHAWK_PLATFORM_EXPORT ReadView checkDocumentRead(const QStringList& document, const Caller& caller);
+// Whether `caller` may run a query that filters on `whereField` and orders by `orderField` (each
+// may be empty): where others' documents are seen only in part, so are their fields in queries.
+GRIDHAWK_PLATFORM_EXPORT void checkQuery(const QStringList& collection, const Caller& caller, const QString& whereField,
+                                         const QString& orderField);
+// How much of one document `caller` may see; throws when nothing. `stored` is the document as
+// stored (none when it does not exist).
+GRIDHAWK_PLATFORM_EXPORT ReadView checkDocumentRead(const QStringList& document, const Caller& caller,
+                                                    const std::optional<QVariantMap>& stored);
 // The data as `view` lets it be seen: other users see only a user's public profile fields.
 GRIDHAWK_PLATFORM_EXPORT QVariantMap visibleData(ReadView view, const QVariantMap& data);
 
@@ -40,11 +47,15 @@ struct WriteRequest {
     QVariantMap requested;              // as the app sent it, field values unresolved
     std::optional<QVariantMap> before;  // the stored document, if any
     std::optional<QVariantMap> after;   // the document the write leaves, none for a delete
+    qint64 nowMs = 0;                   // the server's time of the write
+    // Reads another stored document (by path) inside the write's transaction.
+    std::function<std::optional<QVariantMap>(const QString& path)> lookup;
 };
 
 GRIDHAWK_PLATFORM_EXPORT void checkWrite(const WriteRequest& request);
 
-// Storage: a user writes only below their own uid (and in world_chat_uploads/); everyone reads.
+// Storage: a user writes and deletes only files named by or filed below their own uid; everyone
+// reads.
 GRIDHAWK_PLATFORM_EXPORT void checkStorageWrite(const QStringList& storagePath, const Caller& caller);
 
 }  // namespace gridhawk::cloud::local

@@ -160,15 +160,23 @@ QCoro::Task<> LocalCloudAuth::storePassword(const QString& uid, const QString& p
     const QByteArray hash = co_await std::move(derivation);
     if (!alive)
         throw CloudError(QStringLiteral("unavailable: the cloud back end has been shut down"));
-    QSqlQuery query(m_backend.database());
-    query.prepare(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE uid = ?"));
-    query.addBindValue(salt);
-    query.addBindValue(hash);
-    query.addBindValue(iterations);
-    query.addBindValue(uid);
-    exec(query);
-    if (query.numRowsAffected() != 1)
-        throw CloudError(QStringLiteral("user-not-found: the account no longer exists"));
+    m_backend.inTransaction([&] {
+        QSqlQuery query(m_backend.database());
+        query.prepare(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE uid = ?"));
+        query.addBindValue(salt);
+        query.addBindValue(hash);
+        query.addBindValue(iterations);
+        query.addBindValue(uid);
+        exec(query);
+        if (query.numRowsAffected() != 1)
+            throw CloudError(QStringLiteral("user-not-found: the account no longer exists"));
+        // A new password voids every reset code still out: a code mailed before a change (or
+        // before another code was used) must not undo it.
+        QSqlQuery resets(m_backend.database());
+        resets.prepare(QStringLiteral("DELETE FROM password_resets WHERE uid = ?"));
+        resets.addBindValue(uid);
+        exec(resets);
+    });
 }
 
 void LocalCloudAuth::startSession(const QString& uid, const QString& email)

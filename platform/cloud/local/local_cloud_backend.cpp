@@ -17,6 +17,27 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 
+// The fields the program orders its queries by; each has an index so that "newest 50" reads 50
+// rows. Ordering by any other field works, by a scan: request input never creates schema.
+constexpr const char* kIndexedOrderFields[] = {"timestamp"};
+
+// The SQL expression that orders by the top-level field at `jsonPath`: a timestamp by its
+// milliseconds, other kinds by their value. An index can only match an expression with literal
+// paths. The path comes from a checked field name (no quotes, backslashes or control characters)
+// and is quoted as an SQL literal.
+QString orderKeyExpression(const QString& jsonPath)
+{
+    auto literal = [](QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
+    return QStringLiteral("COALESCE(json_extract(data, %1), json_extract(data, %2))")
+        .arg(literal(jsonPath + QStringLiteral(".\"$ts\"")), literal(jsonPath));
+}
+
+QString orderIndexName(const QString& jsonPath)
+{
+    return QStringLiteral("documents_order_")
+           + QString::fromLatin1(QCryptographicHash::hash(jsonPath.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
@@ -100,6 +121,7 @@ void LocalCloudBackend::open()
     run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
     run(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
     createSchema();
+    createOrderIndexes();
     m_open = true;
     m_auth->restoreSession();
 }
@@ -167,19 +189,32 @@ void LocalCloudBackend::inTransaction(const std::function<void()>& work)
 
 QString LocalCloudBackend::orderKeyFor(const QString& jsonPath)
 {
-    if (const auto it = m_orderKeys.constFind(jsonPath); it != m_orderKeys.cend())
-        return *it;
-    // An index can only match an expression with literal paths. The path comes from a checked
-    // field name (no quotes, backslashes or control characters) and is quoted as an SQL literal.
-    auto literal = [](QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
-    const QString key = QStringLiteral("COALESCE(json_extract(data, %1), json_extract(data, %2))")
-                            .arg(literal(jsonPath + QStringLiteral(".\"$ts\"")), literal(jsonPath));
-    const QString name = QStringLiteral("documents_order_")
-                         + QString::fromLatin1(QCryptographicHash::hash(jsonPath.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    return orderKeyExpression(jsonPath);
+}
+
+void LocalCloudBackend::createOrderIndexes()
+{
     QSqlDatabase db = database();
-    run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON documents (collection, %2, id)").arg(name, key));
-    m_orderKeys.insert(jsonPath, key);
-    return key;
+    QSet<QString> wanted;
+    for (const char* field : kIndexedOrderFields) {
+        const QString jsonPath = QStringLiteral("$.\"%1\"").arg(QLatin1String(field));
+        const QString name = orderIndexName(jsonPath);
+        wanted.insert(name);
+        run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON documents (collection, %2, id)").arg(name, orderKeyExpression(jsonPath)));
+    }
+    // Earlier versions made an index for every field a query ordered by, including fields that
+    // callers made up; each one slowed every write. Only the fixed ones stay.
+    QSqlQuery stale(db);
+    if (!stale.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'documents\\_order\\_%' ESCAPE '\\'")))
+        throw CloudError(QStringLiteral("unavailable: the local database failed: %1").arg(stale.lastError().text()));
+    QStringList dropped;
+    while (stale.next()) {
+        if (!wanted.contains(stale.value(0).toString()))
+            dropped << stale.value(0).toString();
+    }
+    stale.finish();
+    for (const QString& name : dropped)
+        run(db, QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(name));
 }
 
 void LocalCloudBackend::seedDocument(const QString& documentPath, const QVariantMap& data)

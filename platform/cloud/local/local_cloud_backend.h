@@ -76,12 +76,13 @@ public:
     void callerChanged();
     void addStream(LocalCloudStream* stream);
     // The SQL expression that orders documents by the top-level field at JSON path `jsonPath`
-    // (a timestamp by its milliseconds, other kinds by their value), backed by an index made on
-    // first use so that "newest 50" reads 50 rows, not the whole collection.
+    // (a timestamp by its milliseconds, other kinds by their value). The fields the program
+    // orders by have indexes made at open(); a query never adds one.
     QString orderKeyFor(const QString& jsonPath);
 
 private:
     void createSchema();
+    void createOrderIndexes();
     void flushStreams();
 
     LocalCloudOptions m_options;
@@ -97,7 +98,6 @@ private:
     QSet<QString> m_dirtyCollections;
     bool m_allDirty = false;
     bool m_flushQueued = false;
-    QHash<QString, QString> m_orderKeys;
 };
 
 // The default data folder: "<application-support>/cloud".

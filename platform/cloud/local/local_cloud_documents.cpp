@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cmath>
+
 namespace gridhawk::cloud::local {
 
 namespace {
@@ -39,7 +41,9 @@ QString jsonPath(const QString& field)
         if (c.category() == QChar::Other_Control)
             throw CloudError(QStringLiteral("invalid-argument: a field name holds a control character"));
     }
-    return QStringLiteral("$.\"%1\"").arg(field);
+    requireWellFormed(field, QStringLiteral("a field name"));
+    // Filters and orders name a field as the app wrote it; the store keeps "$" names escaped.
+    return QStringLiteral("$.\"%1\"").arg(storedFieldName(field));
 }
 
 // Generated ids: 20 characters of letters and digits, as the hosted service makes them.
@@ -52,14 +56,21 @@ QString generatedId()
     return id;
 }
 
-QVariant incremented(const QVariant& current, const QVariant& step)
+QVariant incremented(const QVariant& current, const QVariant& step, const QString& field)
 {
     const bool currentNumeric = current.metaType().id() == QMetaType::LongLong || current.metaType().id() == QMetaType::Double;
     if (!currentNumeric)
         return step;
-    if (current.metaType().id() == QMetaType::LongLong && step.metaType().id() == QMetaType::LongLong)
-        return QVariant::fromValue<qint64>(current.toLongLong() + step.toLongLong());
-    return QVariant(current.toDouble() + step.toDouble());
+    if (current.metaType().id() == QMetaType::LongLong && step.metaType().id() == QMetaType::LongLong) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(current.toLongLong(), step.toLongLong(), &sum))
+            throw CloudError(QStringLiteral("invalid-argument: incrementing \"%1\" leaves the 64-bit integer range").arg(field));
+        return QVariant::fromValue<qint64>(sum);
+    }
+    const double sum = current.toDouble() + step.toDouble();
+    if (!std::isfinite(sum))
+        throw CloudError(QStringLiteral("invalid-argument: incrementing \"%1\" leaves the range of reals").arg(field));
+    return QVariant(sum);
 }
 
 QVariantList arrayOf(const QVariant& value)
@@ -89,7 +100,7 @@ void applyField(QVariantMap& document, const QString& field, const QVariant& req
         document.insert(field, QDateTime::fromMSecsSinceEpoch(nowMs));
         break;
     case FieldValue::Kind::Increment:
-        document.insert(field, incremented(document.value(field), normaliseValue(transform->operand, field)));
+        document.insert(field, incremented(document.value(field), normaliseValue(transform->operand, field), field));
         break;
     case FieldValue::Kind::ArrayUnion: {
         QVariantList list = arrayOf(document.value(field));
@@ -210,11 +221,12 @@ DocumentSnapshot LocalCloudDocuments::getNow(const QString& documentPath) const
 {
     m_backend.requireOpen();
     const QStringList segments = documentSegments(documentPath);
-    const ReadView view = checkDocumentRead(segments, m_backend.caller());
     DocumentSnapshot snapshot;
     snapshot.id = segments.last();
     snapshot.path = segments.join(QLatin1Char('/'));
-    if (const auto data = stored(snapshot.path)) {
+    const std::optional<QVariantMap> data = stored(snapshot.path);
+    const ReadView view = checkDocumentRead(segments, m_backend.caller(), data);
+    if (data) {
         snapshot.exists = true;
         snapshot.data = visibleData(view, *data);
     }
@@ -226,7 +238,7 @@ QList<DocumentSnapshot> LocalCloudDocuments::queryNow(const Query& q) const
     m_backend.requireOpen();
     const QStringList collection = collectionSegments(q.collectionPath);
     const Caller caller = m_backend.caller();
-    checkCollectionRead(collection, caller);
+    checkQuery(collection, caller, q.whereField, q.orderByDescending);
     if (q.limit < 0)
         throw CloudError(QStringLiteral("invalid-argument: a query limit cannot be negative"));
 
@@ -258,8 +270,9 @@ QList<DocumentSnapshot> LocalCloudDocuments::queryNow(const Query& q) const
         snapshot.path = query.value(0).toString();
         snapshot.id = query.value(1).toString();
         snapshot.exists = true;
-        const ReadView view = checkDocumentRead(documentSegments(snapshot.path), caller);
-        snapshot.data = visibleData(view, decodeDocument(query.value(2).toString()));
+        const QVariantMap data = decodeDocument(query.value(2).toString());
+        const ReadView view = checkDocumentRead(documentSegments(snapshot.path), caller, data);
+        snapshot.data = visibleData(view, data);
         result.append(snapshot);
     }
     return result;
@@ -292,6 +305,8 @@ void LocalCloudDocuments::write(const QString& documentPath, const QVariantMap& 
             request.requested = data;
             request.before = before;
             request.after = after;
+            request.nowMs = nowMs;
+            request.lookup = [this](const QString& other) { return stored(other); };
             checkWrite(request);
         }
         QSqlQuery query(m_backend.database());
@@ -317,6 +332,8 @@ void LocalCloudDocuments::removeNow(const QString& documentPath)
         request.document = segments;
         request.caller = m_backend.caller();
         request.before = stored(path);
+        request.nowMs = m_backend.clock().nowMs();
+        request.lookup = [this](const QString& other) { return stored(other); };
         checkWrite(request);
         QSqlQuery query(m_backend.database());
         query.prepare(QStringLiteral("DELETE FROM documents WHERE path = ?"));

@@ -2,6 +2,7 @@
 
 #include "platform/cloud/local/local_access_rules.h"
 #include "platform/cloud/local/local_cloud_backend.h"
+#include "platform/cloud/local/local_value_codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@ QStringList LocalCloudStorage::storageSegments(const QString& storagePath)
             throw CloudError(QStringLiteral("invalid-argument: storage path \"%1\" has a segment that is empty, \".\", \"..\" or holds \\, : or a control character")
                                  .arg(storagePath));
     }
+    requireWellFormed(storagePath, QStringLiteral("the storage path"));
     return segments;
 }
 

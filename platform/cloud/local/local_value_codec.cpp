@@ -20,7 +20,7 @@ QString fieldName(const QString& parent, const QString& key)
 
 std::string storedKey(const QString& key)
 {
-    return (key.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + key : key).toStdString();
+    return storedFieldName(key).toStdString();
 }
 
 QString appKey(const std::string& stored)
@@ -36,6 +36,17 @@ QString appKey(const std::string& stored)
 }
 
 }  // namespace
+
+QString storedFieldName(const QString& field)
+{
+    return field.startsWith(QLatin1Char('$')) ? QLatin1Char('$') + field : field;
+}
+
+void requireWellFormed(const QString& text, const QString& what)
+{
+    if (!text.isValidUtf16())
+        throw CloudError(QStringLiteral("invalid-argument: %1 holds a UTF-16 surrogate without its partner").arg(what));
+}
 
 QVariant nullValue()
 {
@@ -111,6 +122,7 @@ QVariantMap normaliseMap(const QVariantMap& map, const QString& field)
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (it.key().isEmpty())
             throw CloudError(QStringLiteral("invalid-argument: a map in \"%1\" has an empty key").arg(field));
+        requireWellFormed(it.key(), QStringLiteral("a key of a map in \"%1\"").arg(field));
         out.insert(it.key(), normaliseValue(it.value(), fieldName(field, it.key())));
     }
     return out;
@@ -200,6 +212,12 @@ QVariantMap decodeDocument(const QString& text)
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     return encodeValue(a) == encodeValue(b);
+}
+
+bool identicalValue(const QVariant& a, const QVariant& b)
+{
+    // nlohmann compares an integer with a real by value; their texts keep the kinds apart.
+    return encodeValue(a).dump() == encodeValue(b).dump();
 }
 
 }  // namespace gridhawk::cloud::local

@@ -31,6 +31,15 @@ GRIDHAWK_PLATFORM_EXPORT QVariantMap decodeDocument(const QString& text);
 
 // Two normalised values are equal; numbers compare by value (1 equals 1.0), as in queries.
 GRIDHAWK_PLATFORM_EXPORT bool sameValue(const QVariant& a, const QVariant& b);
+// Two normalised values are the same in kind and value: 5 is not 5.0, and 2^53 + 1 is not 2^53.
+GRIDHAWK_PLATFORM_EXPORT bool identicalValue(const QVariant& a, const QVariant& b);
+
+// The name a top-level field is stored under (see above), for SQLite's JSON paths.
+GRIDHAWK_PLATFORM_EXPORT QString storedFieldName(const QString& field);
+
+// Throws CloudError ("invalid-argument") when `text` holds a UTF-16 surrogate without its partner:
+// it cannot be written as UTF-8, so two different names would be stored as one.
+GRIDHAWK_PLATFORM_EXPORT void requireWellFormed(const QString& text, const QString& what);
 
 GRIDHAWK_PLATFORM_EXPORT QVariant nullValue();
 GRIDHAWK_PLATFORM_EXPORT bool isNullValue(const QVariant& value);

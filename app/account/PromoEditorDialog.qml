@@ -1,0 +1,212 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Dialogs
+import Gridhawk 1.0
+
+// The promo editor ("🎯 Customize Your Brand!"): the texts with their limits, the five social
+// links with their switches, and the avatar and banner uploads. Its fields edit the editor
+// state's copies; only Save writes them to the cloud.
+Dialog {
+    id: dialog
+    objectName: "promoEditorDialog"
+    required property PromoEditorState editor
+    title: "🎯 Customize Your Brand!"
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: 460
+    height: Math.min(640, (Overlay.overlay ? Overlay.overlay.height : 700) - 40)
+
+    Connections {
+        target: dialog.editor
+        function onCloseRequested() { dialog.close() }
+        function onReopenRequested() {
+            dialog.close()
+            dialog.open()
+        }
+        function onImagePickerRequested(kind) {
+            picker.kind = kind
+            picker.open()
+        }
+    }
+
+    component LimitedField: TextField {
+        Layout.fillWidth: true
+        font.capitalization: Font.MixedCase
+        selectByMouse: true
+    }
+    component Heading: Label {
+        font.bold: true
+        color: "white"
+    }
+
+    contentItem: ScrollView {
+        clip: true
+        contentWidth: availableWidth
+        ColumnLayout {
+            width: parent.width
+            spacing: 8
+
+            Heading { text: "Brand Promo Title" }
+            LimitedField {
+                objectName: "promoTitleField"
+                placeholderText: "e.g. Pro Sim Racer | Streamer"
+                maximumLength: dialog.editor.titleMax
+                text: dialog.editor.title
+                onTextEdited: dialog.editor.title = text
+            }
+            Heading { text: "Brand Promo Description" }
+            TextArea {
+                id: description
+                objectName: "promoDescriptionField"
+                Layout.fillWidth: true
+                placeholderText: "Brief intro for fans, sponsors, or followers"
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                text: dialog.editor.description
+                // Held to 3 lines and 120 characters as it is typed.
+                onTextChanged: {
+                    const held = dialog.editor.limitDescription(text)
+                    if (held !== text) {
+                        const at = Math.min(cursorPosition, held.length)
+                        text = held
+                        cursorPosition = at
+                    }
+                    if (dialog.editor.description !== text)
+                        dialog.editor.description = text
+                }
+            }
+            Heading { text: "Brand Promo Link" }
+            LimitedField {
+                objectName: "promoLinkField"
+                placeholderText: "e.g. https://www.twitch.tv/yourchannel"
+                maximumLength: dialog.editor.linkMax
+                text: dialog.editor.link
+                onTextEdited: dialog.editor.link = text
+            }
+
+            Repeater {
+                model: [
+                    { label: "YouTube", url: "youtube", show: "showYouTube" },
+                    { label: "Twitch", url: "twitch", show: "showTwitch" },
+                    { label: "Facebook", url: "facebook", show: "showFacebook" },
+                    { label: "Instagram", url: "instagram", show: "showInstagram" },
+                    { label: "Discord", url: "discord", show: "showDiscord" }
+                ]
+                RowLayout {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    LimitedField {
+                        objectName: "promoUrl_" + modelData.url
+                        placeholderText: modelData.label + " URL"
+                        text: dialog.editor[modelData.url]
+                        onTextEdited: dialog.editor[modelData.url] = text
+                    }
+                    Switch {
+                        objectName: "promoShow_" + modelData.url
+                        checked: dialog.editor[modelData.show]
+                        onToggled: dialog.editor[modelData.show] = checked
+                    }
+                }
+            }
+
+            RowLayout {
+                spacing: 10
+                Button {
+                    objectName: "uploadAvatarButton"
+                    visible: dialog.editor.avatarUrl === ""
+                    enabled: !dialog.editor.busy
+                    text: "Upload Avatar"
+                    font.capitalization: Font.MixedCase
+                    onClicked: dialog.editor.uploadImage("avatar")
+                }
+                Item {
+                    visible: dialog.editor.avatarUrl !== ""
+                    width: 64; height: 64
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 32
+                        clip: true
+                        color: "#424242"
+                        Image {
+                            objectName: "editorAvatar"
+                            anchors.fill: parent
+                            source: dialog.editor.avatarUrl
+                            fillMode: Image.PreserveAspectCrop
+                            cache: false
+                        }
+                    }
+                    RoundButton {
+                        objectName: "removeAvatarButton"
+                        anchors.top: parent.top
+                        anchors.right: parent.right
+                        anchors.margins: -6
+                        width: 24; height: 24
+                        enabled: !dialog.editor.busy
+                        text: "✕"
+                        onClicked: dialog.editor.removeImage("avatar")
+                    }
+                }
+            }
+            Label { text: "✅ Supports .jpg, .png, and animated .gif"; color: "#B0BEC5" }
+            RowLayout {
+                Button {
+                    objectName: "uploadBannerButton"
+                    visible: dialog.editor.bannerUrl === ""
+                    enabled: !dialog.editor.busy
+                    text: "Upload Banner"
+                    font.capitalization: Font.MixedCase
+                    onClicked: dialog.editor.uploadImage("banner")
+                }
+                Item {
+                    visible: dialog.editor.bannerUrl !== ""
+                    width: 200; height: 70
+                    Image {
+                        objectName: "editorBanner"
+                        anchors.fill: parent
+                        source: dialog.editor.bannerUrl
+                        fillMode: Image.PreserveAspectCrop
+                        cache: false
+                    }
+                    RoundButton {
+                        objectName: "removeBannerButton"
+                        anchors.top: parent.top
+                        anchors.right: parent.right
+                        anchors.margins: -6
+                        width: 24; height: 24
+                        enabled: !dialog.editor.busy
+                        text: "✕"
+                        onClicked: dialog.editor.removeImage("banner")
+                    }
+                }
+            }
+            Label { text: "✅ Supports .jpg, .png, and animated .gif"; color: "#B0BEC5" }
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "promoCancel"
+            text: "Cancel"
+            font.capitalization: Font.MixedCase
+            onClicked: dialog.close()
+        }
+        Button {
+            objectName: "promoSave"
+            text: "Save"
+            enabled: !dialog.editor.busy
+            font.capitalization: Font.MixedCase
+            onClicked: dialog.editor.save()
+        }
+    }
+
+    FileDialog {
+        id: picker
+        property string kind: "avatar"
+        title: "Choose an image"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Images (*.jpg *.jpeg *.png *.gif)"]
+        onAccepted: dialog.editor.answerImagePicker(kind, selectedFile)
+        onRejected: dialog.editor.answerImagePicker(kind, "")
+    }
+}

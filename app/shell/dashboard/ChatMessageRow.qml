@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Layouts
+import Gridhawk 1.0
+
+// One chat message: other users' rows read left to right, the user's own rows are mirrored and
+// carry the delete icon.
+Item {
+    id: row
+    required property string messageId
+    required property string message
+    required property string username
+    required property string timeText
+    required property bool own
+    required property string avatar
+    required property string attachment
+    required property string attachmentUrl
+    signal deleteRequested(string id)
+    signal pdfRequested(string address)
+
+    implicitHeight: Math.max(avatarImage.height, column.implicitHeight)
+    LayoutMirroring.enabled: own
+    LayoutMirroring.childrenInherit: true
+
+    Rectangle {
+        id: avatarFrame
+        anchors.left: parent.left
+        width: 40; height: 40; radius: 20
+        color: "#333"
+        clip: true
+        Image {
+            id: avatarImage
+            objectName: "chatAvatar"
+            anchors.fill: parent
+            fillMode: Image.PreserveAspectCrop
+            source: row.avatar.length > 0 && status !== Image.Error ? row.avatar : Globals.asset("avatar1.png")
+        }
+    }
+    Column {
+        id: column
+        anchors.left: avatarFrame.right
+        anchors.leftMargin: 10
+        anchors.right: parent.right
+        spacing: 4
+        Row {
+            anchors.left: parent.left
+            spacing: 8
+            Text { objectName: "chatName"; text: row.username; color: "#90CAF9"; font.bold: true; font.pixelSize: 14 }
+            Text { objectName: "chatTime"; text: row.timeText; color: "#99FFFFFF"; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                objectName: "chatDelete"
+                visible: row.own
+                text: "🗑"
+                color: "#FF8A80"
+                font.pixelSize: 14
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: row.deleteRequested(row.messageId)
+                }
+            }
+        }
+        Text {
+            objectName: "chatMessage"
+            width: parent.width
+            visible: text.length > 0
+            text: row.message
+            color: "white"
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            horizontalAlignment: row.own ? Text.AlignRight : Text.AlignLeft
+        }
+        AnimatedImage {
+            objectName: "chatImage"
+            visible: row.attachment === "image"
+            anchors.left: parent.left
+            height: visible ? 150 : 0
+            width: visible ? Math.min(parent.width, sourceSize.height > 0 ? 150 * sourceSize.width / sourceSize.height : 150) : 0
+            fillMode: Image.PreserveAspectFit
+            source: row.attachment === "image" ? row.attachmentUrl : ""
+        }
+        Rectangle {
+            objectName: "chatPdfChip"
+            visible: row.attachment === "pdf"
+            anchors.left: parent.left
+            width: pdfLabel.implicitWidth + 24
+            height: visible ? 32 : 0
+            radius: 16
+            color: "#37474F"
+            Text { id: pdfLabel; anchors.centerIn: parent; text: "📄 Open PDF"; color: "white"; font.pixelSize: 13 }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: row.pdfRequested(row.attachmentUrl) }
+        }
+        Text {
+            objectName: "chatAddressText"
+            width: parent.width
+            visible: row.attachment === "text"
+            text: row.attachmentUrl
+            color: "#B0BEC5"
+            font.pixelSize: 12
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+            horizontalAlignment: row.own ? Text.AlignRight : Text.AlignLeft
+        }
+    }
+}

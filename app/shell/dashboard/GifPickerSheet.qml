@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The GIF picker: a bottom sheet with GIFs, stickers and emoji from the GIF service.
+Drawer {
+    id: sheet
+    objectName: "gifSheet"
+    required property var chatState
+    signal picked(string address)
+
+    parent: Overlay.overlay
+    edge: Qt.BottomEdge
+    width: parent ? parent.width : 800
+    height: parent ? Math.min(parent.height * 0.7, 520) : 480
+    background: Rectangle { color: "#212121"; radius: 12 }
+    onOpened: sheet.chatState.loadGifs(tabs.currentIndex, search.text)
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+        TabBar {
+            id: tabs
+            objectName: "gifTabs"
+            Layout.fillWidth: true
+            TabButton { text: "GIFs" }
+            TabButton { text: "Stickers" }
+            TabButton { text: "Emoji" }
+            onCurrentIndexChanged: if (sheet.opened) sheet.chatState.loadGifs(currentIndex, search.text)
+        }
+        TextField {
+            id: search
+            objectName: "gifSearch"
+            Layout.fillWidth: true
+            placeholderText: "Search"
+            visible: tabs.currentIndex !== 2
+            onAccepted: sheet.chatState.loadGifs(tabs.currentIndex, text)
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            GridView {
+                id: grid
+                objectName: "gifGrid"
+                anchors.fill: parent
+                clip: true
+                cellWidth: 130
+                cellHeight: 110
+                model: sheet.chatState.gifItems
+                delegate: Item {
+                    required property var modelData
+                    width: grid.cellWidth
+                    height: grid.cellHeight
+                    AnimatedImage {
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        fillMode: Image.PreserveAspectFit
+                        source: modelData.previewUrl
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: sheet.picked(modelData.imageUrl)
+                    }
+                }
+            }
+            BusyIndicator { anchors.centerIn: parent; running: sheet.chatState.gifLoading; visible: running }
+            Text {
+                objectName: "gifError"
+                anchors.centerIn: parent
+                width: parent.width - 40
+                visible: !sheet.chatState.gifLoading && sheet.chatState.gifError.length > 0
+                text: sheet.chatState.gifError
+                color: "#FFCC80"
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+    }
+}

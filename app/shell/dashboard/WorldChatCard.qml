@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Gridhawk 1.0
+
+// The world chat card: one room shared by every user, live, newest message at the top.
+Item {
+    id: card
+    objectName: "worldChatCard"
+    property alias chatState: chatState
+    height: 650
+
+    WorldChatCardState {
+        id: chatState
+        onLoginRequired: loginDialog.open()
+    }
+    Component.onCompleted: chatState.start()
+
+    Image {
+        anchors.fill: parent
+        source: Globals.asset("coverphoto.png")
+        fillMode: Image.PreserveAspectCrop
+    }
+    Rectangle {
+        id: panel
+        anchors.fill: parent
+        anchors.margins: 12
+        radius: 12
+        color: "#CC000000"
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 14
+            spacing: 8
+
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    Layout.fillWidth: true
+                    text: "🌍 World Sim Racing Chat Feed"
+                    color: "white"
+                    font.pixelSize: 20
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+                GlyphButton {
+                    objectName: "chatRefresh"
+                    glyph: "⟳"
+                    tip: "Refresh"
+                    onClicked: chatState.refresh()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: "#55FFFFFF" }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                ListView {
+                    id: list
+                    objectName: "chatList"
+                    anchors.fill: parent
+                    clip: true
+                    spacing: 10
+                    model: chatState.messages
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: ChatMessageRow {
+                        width: list.width - 12
+                        onDeleteRequested: (id) => chatState.deleteMessage(id)
+                        onPdfRequested: (address) => chatState.openPdf(address)
+                    }
+                }
+                BusyIndicator {
+                    objectName: "chatSpinner"
+                    anchors.centerIn: parent
+                    running: chatState.loading
+                    visible: running
+                }
+                Text {
+                    objectName: "chatListError"
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    visible: chatState.listError.length > 0
+                    text: chatState.listError
+                    color: "#FF8A80"
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                TextField {
+                    id: input
+                    objectName: "chatInput"
+                    Layout.fillWidth: true
+                    placeholderText: "Type a message..."
+                    text: chatState.input
+                    onTextEdited: chatState.input = text
+                    onAccepted: chatState.enterPressed()
+                    color: "white"
+                    placeholderTextColor: "#99FFFFFF"
+                    background: Rectangle { radius: 8; color: "#26FFFFFF" }
+                }
+                GlyphButton {
+                    objectName: "gifButton"
+                    glyph: "GIF"
+                    size: 38
+                    tip: "Send a GIF"
+                    onClicked: gifSheet.open()
+                }
+                GlyphButton {
+                    objectName: "attachButton"
+                    glyph: "📎"
+                    size: 38
+                    tip: "Attach image or PDF"
+                    available: !chatState.busy
+                    onClicked: chatState.attach()
+                }
+                GlyphButton {
+                    objectName: "sendButton"
+                    glyph: "➤"
+                    size: 38
+                    tip: "Send"
+                    onClicked: chatState.sendPressed()
+                }
+            }
+        }
+
+        // The card's own notification bar.
+        Rectangle {
+            objectName: "chatNotice"
+            visible: chatState.noticeText.length > 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 64
+            width: Math.min(parent.width - 40, noticeLabel.implicitWidth + 32)
+            height: noticeLabel.implicitHeight + 20
+            radius: 6
+            color: "#323232"
+            Text {
+                id: noticeLabel
+                anchors.centerIn: parent
+                width: parent.width - 32
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: chatState.noticeText
+                color: "white"
+                font.pixelSize: 14
+            }
+        }
+    }
+
+    DarkDialog {
+        id: loginDialog
+        objectName: "chatLoginDialog"
+        parent: Overlay.overlay
+        width: 420
+        title: "Login Required 🔒"
+        DialogText { width: parent.width; text: "You need a Gridhawk account to send messages." }
+        footer: DialogFooter {
+            PillButton { objectName: "chatLoginCancel"; text: "Cancel"; fill: "#424242"; onClicked: loginDialog.close() }
+            PillButton {
+                objectName: "chatCreateAccount"
+                text: "Create Account"
+                fill: "#1565C0"
+                onClicked: { loginDialog.close(); chatState.createAccount() }
+            }
+        }
+    }
+
+    GifPickerSheet {
+        id: gifSheet
+        chatState: chatState
+        onPicked: (address) => { gifSheet.close(); chatState.pickGif(address) }
+    }
+}

@@ -1,0 +1,478 @@
+// The world chat card's state against the embedded local cloud back end, its live queries and the
+// GIF service's loopback fixture.
+
+#include "app/globals.h"
+#include "app/shell/dashboard/gif_service.h"
+#include "app/shell/dashboard/world_chat.h"
+#include "app/shell/dashboard/world_chat_card_state.h"
+#include "platform/core/app_config.h"
+#include "platform/registry/platform_registry.h"
+#include "tests/support/cloud_fixture.h"
+#include "tests/support/fake_file_selection.h"
+#include "tests/support/fake_url_launcher.h"
+#include "tests/support/gif_fixture_server.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/run_task.h"
+
+#include <QtTest>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+
+namespace {
+
+QDateTime localAt(int year, int month, int day, int hour, int minute)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute));
+}
+
+WorldChatMessageModel::Row rowAt(const WorldChatCardState& state, int index)
+{
+    return state.model().rows().at(index);
+}
+
+}  // namespace
+
+class TestWorldChat : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<CloudFixture> cloud;
+    std::unique_ptr<FakeFileSelection> files;
+    std::unique_ptr<FakeUrlLauncher> launcher;
+    std::unique_ptr<GifFixtureServer> gifs;
+    std::unique_ptr<AppConfig> config;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    std::unique_ptr<WorldChatCardState> openCard()
+    {
+        auto state = std::make_unique<WorldChatCardState>();
+        state->start();
+        QDeadlineTimer deadline(5000);
+        while (state->loading() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return state;
+    }
+    QString signUpAda()
+    {
+        const QString uid = cloud->signUp(QStringLiteral("ada@example.com")).uid;
+        cloud->seed(QStringLiteral("users/") + uid, {{"firstName", "Ada"}, {"lastName", "Racer"}, {"avatar", "https://example.test/ada.png"}});
+        return uid;
+    }
+    QList<cloud::DocumentSnapshot> storedMessages()
+    {
+        cloud::Query query;
+        query.collectionPath = QStringLiteral("world_chat_messages");
+        query.orderByDescending = QStringLiteral("timestamp");
+        return runTask(cloud->documents().query(query));
+    }
+    QString makeFile(const QString& name, qint64 size)
+    {
+        const QString path = dir->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+            return {};
+        return path;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        clock = std::make_unique<ManualClock>(localAt(2025, 3, 7, 21, 5));
+        setAppClock(clock.get());
+        cloud = std::make_unique<CloudFixture>(clock.get());
+        files = std::make_unique<FakeFileSelection>();
+        launcher = std::make_unique<FakeUrlLauncher>();
+        PlatformRegistry::instance().registerService(QString::fromLatin1(service::kFileSelection), files.get());
+        PlatformRegistry::instance().registerService(QString::fromLatin1(service::kUrlLauncher), launcher.get());
+        gifs = std::make_unique<GifFixtureServer>();
+        QVERIFY(gifs->listen());
+        config = std::make_unique<AppConfig>();
+        config->set(QStringLiteral("gif.baseUrl"), gifs->baseUrl().toString());
+        config->set(QStringLiteral("gif.apiKey"), GifFixtureServer::kDefaultKey);
+        setAppConfig(config.get());
+        dir = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        setAppConfig(nullptr);
+        cloud.reset();
+        PlatformRegistry::instance().clear();
+        files.reset();
+        launcher.reset();
+        gifs.reset();
+        setAppClock(nullptr);
+        clock.reset();
+    }
+
+    // --- pure rules ------------------------------------------------------------------------
+
+    void timestamp_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("midnight") << localAt(2025, 1, 2, 0, 0) << QStringLiteral("12:00 AM • 1/2/2025");
+        QTest::newRow("noon") << localAt(2025, 1, 2, 12, 0) << QStringLiteral("12:00 PM • 1/2/2025");
+        QTest::newRow("13:07") << localAt(2025, 1, 2, 13, 7) << QStringLiteral("1:07 PM • 1/2/2025");
+        QTest::newRow("11:59") << localAt(2025, 12, 31, 11, 59) << QStringLiteral("11:59 AM • 12/31/2025");
+        QTest::newRow("21:05 7 March") << localAt(2025, 3, 7, 21, 5) << QStringLiteral("9:05 PM • 3/7/2025");
+        QTest::newRow("none") << QDateTime() << QString();
+    }
+    void timestamp()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(world_chat::formatTimestamp(time.isValid() ? std::optional<QDateTime>(time) : std::nullopt), text);
+        QCOMPARE(world_chat::formatTimestamp(time.isValid() ? std::optional<QDateTime>(time.toUTC()) : std::nullopt), text);
+    }
+
+    void attachment_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("kind");
+        using A = world_chat::Attachment;
+        QTest::newRow("empty") << QString() << int(A::None);
+        QTest::newRow("https png") << QStringLiteral("https://cdn.example.test/a.png") << int(A::Image);
+        QTest::newRow("https pdf with query") << QStringLiteral("https://cdn.example.test/o/x%2F1_doc.pdf?alt=media&token=1") << int(A::Pdf);
+        QTest::newRow("pdf in query only") << QStringLiteral("https://cdn.example.test/a.png?name=x.pdf") << int(A::Image);
+        QTest::newRow("plain http") << QStringLiteral("http://tracker.example.test/a.gif") << int(A::PlainText);
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << int(A::PlainText);
+        QTest::newRow("file outside storage") << QStringLiteral("file:///etc/passwd") << int(A::PlainText);
+        QTest::newRow("not an address") << QStringLiteral("hello") << int(A::PlainText);
+        QTest::newRow("gif service origin") << QStringLiteral("http://127.0.0.1:%1/media/red.gif") << int(A::Image);
+        QTest::newRow("other loopback port") << QStringLiteral("http://127.0.0.1:1/media/red.gif") << int(A::PlainText);
+    }
+    void attachment()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, kind);
+        world_chat::TrustedSources trusted;
+        trusted.gifServiceBase = gifs->baseUrl();
+        if (address.contains(QStringLiteral("%1")))
+            address = address.arg(gifs->baseUrl().port());
+        QCOMPARE(int(world_chat::attachmentOf(address, trusted)), kind);
+    }
+
+    void storageAddressesAreTrustedOnlyInsideTheStorageFolder()
+    {
+        const QString uid = signUpAda();
+        runTask(cloud->storage().putBytes(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png"), "png"));
+        const QUrl inside = runTask(cloud->storage().downloadUrl(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png")));
+        world_chat::TrustedSources trusted;
+        trusted.storageDir = cloud->backend().storageDir();
+        QVERIFY(trusted.trusts(inside));
+        QVERIFY(!trusted.trusts(QUrl::fromLocalFile(cloud->backend().storageDir() + QStringLiteral("/../cloud.sqlite"))));
+        QVERIFY(!trusted.trusts(QUrl::fromLocalFile(cloud->backend().databasePath())));
+    }
+
+    // --- sending and the live list ---------------------------------------------------------
+
+    void sentMessageShowsAtTheTopWithItsFields()
+    {
+        const QString uid = signUpAda();
+        cloud->seed(QStringLiteral("world_chat_messages/old"), {{"message", "earlier"}, {"gifUrl", ""}, {"userId", "someone"},
+                                                                {"timestamp", localAt(2025, 3, 7, 20, 0)}});
+        auto state = openCard();
+        QCOMPARE(state->model().rows().size(), 1);
+        QCOMPARE(rowAt(*state, 0).username, QStringLiteral("User"));  // no username field at all
+
+        state->setInput(QStringLiteral("  Green flag!  "));
+        runTask(state->sendPressedTask());
+        QCOMPARE(state->input(), QString());
+        const QList<cloud::DocumentSnapshot> stored = storedMessages();
+        QCOMPARE(stored.size(), 2);
+        const QVariantMap data = stored.first().data;
+        QCOMPARE(data.value("message").toString(), QStringLiteral("Green flag!"));
+        QCOMPARE(data.value("gifUrl").toString(), QString());
+        QCOMPARE(data.value("userId").toString(), uid);
+        QCOMPARE(data.value("username").toString(), QStringLiteral("Ada Racer"));
+        QCOMPARE(data.value("timestamp").toDateTime(), clock->now());
+
+        QTRY_COMPARE(state->model().rows().size(), 2);
+        const auto top = rowAt(*state, 0);
+        QCOMPARE(top.message, QStringLiteral("Green flag!"));
+        QCOMPARE(top.timeText, QStringLiteral("9:05 PM • 3/7/2025"));
+        QVERIFY(top.own);
+        QVERIFY(!rowAt(*state, 1).own);
+        QTRY_COMPARE(state->model().rows().at(0).avatar, QStringLiteral("https://example.test/ada.png"));
+    }
+
+    void rowWithoutTimestampHasAnEmptyTime()
+    {
+        QCOMPARE(world_chat::formatTimestamp(std::nullopt), QString());
+        const QVariantMap document = world_chat::messageDocument(QStringLiteral(" hi "), {}, QStringLiteral("u1"), {});
+        QVERIFY(cloud::FieldValue::from(document.value("timestamp")).has_value());
+    }
+
+    void senderWithoutUserDocumentIsStoredWithAnEmptyName()
+    {
+        cloud->signUp(QStringLiteral("nodoc@example.com"));
+        auto state = openCard();
+        state->setInput(QStringLiteral("hello"));
+        runTask(state->enterPressedTask());
+        QCOMPARE(storedMessages().first().data.value("username").toString(), QString());
+        QTRY_COMPARE(state->model().rows().size(), 1);
+        QCOMPARE(rowAt(*state, 0).username, QString());
+    }
+
+    void gifWithTextSendsBoth()
+    {
+        signUpAda();
+        auto state = openCard();
+        state->setInput(QStringLiteral("look at this"));
+        const QString gif = gifs->mediaUrl(QStringLiteral("red"));
+        runTask(state->pickGifTask(gif));
+        const QVariantMap data = storedMessages().first().data;
+        QCOMPARE(data.value("message").toString(), QStringLiteral("look at this"));
+        QCOMPARE(data.value("gifUrl").toString(), gif);
+        QCOMPARE(state->input(), QString());
+        QTRY_COMPARE(state->model().rows().size(), 1);
+        QCOMPARE(rowAt(*state, 0).attachment, QStringLiteral("image"));
+    }
+
+    void failedSendsKeepTheText_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("signed out via Enter") << false << QStringLiteral("hello") << QStringLiteral("❌ Sign in to send messages.");
+        QTest::newRow("over 2,000 characters") << true << QString(2001, QLatin1Char('x'))
+                                               << QStringLiteral("❌ Messages can be at most 2,000 characters.");
+    }
+    void failedSendsKeepTheText()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, text);
+        QFETCH(QString, notice);
+        if (signedIn)
+            signUpAda();
+        auto state = openCard();
+        state->setInput(text);
+        runTask(state->enterPressedTask());
+        QCOMPARE(state->input(), text);
+        QCOMPARE(state->noticeText(), notice);
+        QVERIFY(storedMessages().isEmpty());
+        clock->advance(WorldChatCardState::kNoticeMs);
+        QCOMPARE(state->noticeText(), QString());
+    }
+
+    void exactly2000CharactersAreStored()
+    {
+        signUpAda();
+        auto state = openCard();
+        state->setInput(QString(2000, QLatin1Char('y')));
+        runTask(state->enterPressedTask());
+        QCOMPARE(storedMessages().size(), 1);
+        QCOMPARE(state->input(), QString());
+    }
+
+    void blankEnterClearsAndSendIconSaysSo()
+    {
+        signUpAda();
+        auto state = openCard();
+        state->setInput(QStringLiteral("   "));
+        runTask(state->enterPressedTask());
+        QCOMPARE(state->input(), QString());
+        QCOMPARE(state->noticeText(), QString());
+        state->setInput(QStringLiteral("  "));
+        runTask(state->sendPressedTask());
+        QCOMPARE(state->noticeText(), QStringLiteral("Please enter a message before sending."));
+        QVERIFY(storedMessages().isEmpty());
+    }
+
+    void sendIconSignedOutAsksForLogin()
+    {
+        auto state = openCard();
+        QSignalSpy login(state.get(), &WorldChatCardState::loginRequired);
+        state->setInput(QStringLiteral("hi"));
+        runTask(state->sendPressedTask());
+        QCOMPARE(login.count(), 1);
+        QCOMPARE(state->input(), QStringLiteral("hi"));
+        QVERIFY(storedMessages().isEmpty());
+    }
+
+    // --- attachments -----------------------------------------------------------------------
+
+    void attachmentIsUploadedBelowTheOwnersFolderAndSent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pdf") << QStringLiteral("setup notes.pdf") << QStringLiteral("pdf");
+        QTest::newRow("png") << QStringLiteral("lap.png") << QStringLiteral("image");
+    }
+    void attachmentIsUploadedBelowTheOwnersFolderAndSent()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QString uid = signUpAda();
+        auto state = openCard();
+        state->setInput(QStringLiteral("draft"));
+        files->pick({makeFile(name, 1000)});
+        runTask(state->attachTask());
+        const QString path = QStringLiteral("world_chat_uploads/") + uid + QLatin1Char('/') + QString::number(clock->nowMs())
+                             + QLatin1Char('_') + name;
+        const QUrl url = runTask(cloud->storage().downloadUrl(path));
+        const QVariantMap data = storedMessages().first().data;
+        QCOMPARE(data.value("message").toString(), QStringLiteral("📎 ") + name);
+        QCOMPARE(data.value("gifUrl").toString(), url.toString());
+        QCOMPARE(state->input(), QStringLiteral("draft"));
+        QTRY_COMPARE(state->model().rows().size(), 1);
+        QCOMPARE(rowAt(*state, 0).attachment, kind);
+        QCOMPARE(files->requests.first().nameFilters, QStringList{QStringLiteral("Images and PDF files (*.jpg *.jpeg *.png *.pdf)")});
+        if (kind == QLatin1String("pdf")) {
+            state->openPdf(url.toString());
+            QCOMPARE(launcher->opened, QList<QUrl>{url});
+        }
+    }
+
+    void attachmentSizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("10 MB") << qint64(10 * 1024 * 1024) << true;
+        QTest::newRow("10 MB + 1 byte") << qint64(10 * 1024 * 1024 + 1) << false;
+    }
+    void attachmentSizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, sent);
+        signUpAda();
+        auto state = openCard();
+        files->pick({makeFile(QStringLiteral("big.png"), size)});
+        runTask(state->attachTask());
+        QCOMPARE(storedMessages().size(), sent ? 1 : 0);
+        QCOMPARE(state->noticeText(), sent ? QString() : QStringLiteral("❌ Attachments can be at most 10 MB."));
+        QCOMPARE(QDir(cloud->backend().storageDir() + QStringLiteral("/world_chat_uploads")).exists(), sent);
+    }
+
+    void signedOutAttachDoesNothing()
+    {
+        auto state = openCard();
+        runTask(state->attachTask());
+        QVERIFY(files->requests.isEmpty());
+    }
+
+    void pickerFailureIsShown()
+    {
+        signUpAda();
+        auto state = openCard();
+        files->fail(QStringLiteral("The file dialog cannot be shown: module missing"));
+        runTask(state->attachTask());
+        QCOMPARE(state->noticeText(), QStringLiteral("❌ The file dialog cannot be shown: module missing"));
+        QVERIFY(storedMessages().isEmpty());
+    }
+
+    // --- deleting, limits and authors ------------------------------------------------------
+
+    void onlyOwnRowsAreDeletableAndADeleteReachesEveryViewer()
+    {
+        cloud->signUp(QStringLiteral("bob@example.com"));
+        auto bobCard = openCard();
+        bobCard->setInput(QStringLiteral("from bob"));
+        runTask(bobCard->sendPressedTask());
+        signUpAda();
+        auto adaCard = openCard();
+        auto viewer = openCard();
+        adaCard->setInput(QStringLiteral("from ada"));
+        clock->advance(1000);
+        runTask(adaCard->sendPressedTask());
+        QTRY_COMPARE(viewer->model().rows().size(), 2);
+        QVERIFY(rowAt(*adaCard, 0).own);
+        QVERIFY(!rowAt(*adaCard, 1).own);
+
+        runTask(adaCard->deleteMessageTask(rowAt(*adaCard, 1).id));  // bob's: refused
+        QVERIFY(adaCard->noticeText().startsWith(QStringLiteral("❌ Message not deleted: ")));
+        runTask(adaCard->deleteMessageTask(rowAt(*adaCard, 0).id));
+        QTRY_COMPARE(viewer->model().rows().size(), 1);
+        QCOMPARE(rowAt(*viewer, 0).message, QStringLiteral("from bob"));
+    }
+
+    void listHoldsTheNewest200AndReadsEachAuthorOnce()
+    {
+        for (int i = 0; i < 205; ++i) {
+            cloud->seed(QStringLiteral("world_chat_messages/m%1").arg(i),
+                        {{"message", QString::number(i)}, {"gifUrl", ""}, {"userId", i % 2 ? "alpha" : "beta"}, {"username", "x"},
+                         {"timestamp", localAt(2025, 3, 7, 10, 0).addSecs(i)}});
+        }
+        cloud->seed(QStringLiteral("users/alpha"), {{"avatar", "https://example.test/alpha.png"}});
+        auto state = openCard();
+        QCOMPARE(state->model().rows().size(), world_chat::kListLimit);
+        QCOMPARE(rowAt(*state, 0).message, QStringLiteral("204"));
+        QCOMPARE(state->model().rows().last().message, QStringLiteral("5"));
+        QTRY_COMPARE(rowAt(*state, 0).avatar, QString());
+        QTRY_COMPARE(rowAt(*state, 1).avatar, QStringLiteral("https://example.test/alpha.png"));
+        state->refresh();
+        QTRY_VERIFY(!state->loading());
+        QCOMPARE(state->authorReads(), 2);
+    }
+
+    // --- GIF service -----------------------------------------------------------------------
+
+    void gifLists_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("GIF search") << 0 << QStringLiteral(" drift ") << QStringLiteral("/v1/gifs/search");
+        QTest::newRow("GIF trending") << 0 << QString() << QStringLiteral("/v1/gifs/trending");
+        QTest::newRow("sticker search") << 1 << QStringLiteral("flag") << QStringLiteral("/v1/stickers/search");
+        QTest::newRow("emoji") << 2 << QString() << QStringLiteral("/v2/emoji");
+    }
+    void gifLists()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, query);
+        QFETCH(QString, path);
+        auto state = openCard();
+        runTask(state->loadGifsTask(kind, query));
+        QCOMPARE(state->gifError(), QString());
+        QCOMPARE(state->gifItems().size(), 3);
+        QCOMPARE(state->gifItems().first().toMap().value("imageUrl").toString(), gifs->mediaUrl(QStringLiteral("red")));
+        QCOMPARE(gifs->requests().size(), 1);
+        const auto request = gifs->requests().first();
+        QCOMPARE(request.path, path);
+        if (kind != 2) {
+            QCOMPARE(request.query.queryItemValue("rating"), QStringLiteral("g"));
+            QCOMPARE(request.query.queryItemValue("lang"), QStringLiteral("en"));
+            QCOMPARE(request.query.queryItemValue("q"), query.trimmed());
+        }
+    }
+
+    void gifServiceFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("wrong key") << 0 << QByteArray() << QStringLiteral("The GIF service refused the configured key.");
+        QTest::newRow("server error") << 500 << QByteArray("{}") << QStringLiteral("The GIF service answered with status 500.");
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << QStringLiteral("The GIF service sent a reply that cannot be read.");
+        QTest::newRow("no data") << 200 << QByteArray("{\"meta\":{}}") << QStringLiteral("The GIF service sent a reply that cannot be read.");
+    }
+    void gifServiceFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        if (status == 0)
+            gifs->setApiKey(QStringLiteral("another-key"));
+        else
+            gifs->forceReply(status, body);
+        auto state = openCard();
+        runTask(state->loadGifsTask(0, QStringLiteral("cats")));
+        QCOMPARE(state->gifError(), error);
+        QVERIFY(state->gifItems().isEmpty());
+        QVERIFY(!state->gifError().contains(GifFixtureServer::kDefaultKey));
+    }
+
+    void gifServiceWithoutKeySaysSo()
+    {
+        config->set(QStringLiteral("gif.apiKey"), QString());
+        auto state = openCard();
+        runTask(state->loadGifsTask(0, {}));
+        QCOMPARE(state->gifError(), QStringLiteral("GIFs are not set up (no GIF service key in the configuration)."));
+        QVERIFY(gifs->requests().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestWorldChat)
+#include "tst_world_chat.moc"
