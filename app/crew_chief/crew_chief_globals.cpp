@@ -15,8 +15,9 @@ const bool registered = addQmlRegistration([] {
 });
 
 // A detached state, or the state of a page that has closed, ends once it is no longer in use and
-// idle: not listening to the feed and not speaking (a switched-on crew chief keeps talking after
-// it has been replaced or its page has closed).
+// idle: not listening to the feed, not speaking and not running a voice command (a switched-on
+// crew chief keeps talking after it has been replaced or its page has closed, and a question asked
+// just before still gets its answer).
 void retireWhenIdle(CrewChiefPageState* state)
 {
     if (!state || !(state->isDetached() || state->isPageClosed()))
@@ -24,7 +25,7 @@ void retireWhenIdle(CrewChiefPageState* state)
     auto tryRetire = [state] {
         if (crewChiefState() == state)
             return false;
-        if (state->isSpeaking || state->isListeningToCrewTelemetry())
+        if (state->isSpeaking || state->isListeningToCrewTelemetry() || state->isVoiceCommandRunning())
             return false;
         state->deleteLater();
         return true;

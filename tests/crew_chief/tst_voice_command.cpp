@@ -325,6 +325,29 @@ private Q_SLOTS:
         QCOMPARE(fake.recordedPaths.size(), 2);
     }
 
+    // A page closed while its question is being recorded keeps its state until the answer is in.
+    void aClosedPageStateFinishesItsCommand()
+    {
+        FakeAudioRecorder fake;
+        fake.holdRecordings = true;
+        useRecorder(&fake);
+        CrewChiefPageState::setCrewTelemetryListener({}, {});  // no feed socket keeps it alive
+        QPointer<CrewChiefPageState> page = CrewChiefGlobals::instance().newPageState();
+        page->openPage();
+        auto command = page->startVoiceCommand();
+        page->closePage();
+        CrewChiefGlobals::instance().releasePageState(page);
+        setCrewChiefState(state);  // no longer in use: it would end now if it were idle
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(page);
+        fake.finishRecordings();
+        QTRY_VERIFY(command.isReady());
+        QCOMPARE(chats().size(), 1);
+        QTRY_COMPARE(f->playCount(), 1);
+        f->clock.advance(60000);  // the spoken answer ends
+        QTRY_VERIFY(!page);  // idle now: it ends
+    }
+
     void micListing()
     {
         FakeAudioRecorder fake;
