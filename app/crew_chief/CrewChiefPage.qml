@@ -710,6 +710,7 @@ Page {
         footer: DialogButtonBox {
             Button {
                 objectName: "alertOk"
+                font.capitalization: Font.MixedCase
                 text: "OK"
                 onClicked: alertDialog.close()
             }
@@ -731,11 +732,13 @@ Page {
         footer: DialogButtonBox {
             Button {
                 objectName: "registerCancel"
+                font.capitalization: Font.MixedCase
                 text: "Cancel"
                 onClicked: registerDialog.close()
             }
             Button {
                 objectName: "registerOpen"
+                font.capitalization: Font.MixedCase
                 text: "Register"
                 onClicked: {
                     registerDialog.close()
@@ -791,6 +794,7 @@ Page {
         footer: DialogButtonBox {
             Button {
                 objectName: "infoOk"
+                font.capitalization: Font.MixedCase
                 text: "OK"
                 onClicked: infoDialog.close()
             }
