@@ -9,6 +9,7 @@
 #include "platform/recording/audio_recorder.h"
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
+#include "platform/share/share_service.h"
 #include "platform/webview/web_view_service.h"
 #include "platform/window/window_frame.h"
 #include "platform/window/window_manager.h"
@@ -62,7 +63,7 @@ std::vector<Registration> registrationList()
         {QString::fromLatin1(kHotkeys), makeHotkeys},
         {QString::fromLatin1(kAudioRecording), makeAudioRecorder},
         {QString::fromLatin1(kDisplays), make<QtDisplayService>()},
-        {QString::fromLatin1(kShare), nullptr},
+        {QString::fromLatin1(kShare), make<ClipboardShareService>()},
         {QString::fromLatin1(kUrlLauncher), make<DesktopUrlLauncher>()},
         {QString::fromLatin1(kWindowManager), makeWindowManager},
         {QString::fromLatin1(kSecondWindowManager), makeWindowManager},

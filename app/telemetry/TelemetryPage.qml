@@ -54,12 +54,18 @@ Item {
         "Brake": brakeComponent,
         "YouTubePOV": povComponent,
         "CrewChief": crewChiefComponent
-    }, driverParts.components)
+    }, driverParts.components, timingAndCar.components)
     // The driver, visor, trophy, black-box and promo overlays, the visor tint and the promo editor.
     DriverOverlayComponents {
         id: driverParts
         page: page
         pageState: page.pageState
+    }
+    // Standings, TrackProgress, LiveDelta, SectorTracker, Proximity, TireHeat, TireWear,
+    // TrackOverlay and FlagStatus, with their models.
+    readonly property TimingAndCarOverlays timingAndCar: TimingAndCarOverlays {
+        pageState: page.pageState
+        layout: page.layout
     }
 
     readonly property bool showVrBackground: raceMode && vrModeEnabled

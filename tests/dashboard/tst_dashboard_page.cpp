@@ -8,7 +8,7 @@
 #include "app/shell/gridhawk_logger.h"
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
-#include "tests/dashboard/dashboard_cloud_fake.h"
+#include "tests/support/fake_user_cloud.h"
 #include "tests/support/manual_clock.h"
 
 #include <QDir>
@@ -24,8 +24,8 @@ using namespace gridhawk::testing;
 class TestDashboardPage : public QObject {
     Q_OBJECT
 private:
-    DashboardFakeAuth m_auth;
-    DashboardFakeDocuments m_documents;
+    FakeUserAuth m_auth;
+    FakeUserDocuments m_documents;
     AppConfig m_config;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -119,18 +119,17 @@ private Q_SLOTS:
         QCOMPARE(find("footer")->property("text").toString(), QStringLiteral("Gridhawk is an independent companion app."));
     }
 
-    void controlsOfMissingPagesAreDimmed()
+    void controlsOfBuiltPagesAreAvailable()
     {
-        // The marketplace is not built yet: its control says so instead of opening; pages that
-        // are built open.
+        // Pages that are built open; the marketplace and the paint shop are.
         QVERIFY(find("telemetryCard")->property("available").toBool());
         QVERIFY(find("crewChiefChip")->property("available").toBool());
         QVERIFY(find("crewChiefCard")->property("available").toBool());
         QQuickItem* card = find("paintShopCard");
-        QVERIFY(!card->property("available").toBool());
-        QVERIFY(card->opacity() >= 0.99);  // the card stays readable; its note says why
-        QVERIFY(!find("simShopButton")->property("available").toBool());
-        QVERIFY(find("simShopButton")->opacity() < 1.0);
+        QVERIFY(card->property("available").toBool());
+        QVERIFY(card->opacity() >= 0.99);
+        QVERIFY(find("simShopButton")->property("available").toBool());
+        QVERIFY(find("simShopButton")->opacity() >= 0.99);
     }
 
     void hiddenCrewChiefPageHoldsTheStateInUse()
@@ -207,7 +206,8 @@ private Q_SLOTS:
 
     void screenshotSignedInWithNotice()
     {
-        QMetaObject::invokeMethod(pageState(), "open", Q_ARG(QString, QStringLiteral("simShop")));
+        // The website button has no address in this configuration: its notice shows.
+        QMetaObject::invokeMethod(pageState(), "open", Q_ARG(QString, QStringLiteral("website")));
         QObject* notice = m_page->findChild<QObject*>(QStringLiteral("noticeBar"));
         QVERIFY(notice);
         QTRY_VERIFY(notice->property("opened").toBool());

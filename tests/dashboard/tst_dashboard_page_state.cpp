@@ -1,10 +1,11 @@
 #include "app/globals.h"
+#include "app/shell/dashboard/dashboard_navigation.h"
 #include "app/shell/dashboard_page_state.h"
 #include "app/shell/navigator.h"
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/registry/platform_registry.h"
-#include "tests/dashboard/dashboard_cloud_fake.h"
+#include "tests/support/fake_user_cloud.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_process_launcher.h"
 #include "tests/support/fake_url_launcher.h"
@@ -44,8 +45,8 @@ void settle()
 class TestDashboardPageState : public QObject {
     Q_OBJECT
 private:
-    DashboardFakeAuth* m_auth = nullptr;
-    DashboardFakeDocuments* m_documents = nullptr;
+    FakeUserAuth* m_auth = nullptr;
+    FakeUserDocuments* m_documents = nullptr;
     FakeUrlLauncher* m_browser = nullptr;
     FakeProcessLauncher* m_launcher = nullptr;
     ManualClock* m_clock = nullptr;
@@ -57,8 +58,8 @@ private Q_SLOTS:
     {
         auto& registry = PlatformRegistry::instance();
         registry.clear();
-        m_auth = new DashboardFakeAuth(this);
-        m_documents = new DashboardFakeDocuments(this);
+        m_auth = new FakeUserAuth(this);
+        m_documents = new FakeUserDocuments(this);
         m_browser = new FakeUrlLauncher(this);
         m_launcher = new FakeProcessLauncher(this);
         registry.registerService(QString::fromLatin1(service::kCloudAuth), m_auth);
@@ -521,7 +522,20 @@ private Q_SLOTS:
         DashboardPageState state;
         state.start();
         settle();
-        // The marketplace page is not part of the app yet.
+        // The app's own marketplace and paint shop pages open.
+        QVERIFY(state.isAvailable(QStringLiteral("simShop")));
+        QVERIFY(state.isAvailable(QStringLiteral("paintShopCard")));
+        QVERIFY(state.isAvailable(QStringLiteral("liveryPalette")));
+        state.open(QStringLiteral("simShop"));
+        QCOMPARE(pushed().size(), 1);
+        QCOMPARE(pushed().at(0).toMap().value(QStringLiteral("page")).toString(), QStringLiteral("qrc:/qml/account/SimMarketplacePage.qml"));
+        state.open(QStringLiteral("liveryPalette"));
+        QCOMPARE(pushed().size(), 2);
+        QCOMPARE(pushed().at(1).toMap().value(QStringLiteral("page")).toString(), QStringLiteral("qrc:/qml/account/PaintShopPage.qml"));
+        stack->setProperty("pushed", QVariantList());
+
+        // A page that is not part of the app: the control says so instead of opening.
+        DashboardPageState::setPageAvailability([](const QString& page) { return page != QLatin1String(kSimMarketplacePage); });
         state.open(QStringLiteral("simShop"));
         QVERIFY(pushed().isEmpty());
         QCOMPARE(state.noticeText(), QStringLiteral("Sim Shop is not available yet (the sim marketplace is not built yet)."));
