@@ -2,13 +2,21 @@
 // offscreen with the software renderer.
 //
 //   bench_telemetry_page                      per-frame cost (Google Benchmark): one record
-//                                             decoded into the state, then one frame rendered
+//                                             decoded into the state, then one frame rendered,
+//                                             with the four driving overlays (/0) and with those
+//                                             and the nine timing, car and track overlays (/1)
 //   bench_telemetry_page --soak SECONDS RATE  the page running for SECONDS with RATE records a
 //                                             second: frames, process CPU and resident memory,
 //                                             sampled every 10 s
+//   ... --soak SECONDS RATE --all             the same with all thirteen overlays shown
 //   ... --soak SECONDS RATE --replay SENDER   the same, with the records coming over UDP from
 //                                             the replay sender, started by the page as its
 //                                             telemetry script (the sender's CPU is its own)
+//   bench_telemetry_page --compare SECONDS    four soaks, each in a process of its own (so that
+//                                             resident memory is each one's): four and thirteen
+//                                             overlays at 60 and at 360 records a second
+//
+// Records carry 64 drivers whose lap fractions move on every record.
 
 #include "app/globals.h"
 #include "app/overlays/overlay_layout.h"
@@ -23,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -88,7 +97,20 @@ void countingConsole(const QString& line)
     std::fputc('\n', stdout);
 }
 
-std::unique_ptr<Page> openPage(const QString& replaySender = {}, int rate = 60)
+constexpr int kDrivers = 64;
+
+// The nine timing, car and track overlays and where they stand (moved from 960, 540).
+struct Placement {
+    const char* key;
+    double dx, dy;
+};
+constexpr Placement kRaceInfoOverlays[] = {
+    {"Standings", -950, -530},   {"LiveDelta", -570, -530},    {"SectorTracker", -310, -530},
+    {"Proximity", -10, -530},    {"TireHeat", 270, -530},      {"TrackOverlay", -570, -290},
+    {"FlagStatus", -290, -290},  {"TireWear", 270, -220},      {"TrackProgress", -570, 330},
+};
+
+std::unique_ptr<Page> openPage(const QString& replaySender = {}, int rate = 60, bool allOverlays = false)
 {
     auto page = std::make_unique<Page>();
     QDir::setCurrent(page->dir.path());
@@ -128,6 +150,12 @@ std::unique_ptr<Page> openPage(const QString& replaySender = {}, int rate = 60)
     layout->dragUpdate(QStringLiteral("Fuel"), -500, -400);
     layout->dragUpdate(QStringLiteral("Throttle"), -800, 0);
     layout->dragUpdate(QStringLiteral("Brake"), -500, 0);
+    if (allOverlays) {
+        for (const Placement& p : kRaceInfoOverlays) {
+            layout->setOverlayVisible(QLatin1String(p.key), true);
+            layout->dragUpdate(QLatin1String(p.key), p.dx, p.dy);
+        }
+    }
     page->window->show();
     return page;
 }
@@ -144,7 +172,13 @@ void feedRecord(Page& page)
         .set(3, QString::number(std::max(0.0, 100 - t * 0.05), 'f', 2))
         .set(5, QString::number(phase < 0.8 ? 1.0 : 0.0, 'f', 2))
         .set(6, QString::number(phase < 0.8 ? 0.0 : 0.7, 'f', 2))
-        .addDrivers(20);
+        .set(15, QString::number(1 + page.records / 90 % 6))
+        .set(20, QString::number(std::sin(t / 7), 'f', 3))
+        .set(23, QStringLiteral("Driver 5"))
+        .set(45, QString::number(page.records / 600 % 2 ? 0x4 : 0x8));
+    for (int i = 0; i < kDrivers; ++i)
+        record.addDriver(QStringLiteral("Driver %1").arg(i + 1), QStringLiteral("Mazda MX-5 Cup"), i + 1,
+                         92.0 + i * 0.1, 93.0 + i * 0.1, std::fmod(t / 95 + (kDrivers - i) * 0.012, 1.0), i == 40);
     page.state->handleOverlayDatagram(record.build());
     ++page.records;
 }
@@ -167,18 +201,20 @@ double residentMiB()
 
 void BM_RecordAndFrame(benchmark::State& bench)
 {
-    static std::unique_ptr<Page> page = openPage();
+    const bool all = bench.range(0) == 1;
+    std::unique_ptr<Page> page = openPage({}, 60, all);
     for (auto _ : bench) {
         feedRecord(*page);
         benchmark::DoNotOptimize(page->window->grabWindow());
     }
+    bench.SetLabel(all ? "13 overlays, 64 drivers" : "4 driving overlays, 64 drivers");
 }
-BENCHMARK(BM_RecordAndFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RecordAndFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-int soak(int seconds, int rate, const QString& replaySender)
+int soak(int seconds, int rate, const QString& replaySender, bool allOverlays)
 {
     const bool replay = !replaySender.isEmpty();
-    auto page = openPage(replaySender, rate);
+    auto page = openPage(replaySender, rate, allOverlays);
     setConsoleSink(&countingConsole);
     int frames = 0;
     QObject::connect(page->window.get(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
@@ -195,7 +231,8 @@ int soak(int seconds, int rate, const QString& replaySender)
     if (!replay)
         records.start(1);
 
-    std::printf("rate %d/s, %d s, %s\n   t(s)  records  frames  cpu(s)  cpu%%  ms-cpu/frame  rss(MiB)\n", rate, seconds,
+    std::printf("%s, rate %d/s, %d s, %s\n   t(s)  records  frames  cpu(s)  cpu%%  ms-cpu/frame  rss(MiB)\n",
+                allOverlays ? "13 overlays" : "4 driving overlays", rate, seconds,
                 replay ? "replay sender over UDP" : "records fed in-process");
     const double cpuStart = cpuSeconds();
     double lastCpu = cpuStart;
@@ -220,6 +257,39 @@ int soak(int seconds, int rate, const QString& replaySender)
     const double cpu = cpuSeconds() - cpuStart;
     std::printf("total: %lld records, %d frames (%.1f/s), CPU %.1f s (%.1f %% of a core), %.2f ms CPU per frame\n",
                 g_printedRecords, frames, frames / double(seconds), cpu, 100 * cpu / seconds, frames ? 1000 * cpu / frames : 0);
+    std::printf("summary: %d %d %.2f %.1f %.1f %.1f\n", allOverlays ? 13 : 4, rate, frames ? 1000 * cpu / frames : 0.0,
+                100 * cpu / seconds, frames / double(seconds), residentMiB());
+    return 0;
+}
+
+// Runs each soak in a child process and prints their summaries side by side.
+int compare(const char* self, int seconds)
+{
+    std::printf("overlays  records/s  ms-cpu/frame  cpu%%  frames/s  rss(MiB)\n");
+    std::fflush(stdout);
+    for (int rate : {60, 360}) {
+        for (bool all : {false, true}) {
+            QProcess child;
+            QStringList args{QStringLiteral("--soak"), QString::number(seconds), QString::number(rate)};
+            if (all)
+                args << QStringLiteral("--all");
+            child.start(QString::fromLocal8Bit(self), args);
+            child.waitForFinished(-1);
+            const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+            QByteArray summary;
+            for (const QByteArray& line : lines)
+                if (line.startsWith("summary: "))
+                    summary = line.mid(9);
+            const QList<QByteArray> f = summary.split(' ');
+            if (f.size() < 6) {
+                std::printf("%s overlays at %d/s: no summary (exit %d)\n", all ? "13" : "4", rate, child.exitCode());
+                continue;
+            }
+            std::printf("%8s %10s %13s %5s %9s %9s\n", f[0].constData(), f[1].constData(), f[2].constData(),
+                        f[3].constData(), f[4].constData(), f[5].constData());
+            std::fflush(stdout);
+        }
+    }
     return 0;
 }
 
@@ -232,8 +302,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc >= 4 && QByteArray(argv[1]) == "--soak") {
         const QString sender = argc >= 6 && QByteArray(argv[4]) == "--replay" ? QString::fromLocal8Bit(argv[5]) : QString();
-        return soak(std::atoi(argv[2]), std::atoi(argv[3]), sender);
+        const bool all = argc >= 5 && QByteArray(argv[4]) == "--all";
+        return soak(std::atoi(argv[2]), std::atoi(argv[3]), sender, all);
     }
+    if (argc >= 3 && QByteArray(argv[1]) == "--compare")
+        return compare(argv[0], std::atoi(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

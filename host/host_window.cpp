@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QSurfaceFormat>
 #include <QScreen>
 
 namespace gridhawk::host {
@@ -14,6 +15,13 @@ QRect scaledWindowRect(QPoint origin, QSize size, double dpi)
     const double factor = dpi / 96.0;
     return {static_cast<int>(origin.x() * factor), static_cast<int>(origin.y() * factor),
             static_cast<int>(size.width() * factor), static_cast<int>(size.height() * factor)};
+}
+
+void requestAlphaChannel()
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setAlphaBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
 }
 
 void prepareMainWindow(QQuickWindow& window)

@@ -17,6 +17,11 @@ inline constexpr QSize kMainWindowSize{1280, 720};
 // monitor's scale (DPI / 96), each product truncated.
 QRect scaledWindowRect(QPoint origin, QSize size, double dpi);
 
+// Asks every window and GL context for an alpha channel. Called before the first of them exists (a
+// window's visual is fixed when it is created): race mode clears the window to transparent so the
+// game shows beneath the overlays, where the desktop composes windows.
+void requestAlphaChannel();
+
 // Makes the main window: hidden, titled, sized by the monitor's DPI, centred on the monitor under
 // the pointer. It is revealed by revealAtFirstFrame().
 void prepareMainWindow(QQuickWindow& window);

@@ -73,6 +73,7 @@ int main(int argc, char** argv)
     gridhawk::host::windows::enterComApartment();
 #endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    gridhawk::host::requestAlphaChannel();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     gridhawk::applyProductIdentity();

@@ -7,6 +7,7 @@
 #include "platform/hotkeys/hotkey_service.h"
 #include "platform/launcher/url_launcher.h"
 #include "platform/registry/platform_registry.h"
+#include "platform/share/share_service.h"
 #include "platform/webview/web_view_service.h"
 #include "platform/window/window_frame.h"
 #include "platform/window/window_manager.h"
@@ -55,7 +56,7 @@ std::vector<Registration> registrationList()
         {QString::fromLatin1(kHotkeys), makeHotkeys},
         {QString::fromLatin1(kAudioRecording), nullptr},
         {QString::fromLatin1(kDisplays), make<QtDisplayService>()},
-        {QString::fromLatin1(kShare), nullptr},
+        {QString::fromLatin1(kShare), make<ClipboardShareService>()},
         {QString::fromLatin1(kUrlLauncher), make<DesktopUrlLauncher>()},
         {QString::fromLatin1(kWindowManager), makeWindowManager},
         {QString::fromLatin1(kSecondWindowManager), makeWindowManager},

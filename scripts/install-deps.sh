@@ -18,6 +18,8 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qtwebengine qml6-module-qtmultimedia
   qml6-module-qttest qml6-module-qtcore qml6-module-qt-labs-platform
   qml6-module-qt5compat-graphicaleffects qml6-module-qt-labs-folderlistmodel
+  # the desktop's own file dialog (picking several images at once)
+  qt6-gtk-platformtheme
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
   libxcb1-dev libxcb-keysyms1-dev libx11-dev libx11-xcb-dev
   # audio: playback backend and the outside recorder
@@ -25,7 +27,7 @@ PACKAGES=(
   # fonts
   fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core fonts-urw-base35
   # headless testing: X server, session bus, keyring, input synthesis
-  xvfb xauth x11-utils xdotool python3-xlib dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth x11-utils xdotool python3-xlib dbus dbus-x11 gnome-keyring libsecret-tools xcompmgr openbox
   # images for screenshots
   imagemagick libbenchmark-dev libgtest-dev
 )

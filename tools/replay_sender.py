@@ -417,7 +417,7 @@ class Race:
             "%.6f" % (34.1494 + 0.004 * math.sin(2 * math.pi * me.pct)),
             "%.6f" % (-83.8149 + 0.004 * math.cos(2 * math.pi * me.pct)), "%.1f" % (260 + 8 * math.sin(2 * math.pi * me.pct)),
             "%.3f" % self.lat_g, "%.3f" % self.long_g, "%.3f" % self.vert_g,
-            "36.5", "24.0", "0.48", "3.2", "1.75", "1", "1", "0", str(self.session_flags()),
+            "36.5", "24.0", "48", "3.2", "100", "1", "1", "0", str(self.session_flags()),
             "%.3f" % self.last_sectors[0], "%.3f" % self.last_sectors[1], "%.3f" % self.last_sectors[2],
             "%.3f" % self.best_sectors[0], "%.3f" % self.best_sectors[1], "%.3f" % self.best_sectors[2],
         ]

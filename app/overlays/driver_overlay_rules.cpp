@@ -1,5 +1,7 @@
 #include "app/overlays/driver_overlay_rules.h"
 
+#include "app/overlays/timing_overlays.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -30,20 +32,8 @@ PlayerLicense getPlayerLicenseData(const Standings& standings, const QString& dr
 
 QString licenceColour(const QString& licenseClass)
 {
-    const QString c = licenseClass.trimmed();
-    if (c == QLatin1String("R"))
-        return colour::kRed;
-    if (c == QLatin1String("D"))
-        return colour::kOrange;
-    if (c == QLatin1String("C"))
-        return colour::kYellow;
-    if (c == QLatin1String("B"))
-        return colour::kGreen;
-    if (c == QLatin1String("A"))
-        return colour::kBlue;
-    if (c == QLatin1String("Pro"))
-        return colour::kPurple;
-    return colour::kWhite;
+    // One licence rule for the driver card and the standings rows.
+    return timing::getLicenseColor(licenseClass);
 }
 
 QString moodWord(qint64 position, qsizetype entryCount)

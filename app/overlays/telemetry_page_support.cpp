@@ -5,6 +5,7 @@
 #include "app/telemetry/race_mode_controller.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "app/qml_registration.h"
+#include "app/shell/gridhawk_logger.h"
 #include "platform/core/app_config.h"
 #include "platform/core/console.h"
 
@@ -53,6 +54,14 @@ bool TelemetryPageSupport::launch(const QString& address)
     if (!opened)
         printLine(QStringLiteral("Could not launch ") + address);
     return opened;
+}
+
+QString TelemetryPageSupport::linkProblem(const QString& address, const QString& label) const
+{
+    if (!address.trimmed().isEmpty())
+        return {};
+    GridhawkLogger::log(QStringLiteral("⚠️ %1: no web address is configured.").arg(label));
+    return QStringLiteral("%1: this link is not set up.").arg(label);
 }
 
 TelemetryOverlays* TelemetryPageSupport::overlaysFor(TelemetryPageState* state) const

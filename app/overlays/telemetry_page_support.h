@@ -34,6 +34,9 @@ public:
     // Opens `address` in the external browser. On failure prints "Could not launch <address>"
     // and returns false; the page carries on.
     Q_INVOKABLE bool launch(const QString& address);
+    // Why `address` cannot be opened for the link called `label` ("<label>: this link is not set
+    // up."), or empty when it can be tried.
+    Q_INVOKABLE QString linkProblem(const QString& address, const QString& label) const;
     Q_INVOKABLE void print(const QString& line);
     // The overlay side of a page state (made on first use, owned by the state).
     Q_INVOKABLE gridhawk::TelemetryOverlays* overlaysFor(gridhawk::TelemetryPageState* state) const;

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/qml_registration.h"
 #include "app/shell/dashboard/last_session_summary.h"
+#include "app/shell/gridhawk_logger.h"
 #include "app/shell/navigator.h"
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
@@ -16,6 +17,7 @@
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QQmlEngine>
+#include <QSet>
 
 namespace gridhawk {
 
@@ -69,12 +71,24 @@ cloud::CloudDocuments* cloudDocuments()
     return PlatformRegistry::instance().get<cloud::CloudDocuments>(QString::fromLatin1(service::kCloudDocuments));
 }
 
+// Configuration mistakes go to the log, once per run each: bindings read these texts often, and
+// key names mean nothing to the user looking at the screen.
+void logConfigurationOnce(const QString& text)
+{
+    static QSet<QString> logged;
+    if (logged.contains(text))
+        return;
+    logged.insert(text);
+    GridhawkLogger::log(QStringLiteral("⚠️ Dashboard: ") + text);
+}
+
+// An unconfigured text is left out of the screen.
 QString configuredText(const QString& key, const QString& whatIsMissing)
 {
     const QString value = appConfig().string(key).trimmed();
-    if (!value.isEmpty())
-        return value;
-    return QStringLiteral("%1 not configured (%2)").arg(whatIsMissing, key);
+    if (value.isEmpty())
+        logConfigurationOnce(QStringLiteral("%1 not configured (%2)").arg(whatIsMissing, key));
+    return value;
 }
 
 QString textOf(const QVariantMap& data, const QString& key)
@@ -325,8 +339,10 @@ QString DashboardPageState::partnerLine() const
 QString DashboardPageState::discordTooltip() const
 {
     const QString handle = appConfig().string(QStringLiteral("dashboard.discordHandle")).trimmed();
-    if (handle.isEmpty())
-        return QStringLiteral("Discord handle not configured (dashboard.discordHandle)");
+    if (handle.isEmpty()) {
+        logConfigurationOnce(QStringLiteral("Discord handle not configured (dashboard.discordHandle)"));
+        return QStringLiteral("Add us on Discord");
+    }
     return QStringLiteral("Add us on Discord: %1").arg(handle);
 }
 
@@ -437,6 +453,8 @@ void DashboardPageState::open(const QString& controlId)
     }
     const NavigationTarget target = resolve(*entry);
     if (!target.available) {
+        if (!target.logDetail.isEmpty())
+            logConfigurationOnce(target.logDetail);
         showNotice(target.reason, kGrey);
         return;
     }

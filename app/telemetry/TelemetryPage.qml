@@ -53,12 +53,18 @@ Item {
         "Throttle": throttleComponent,
         "Brake": brakeComponent,
         "YouTubePOV": povComponent
-    }, driverParts.components)
+    }, driverParts.components, timingAndCar.components)
     // The driver, visor, trophy, black-box and promo overlays, the visor tint and the promo editor.
     DriverOverlayComponents {
         id: driverParts
         page: page
         pageState: page.pageState
+    }
+    // Standings, TrackProgress, LiveDelta, SectorTracker, Proximity, TireHeat, TireWear,
+    // TrackOverlay and FlagStatus, with their models.
+    readonly property TimingAndCarOverlays timingAndCar: TimingAndCarOverlays {
+        pageState: page.pageState
+        layout: page.layout
     }
 
     readonly property bool showVrBackground: raceMode && vrModeEnabled
@@ -68,6 +74,15 @@ Item {
     property var snackQueue: []
     property string snackText: ""
     readonly property int snackDuration: snackTimer.interval
+    // A logo whose address is not set up says so instead of launching nothing.
+    function openLink(address, label) {
+        const problem = TelemetryPageSupport.linkProblem(address, label)
+        if (problem !== "")
+            showSnackBar(problem, 3000)
+        else
+            TelemetryPageSupport.launch(address)
+    }
+
     function showSnackBar(text, durationMs) {
         snackQueue = snackQueue.concat([{ text: text, duration: durationMs > 0 ? durationMs : 3000 }])
         if (!snackTimer.running)
@@ -238,19 +253,22 @@ Item {
                 ToolTip.text: "Center All Overlays (requires confirmation)"
                 onClicked: resetDialog.open()
             }
+            // The logos keep the bar's height: an image's own size would push them out of the bar.
             ToolButton {
                 objectName: "simulatorLogo"
                 width: 120
+                height: actions.height
                 contentItem: Image { source: Globals.asset("iracing_logo.png"); fillMode: Image.PreserveAspectFit }
-                onClicked: TelemetryPageSupport.launch(TelemetryPageSupport.simulatorUrl)
+                onClicked: page.openLink(TelemetryPageSupport.simulatorUrl, "Simulator web site")
             }
             ToolButton {
                 objectName: "partnerLogo"
                 width: 120
+                height: actions.height
                 contentItem: Image { source: TelemetryPageSupport.partnerLogo; fillMode: Image.PreserveAspectFit }
                 ToolTip.visible: hovered
                 ToolTip.text: TelemetryPageSupport.partnerTooltip
-                onClicked: TelemetryPageSupport.launch(TelemetryPageSupport.partnerUrl)
+                onClicked: page.openLink(TelemetryPageSupport.partnerUrl, "Partner web site")
             }
             BarTextButton {
                 objectName: "vrButton"

@@ -2,6 +2,7 @@
 
 #include "app/qml_registration.h"
 #include "app/telemetry/telemetry_page_hooks.h"
+#include "app/telemetry/telemetry_log.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/cloud/cloud.h"
 #include "platform/core/async.h"
@@ -142,6 +143,23 @@ void RaceModeController::releasePointOfView()
         hooks.fetchPOVVideoId(m_state, m_state.trackName);
 }
 
+namespace {
+
+// Without a compositor the transparent page is drawn over black: the game is hidden. Say so once a
+// run, in the log and on the page, rather than covering the screen without a word.
+void reportOpaqueWindowOnce(TelemetryPageState& state)
+{
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
+    const QString text = QStringLiteral("⚠️ Race mode cannot show the game beneath the overlays: no compositing window manager is running.");
+    telemetry::logged(text);
+    Q_EMIT state.snackBarRequested(text, 6000, QString());
+}
+
+}  // namespace
+
 QCoro::Task<> RaceModeController::enterRaceMode()
 {
     releasePointOfView();
@@ -163,6 +181,9 @@ QCoro::Task<> RaceModeController::enterRaceMode()
         co_await window.setSkipTaskbar(true);
         co_await window.setBackgroundColor(Qt::transparent);
     }
+    // VR mode draws a black background on purpose.
+    if (!black && !window.showsWhatLiesBeneath())
+        reportOpaqueWindowOnce(m_state);
 }
 
 QCoro::Task<> RaceModeController::exitRaceMode()

@@ -216,6 +216,7 @@ void TelemetryPageState::close()
     printLine(QStringLiteral("🔴 Telemetry Script and UDP listener fully stopped."));
     if (m_timeTimer)
         m_timeTimer->stop();
+    Q_EMIT closed();
 }
 
 // ---------------------------------------------------------------- clock, location, avatar, flash

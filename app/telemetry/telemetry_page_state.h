@@ -339,6 +339,8 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    // The closing steps have run: the page's own timers stop here.
+    void closed();
     // A floating notification bar the screen shows (text, duration, background colour).
     void snackBarRequested(const QString& text, int durationMs, const QString& background);
 

@@ -231,6 +231,13 @@ QCoro::Task<> QtWindowManager::setFrameless(bool frameless)
     co_return;
 }
 
+bool QtWindowManager::showsWhatLiesBeneath() const
+{
+    if (!m_window || m_window->format().alphaBufferSize() <= 0)
+        return false;
+    return !x11::isAvailable() || x11::compositorRunning();
+}
+
 QCoro::Task<> QtWindowManager::setBackgroundColor(QColor color)
 {
     requireWindow().setColor(color);

@@ -78,6 +78,10 @@ public:
     // Click-through. `forward` keeps mouse moves reaching the window where the platform can.
     virtual QCoro::Task<> setIgnoreMouseEvents(bool ignore, bool forward) = 0;
 
+    // Whether transparent pixels of the window show what lies beneath it: the window has an
+    // alpha channel and the desktop composes windows (on X11 only with a compositing manager).
+    virtual bool showsWhatLiesBeneath() const { return true; }
+
     // The listener is not owned; it must be removed before it is destroyed.
     virtual void addListener(WindowListener* listener) = 0;
     virtual void removeListener(WindowListener* listener) = 0;
@@ -108,6 +112,7 @@ public:
     QCoro::Task<> setTitleBarStyle(TitleBarStyle style) override;
     QCoro::Task<> setFrameless(bool frameless) override;
     QCoro::Task<> setBackgroundColor(QColor color) override;
+    bool showsWhatLiesBeneath() const override;
     QCoro::Task<> setAlwaysOnTop(bool onTop) override;
     QCoro::Task<> setSkipTaskbar(bool skip) override;
     QCoro::Task<> setIgnoreMouseEvents(bool ignore, bool forward) override;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <memory>
+#include <string>
 #include <vector>
 #endif
 
@@ -58,6 +59,19 @@ std::vector<xcb_atom_t> stateAtoms(xcb_connection_t* c, xcb_window_t window, xcb
     return atoms;
 }
 
+// The screen part of DISPLAY (":0.1" is screen 1), as the connection was opened with.
+int defaultScreenNumber()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(':');
+    const qsizetype dot = display.indexOf('.', colon < 0 ? 0 : colon);
+    if (colon < 0 || dot < 0)
+        return 0;
+    bool ok = false;
+    const int screen = display.mid(dot + 1).toInt(&ok);
+    return ok ? screen : 0;
+}
+
 }  // namespace
 
 bool isAvailable()
@@ -95,6 +109,18 @@ void setSkipTaskbar(QWindow& window, bool skip)
     xcb_flush(c);
 }
 
+bool compositorRunning()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(defaultScreenNumber());
+    const xcb_atom_t selection = atom(c, name.c_str());
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &free);
+    return reply && reply->owner != XCB_NONE;
+}
+
 #else
 
 bool isAvailable()
@@ -103,6 +129,11 @@ bool isAvailable()
 }
 
 void setSkipTaskbar(QWindow&, bool) {}
+
+bool compositorRunning()
+{
+    return false;
+}
 
 #endif
 

@@ -15,4 +15,8 @@ GRIDHAWK_PLATFORM_EXPORT bool isAvailable();
 // which the window manager reads when the window is mapped.
 GRIDHAWK_PLATFORM_EXPORT void setSkipTaskbar(QWindow& window, bool skip);
 
+// True when a compositing manager runs on the default screen (it owns _NET_WM_CM_S<screen>): only
+// then do a window's transparent pixels show the windows beneath it.
+GRIDHAWK_PLATFORM_EXPORT bool compositorRunning();
+
 }  // namespace gridhawk::x11

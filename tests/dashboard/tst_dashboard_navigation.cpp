@@ -52,21 +52,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("available");
         QTest::addColumn<QString>("reasonOrAddress");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("logDetail");
 
         QTest::newRow("configured") << "facebook" << QVariantMap{{"dashboard.facebookUrl", " https://fb.example.test/gridhawk "}} << true
-                                    << true << "https://fb.example.test/gridhawk" << "Gridhawk Facebook";
+                                    << true << "https://fb.example.test/gridhawk" << "Gridhawk Facebook" << "";
         QTest::newRow("not configured") << "discord" << QVariantMap() << true << false
-                                        << "Discord: no web address is configured (dashboard.discordUrl)." << "";
+                                        << "Discord: this link is not set up." << ""
+                                        << "Discord: no web address is configured (dashboard.discordUrl).";
         QTest::newRow("not a web address") << "website" << QVariantMap{{"dashboard.websiteUrl", "file:///etc/passwd"}} << true << false
-                                           << "Gridhawk Website: the configured dashboard.websiteUrl is not an http or https address." << "";
+                                           << "Gridhawk Website: this link is not set up." << ""
+                                           << "Gridhawk Website: the configured dashboard.websiteUrl is not an http or https address.";
         QTest::newRow("web page not built") << "website" << QVariantMap{{"dashboard.websiteUrl", "https://x.example.test"}} << false
                                             << false << "Gridhawk Website is not available yet (the embedded web page is not built yet)."
-                                            << "";
+                                            << "" << "";
         QTest::newRow("partner title configured")
             << "partner2Logo" << QVariantMap{{"dashboard.partner2.url", "https://p2.example.test"}, {"dashboard.partner2.title", "Rig Works"}}
-            << true << true << "https://p2.example.test" << "Rig Works";
+            << true << true << "https://p2.example.test" << "Rig Works" << "";
         QTest::newRow("partner title missing") << "partnerBanner" << QVariantMap{{"dashboard.partner1.url", "https://p1.example.test"}}
-                                               << true << true << "https://p1.example.test" << "Partner";
+                                               << true << true << "https://p1.example.test" << "Partner" << "";
     }
     void webPages()
     {
@@ -76,6 +79,7 @@ private Q_SLOTS:
         QFETCH(bool, available);
         QFETCH(QString, reasonOrAddress);
         QFETCH(QString, title);
+        QFETCH(QString, logDetail);
         AppConfig appConfig;
         for (auto it = config.cbegin(); it != config.cend(); ++it)
             appConfig.set(it.key(), it.value());
@@ -88,6 +92,7 @@ private Q_SLOTS:
         });
         QCOMPARE(asked, QStringList({QStringLiteral("qrc:/qml/shell/InAppWebViewPage.qml")}));
         QCOMPARE(target.available, available);
+        QCOMPARE(target.logDetail, logDetail);
         if (!available) {
             QCOMPARE(target.reason, reasonOrAddress);
             return;

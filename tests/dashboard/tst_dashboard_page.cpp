@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/qml_registration.h"
 #include "app/shell/dashboard_page_state.h"
+#include "app/shell/gridhawk_logger.h"
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
 #include "tests/dashboard/dashboard_cloud_fake.h"
@@ -117,16 +118,58 @@ private Q_SLOTS:
         QCOMPARE(find("footer")->property("text").toString(), QStringLiteral("Gridhawk is an independent companion app."));
     }
 
-    void controlsOfMissingPagesAreDimmed()
+    void controlsOfBuiltPagesAreAvailable()
     {
-        // The marketplace is not built yet: its control says so instead of opening; pages that
-        // are built open.
+        // Pages that are built open; the marketplace and the paint shop are.
         QVERIFY(find("telemetryCard")->property("available").toBool());
         QQuickItem* card = find("paintShopCard");
-        QVERIFY(!card->property("available").toBool());
-        QVERIFY(card->opacity() >= 0.99);  // the card stays readable; its note says why
-        QVERIFY(!find("simShopButton")->property("available").toBool());
-        QVERIFY(find("simShopButton")->opacity() < 1.0);
+        QVERIFY(card->property("available").toBool());
+        QVERIFY(card->opacity() >= 0.99);
+        QVERIFY(find("simShopButton")->property("available").toBool());
+        QVERIFY(find("simShopButton")->opacity() >= 0.99);
+    }
+
+    // Without configuration the page names no configuration key anywhere a user can read it (texts,
+    // tooltips, the notice of a link that is not set up); the keys go to the log.
+    void unconfiguredPageShowsNoConfigurationKey()
+    {
+        AppConfig empty;
+        setAppConfig(&empty);
+        GridhawkLogger::clearLog();
+        QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/qml/shell/DashboardPage.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* page = qobject_cast<QQuickItem*>(object.get());
+        page->setParentItem(m_window->contentItem());
+        page->setSize(QSizeF(1280, 720));
+        auto* state = page->findChild<DashboardPageState*>();
+        QVERIFY(state);
+        state->open(QStringLiteral("instagram"));
+        QCOMPARE(state->noticeText(), QStringLiteral("Gridhawk Instagram: this link is not set up."));
+
+        QStringList shown;
+        QList<QObject*> objects = page->findChildren<QObject*>();
+        objects.append(page);
+        for (QObject* o : std::as_const(objects)) {
+            for (const char* property : {"text", "tip", "title"}) {
+                const QString value = o->property(property).toString();
+                if (!value.isEmpty())
+                    shown << value;
+            }
+        }
+        QVERIFY(shown.size() > 20);
+        for (const QString& text : std::as_const(shown)) {
+            QVERIFY2(!text.contains(QLatin1String("dashboard.")) && !text.contains(QLatin1String("configured")),
+                     qPrintable(text));
+        }
+        object.reset();
+        setAppConfig(&m_config);
+
+        QFile log(GridhawkLogger::fileName());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        for (const char* key : {"dashboard.partnerLine", "dashboard.testimonial", "dashboard.footer", "dashboard.instagramUrl"})
+            QVERIFY2(logged.contains(QLatin1String(key)), key);
     }
 
     void screenshotSignedOut() { saveScreenshot(QStringLiteral("dashboard_signed_out.png")); }
@@ -146,7 +189,8 @@ private Q_SLOTS:
 
     void screenshotSignedInWithNotice()
     {
-        QMetaObject::invokeMethod(pageState(), "open", Q_ARG(QString, QStringLiteral("simShop")));
+        // The website button has no address in this configuration: its notice shows.
+        QMetaObject::invokeMethod(pageState(), "open", Q_ARG(QString, QStringLiteral("website")));
         QObject* notice = m_page->findChild<QObject*>(QStringLiteral("noticeBar"));
         QVERIFY(notice);
         QTRY_VERIFY(notice->property("opened").toBool());

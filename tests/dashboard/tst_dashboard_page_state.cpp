@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "app/shell/dashboard/dashboard_navigation.h"
 #include "app/shell/dashboard_page_state.h"
 #include "app/shell/navigator.h"
 #include "platform/core/app_config.h"
@@ -478,12 +479,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shownWhenSet");
         QTest::addColumn<QString>("shownWhenMissing");
         QTest::newRow("partners") << "dashboard.partnerLine" << "Proudly partnered with A and B" << "Proudly partnered with A and B"
-                                  << "Partners not configured (dashboard.partnerLine)";
+                                  << "";
         QTest::newRow("discord") << "dashboard.discordHandle" << "gridhawk_crew" << "Add us on Discord: gridhawk_crew"
-                                 << "Discord handle not configured (dashboard.discordHandle)";
+                                 << "Add us on Discord";
         QTest::newRow("testimonial") << "dashboard.testimonial" << "Best overlays." << "Best overlays."
-                                     << "Testimonial not configured (dashboard.testimonial)";
-        QTest::newRow("footer") << "dashboard.footer" << "© Us" << "© Us" << "Footer notice not configured (dashboard.footer)";
+                                     << "";
+        QTest::newRow("footer") << "dashboard.footer" << "© Us" << "© Us" << "";
     }
     void configuredTexts()
     {
@@ -521,7 +522,20 @@ private Q_SLOTS:
         DashboardPageState state;
         state.start();
         settle();
-        // The marketplace page is not part of the app yet.
+        // The app's own marketplace and paint shop pages open.
+        QVERIFY(state.isAvailable(QStringLiteral("simShop")));
+        QVERIFY(state.isAvailable(QStringLiteral("paintShopCard")));
+        QVERIFY(state.isAvailable(QStringLiteral("liveryPalette")));
+        state.open(QStringLiteral("simShop"));
+        QCOMPARE(pushed().size(), 1);
+        QCOMPARE(pushed().at(0).toMap().value(QStringLiteral("page")).toString(), QStringLiteral("qrc:/qml/account/SimMarketplacePage.qml"));
+        state.open(QStringLiteral("liveryPalette"));
+        QCOMPARE(pushed().size(), 2);
+        QCOMPARE(pushed().at(1).toMap().value(QStringLiteral("page")).toString(), QStringLiteral("qrc:/qml/account/PaintShopPage.qml"));
+        stack->setProperty("pushed", QVariantList());
+
+        // A page that is not part of the app: the control says so instead of opening.
+        DashboardPageState::setPageAvailability([](const QString& page) { return page != QLatin1String(kSimMarketplacePage); });
         state.open(QStringLiteral("simShop"));
         QVERIFY(pushed().isEmpty());
         QCOMPARE(state.noticeText(), QStringLiteral("Sim Shop is not available yet (the sim marketplace is not built yet)."));
@@ -562,7 +576,7 @@ private Q_SLOTS:
 
         state.open(QStringLiteral("instagram"));  // no address configured
         QCOMPARE(pushed().size(), 3);
-        QCOMPARE(state.noticeText(), QStringLiteral("Gridhawk Instagram: no web address is configured (dashboard.instagramUrl)."));
+        QCOMPARE(state.noticeText(), QStringLiteral("Gridhawk Instagram: this link is not set up."));
         Navigator::instance().attach(nullptr);
     }
 };

@@ -46,7 +46,8 @@ private Q_SLOTS:
     }
 
     // The whole restart with the real launcher: the running program starts itself again, detached and
-    // without arguments, and the first run ends through its event loop with 0.
+    // without arguments, and the first run ends through its event loop with 0. What the first run
+    // opened (its helper's channel) ends with it, while the new run goes on.
     void restartStartsTheRunningProgramAgain()
     {
         QTemporaryDir dir;
@@ -69,6 +70,10 @@ private Q_SLOTS:
         };
         QCOMPARE(note(1), QStringLiteral("arguments=1\n"));
         QTRY_COMPARE_WITH_TIMEOUT(note(2), QStringLiteral("arguments=0\n"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("helper-ended"))), 5000);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("stop"))));  // the new run was still there
+        QFile stop(dir.filePath(QStringLiteral("stop")));
+        QVERIFY(stop.open(QIODevice::WriteOnly));
     }
 
     void fakeCanStandIn()

@@ -67,6 +67,11 @@ private Q_SLOTS:
         QVERIFY(g_opened.isEmpty());
         QVERIFY(console.contains(QStringLiteral("Could not launch ")));
 
+        // The page asks first, so an unset address says so instead of launching nothing.
+        QCOMPARE(support.linkProblem(QStringLiteral("  "), QStringLiteral("Partner web site")),
+                 QStringLiteral("Partner web site: this link is not set up."));
+        QCOMPARE(support.linkProblem(support.partnerUrl(), QStringLiteral("Partner web site")), QString());
+
         support.setOpenUrl(nullptr);
         setAppConfig(nullptr);
     }

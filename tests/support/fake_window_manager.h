@@ -34,6 +34,7 @@ public:
     bool alwaysOnTop = false;
     bool skipTaskbar = false;
     bool ignoreMouseEvents = false;
+    bool transparencyAvailable = true;
     QList<WindowListener*> listeners;
     int setBoundsCalls = 0;
 
@@ -59,6 +60,7 @@ public:
     QCoro::Task<> setAlwaysOnTop(bool value) override;
     QCoro::Task<> setSkipTaskbar(bool value) override;
     QCoro::Task<> setIgnoreMouseEvents(bool ignore, bool forward) override;
+    bool showsWhatLiesBeneath() const override { return transparencyAvailable; }
     void addListener(WindowListener* listener) override { listeners.append(listener); }
     void removeListener(WindowListener* listener) override { listeners.removeAll(listener); }
 

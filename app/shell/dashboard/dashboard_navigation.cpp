@@ -91,12 +91,14 @@ NavigationTarget resolveNavigation(const NavigationEntry& entry, const AppConfig
     if (entry.kind == NavigationEntry::Kind::WebPage) {
         const QString address = config.string(entry.urlKey).trimmed();
         if (address.isEmpty()) {
-            target.reason = QStringLiteral("%1: no web address is configured (%2).").arg(entry.label, entry.urlKey);
+            target.reason = QStringLiteral("%1: this link is not set up.").arg(entry.label);
+            target.logDetail = QStringLiteral("%1: no web address is configured (%2).").arg(entry.label, entry.urlKey);
             return target;
         }
         const QUrl url(address, QUrl::StrictMode);
         if (!UrlLauncher::isWebAddress(url)) {
-            target.reason = QStringLiteral("%1: the configured %2 is not an http or https address.").arg(entry.label, entry.urlKey);
+            target.reason = QStringLiteral("%1: this link is not set up.").arg(entry.label);
+            target.logDetail = QStringLiteral("%1: the configured %2 is not an http or https address.").arg(entry.label, entry.urlKey);
             return target;
         }
         QString title = entry.title;

@@ -35,7 +35,8 @@ struct NavigationEntry {
 // Where a control leads with the configuration and the pages the app has now.
 struct NavigationTarget {
     bool available = false;
-    QString reason;         // why not, shown by the control
+    QString reason;         // why not, shown by the control (never a configuration key)
+    QString logDetail;      // why not, for the log: names the configuration key at fault
     QUrl page;              // the page to push
     QVariantMap properties; // the page's properties
 };

@@ -258,6 +258,18 @@ Item {
             tryCompare(box, "scale", 1, 1000)
         }
 
+        // Both logos are whole inside the top bar, and an unset partner address says so.
+        function test_logosFitTheBarAndAnUnsetLinkSaysSo() {
+            const bar = item("simulatorLogo").parent
+            for (const name of ["simulatorLogo", "partnerLogo"]) {
+                const logo = item(name)
+                compare(logo.height, bar.height, name + " keeps the bar's height")
+                verify(logo.contentItem.paintedHeight > 20 && logo.contentItem.paintedHeight <= logo.height, name + " is drawn whole")
+            }
+            page.openLink("", "Partner web site")
+            compare(page.snackText, "Partner web site: this link is not set up.")
+        }
+
         function test_snackBarQueues() {
             page.showSnackBar("one")
             page.showSnackBar("two")

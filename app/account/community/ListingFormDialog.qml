@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import "qrc:/qml/shell/dashboard"
+
+// "List Sim Gear For Sale 🛠️": the marketplace's listing form over a ListingFormState. It cannot
+// be closed while its submission runs.
+DarkDialog {
+    id: dialog
+    Material.theme: Material.Dark
+    // The dark theme would dim the page with white; the page goes darker instead.
+    Overlay.modal: Rectangle { color: "#99000000" }
+    objectName: "listingFormDialog"
+    title: "List Sim Gear For Sale 🛠️"
+    property var form
+    width: Math.min(520, parent ? parent.width - 40 : 520)
+    height: Math.min(640, parent ? parent.height - 40 : 640)
+    closePolicy: form && form.isSubmitting ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+
+    Connections {
+        target: dialog.form
+        function onSubmitted() { dialog.close() }
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        clip: true
+        contentWidth: availableWidth
+        ColumnLayout {
+            width: dialog.availableWidth - 12
+            spacing: 8
+            Label { text: "Listing Title"; color: "white" }
+            TextField {
+                objectName: "titleInput"
+                Layout.fillWidth: true
+                maximumLength: 35
+                text: dialog.form.title
+                onTextEdited: dialog.form.title = text
+            }
+            Label { text: dialog.form.title.length + "/35"; color: "#9E9E9E"; font.pixelSize: 11 }
+            Label { text: "Description"; color: "white" }
+            TextArea {
+                objectName: "descriptionInput"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 90
+                wrapMode: TextEdit.Wrap
+                background: Rectangle { color: "#424242"; radius: 4 }
+                text: dialog.form.description
+                onTextChanged: if (text !== dialog.form.description) { dialog.form.description = text; if (text !== dialog.form.description) text = dialog.form.description }
+            }
+            Label { text: dialog.form.description.length + "/200"; color: "#9E9E9E"; font.pixelSize: 11 }
+            Label { text: "Product Category"; color: "white" }
+            ComboBox {
+                objectName: "categoryInput"
+                Layout.fillWidth: true
+                model: dialog.form.categories
+                currentIndex: Math.max(0, dialog.form.categories.indexOf(dialog.form.category))
+                onActivated: (index) => dialog.form.category = dialog.form.categories[index]
+            }
+            Label { text: "Location (State, ZIP, Country)"; color: "white" }
+            TextField {
+                objectName: "locationInput"
+                Layout.fillWidth: true
+                text: dialog.form.location
+                onTextEdited: dialog.form.location = text
+            }
+            Label { text: "Price (USD)"; color: "white" }
+            TextField {
+                objectName: "priceInput"
+                Layout.fillWidth: true
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                text: dialog.form.price
+                onTextEdited: { dialog.form.price = text; text = dialog.form.price }
+            }
+            Label { text: "Contact Email"; color: "white" }
+            TextField {
+                objectName: "emailInput"
+                Layout.fillWidth: true
+                inputMethodHints: Qt.ImhEmailCharactersOnly
+                text: dialog.form.email
+                onTextEdited: dialog.form.email = text
+            }
+            Label { text: "Contact Phone"; color: "white" }
+            TextField {
+                objectName: "phoneInput"
+                Layout.fillWidth: true
+                inputMethodHints: Qt.ImhDialableCharactersOnly
+                text: dialog.form.phone
+                onTextEdited: { dialog.form.phone = text; text = dialog.form.phone }
+            }
+            ImagePickerRow {
+                Layout.fillWidth: true
+                form: dialog.form
+            }
+            BusyIndicator {
+                objectName: "submitSpinner"
+                Layout.alignment: Qt.AlignHCenter
+                visible: dialog.form.isSubmitting
+                running: visible
+            }
+        }
+    }
+    footer: DialogFooter {
+        Button {
+            objectName: "formCancelButton"
+            text: "Cancel"
+            enabled: !dialog.form.isSubmitting
+            onClicked: dialog.close()
+        }
+        Button {
+            objectName: "formSubmitButton"
+            text: "Submit"
+            enabled: !dialog.form.isSubmitting
+            onClicked: dialog.form.submit()
+        }
+    }
+}

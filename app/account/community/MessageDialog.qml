@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import "qrc:/qml/shell/dashboard"
+
+// A dark dialog with a scrollable text (rich text allowed) and one button that closes it.
+DarkDialog {
+    id: dialog
+    Material.theme: Material.Dark
+    // The dark theme would dim the page with white; the page goes darker instead.
+    Overlay.modal: Rectangle { color: "#99000000" }
+    property alias text: body.text
+    property alias textFormat: body.textFormat
+    property string buttonText: "OK"
+    width: Math.min(560, parent ? parent.width - 40 : 560)
+    ScrollView {
+        id: scroll
+        width: parent.width
+        implicitHeight: Math.min(body.implicitHeight, 380)
+        contentWidth: availableWidth
+        clip: true
+        Label {
+            id: body
+            objectName: dialog.objectName + "Text"
+            width: scroll.availableWidth
+            color: "white"
+            wrapMode: Text.WordWrap
+        }
+    }
+    footer: DialogFooter {
+        Button {
+            objectName: dialog.objectName + "Button"
+            text: dialog.buttonText
+            onClicked: dialog.close()
+        }
+    }
+}

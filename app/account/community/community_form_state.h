@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/core/export.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace gridhawk {
+
+// What the marketplace's listing form and the paint form share: the chosen category, up to six
+// picked images (re-encoded as JPEG at quality 85 into a private folder), and the submission that
+// checks the form, uploads the images one after another and writes the one document.
+class GRIDHAWK_APP_EXPORT CommunityFormState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList categories READ categories CONSTANT)
+    Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY categoryChanged)
+    Q_PROPERTY(QList<QUrl> imageSources READ imageSources NOTIFY imagesChanged)
+    Q_PROPERTY(int imageCount READ imageCount NOTIFY imagesChanged)
+    Q_PROPERTY(bool picking READ picking NOTIFY pickingChanged)
+    Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY isSubmittingChanged)
+public:
+    static constexpr int kMaxImages = 6;
+
+    explicit CommunityFormState(const QStringList& uploadCategories, QObject* parent = nullptr);
+    ~CommunityFormState() override;
+
+    QStringList categories() const { return m_categories; }
+    QString category() const { return m_category; }
+    void setCategory(const QString& category);
+    QStringList selectedImages() const { return m_images; }
+    QList<QUrl> imageSources() const;
+    int imageCount() const { return static_cast<int>(m_images.size()); }
+    bool picking() const { return m_picking; }
+    bool isSubmitting() const { return m_isSubmitting; }
+
+    QCoro::Task<> pickImagesTask();
+    // True when the document was written.
+    QCoro::Task<bool> submitTask();
+
+    Q_INVOKABLE void pickImages();
+    Q_INVOKABLE void removeImage(int index);
+    Q_INVOKABLE void submit();
+
+Q_SIGNALS:
+    void categoryChanged();
+    void imagesChanged();
+    void pickingChanged();
+    void isSubmittingChanged();
+    void fieldsChanged();
+    void notify(const QString& text);
+    // The submission succeeded: the dialog closes.
+    void submitted(const QString& docId);
+
+protected:
+    // The message of the first failed check, or "".
+    virtual QString checkMessage() const = 0;
+    virtual QString collection() const = 0;
+    virtual QVariantMap makeDocument(const QString& uid, const QVariantList& imageUrls) const = 0;
+    virtual QString successText() const = 0;
+    virtual QString failureText() const = 0;
+    virtual QString consolePrefix() const = 0;
+
+private:
+    void setIsSubmitting(bool submitting);
+    void setPicking(bool picking);
+
+    QStringList m_categories;
+    QString m_category;
+    QStringList m_images;
+    bool m_picking = false;
+    bool m_isSubmitting = false;
+    int m_pickGeneration = 0;
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+}  // namespace gridhawk

@@ -1,0 +1,130 @@
+#include "app/account/community/listing_form_state.h"
+
+#include "app/account/community/community_logic.h"
+#include "app/globals.h"
+#include "app/qml_registration.h"
+#include "platform/cloud/cloud.h"
+#include "platform/core/clock.h"
+
+#include <QQmlEngine>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace gridhawk {
+
+namespace {
+
+const bool registered = addQmlRegistration([] {
+    qmlRegisterType<ListingFormState>("Gridhawk", 1, 0, "ListingFormState");
+    qmlRegisterType<PaintFormState>("Gridhawk", 1, 0, "PaintFormState");
+});
+
+}  // namespace
+
+// --- listing ----------------------------------------------------------------------------------
+
+ListingFormState::ListingFormState(QObject* parent)
+    : CommunityFormState(community::uploadCategories(community::marketplaceCategories()), parent)
+{
+}
+
+void ListingFormState::setField(QString& field, const QString& text)
+{
+    if (field == text)
+        return;
+    field = text;
+    Q_EMIT fieldsChanged();
+}
+
+void ListingFormState::setTitle(const QString& text) { setField(m_title, text.left(35)); }
+void ListingFormState::setDescription(const QString& text) { setField(m_description, text.left(200)); }
+void ListingFormState::setLocation(const QString& text) { setField(m_location, text); }
+void ListingFormState::setPrice(const QString& text) { setField(m_price, community::filterPrice(text)); }
+void ListingFormState::setEmail(const QString& text) { setField(m_email, text); }
+void ListingFormState::setPhone(const QString& text) { setField(m_phone, community::digitsOnly(text)); }
+
+QString ListingFormState::checkMessage() const
+{
+    community::ListingInput input;
+    input.title = m_title;
+    input.description = m_description;
+    input.location = m_location;
+    input.price = m_price;
+    input.email = m_email;
+    input.phone = m_phone;
+    input.category = category();
+    input.imageCount = imageCount();
+    return community::listingCheckMessage(input);
+}
+
+QString ListingFormState::collection() const
+{
+    return QString::fromLatin1(community::kMarketplace);
+}
+
+QVariantMap ListingFormState::makeDocument(const QString& uid, const QVariantList& imageUrls) const
+{
+    QVariantMap doc;
+    doc.insert(u"userId"_s, uid);
+    doc.insert(u"title"_s, m_title.trimmed());
+    doc.insert(u"description"_s, m_description.trimmed());
+    doc.insert(u"location"_s, m_location.trimmed());
+    doc.insert(u"price"_s, m_price.trimmed());
+    doc.insert(u"contactEmail"_s, m_email.trimmed());
+    doc.insert(u"contactPhone"_s, m_phone.trimmed());
+    doc.insert(u"category"_s, category());
+    doc.insert(u"imageUrls"_s, imageUrls);
+    doc.insert(u"timestamp"_s, cloud::FieldValue::serverTimestamp());
+    doc.insert(u"expireAt"_s, appClock().now().toUTC().addMSecs(community::kListingLifetimeMs));
+    return doc;
+}
+
+// --- paint --------------------------------------------------------------------------------------
+
+PaintFormState::PaintFormState(QObject* parent)
+    : CommunityFormState(community::uploadCategories(community::paintCategories()), parent)
+{
+}
+
+void PaintFormState::setField(QString& field, const QString& text)
+{
+    if (field == text)
+        return;
+    field = text;
+    Q_EMIT fieldsChanged();
+}
+
+void PaintFormState::setTitle(const QString& text) { setField(m_title, text.left(35)); }
+void PaintFormState::setLink(const QString& text) { setField(m_link, text); }
+void PaintFormState::setDescription(const QString& text) { setField(m_description, text.left(200)); }
+
+QString PaintFormState::checkMessage() const
+{
+    community::PaintInput input;
+    input.title = m_title;
+    input.link = m_link;
+    input.description = m_description;
+    input.category = category();
+    input.imageCount = imageCount();
+    return community::paintCheckMessage(input);
+}
+
+QString PaintFormState::collection() const
+{
+    return QString::fromLatin1(community::kPaintSubmissions);
+}
+
+QVariantMap PaintFormState::makeDocument(const QString& uid, const QVariantList& imageUrls) const
+{
+    QVariantMap doc;
+    doc.insert(u"userId"_s, uid);
+    doc.insert(u"title"_s, m_title.trimmed());
+    doc.insert(u"description"_s, m_description.trimmed());
+    doc.insert(u"link"_s, m_link.trimmed());
+    doc.insert(u"imageUrls"_s, imageUrls);
+    doc.insert(u"category"_s, category());
+    doc.insert(u"timestamp"_s, cloud::FieldValue::serverTimestamp());
+    return doc;
+}
+
+}  // namespace gridhawk

@@ -1,0 +1,156 @@
+// Renders the marketplace and the paint showcase with items, and their dialogs, into
+// <build>/screenshots for a person to look at. The checks make sure each picture shows what it is
+// named after.
+
+#include "app/account/community/community_page_state.h"
+#include "app/qml_registration.h"
+#include "tests/community/community_fixture.h"
+
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QtTest>
+
+#include <memory>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+using namespace Qt::Literals::StringLiterals;
+
+class TestCommunityScreenshots : public QObject {
+    Q_OBJECT
+private:
+    QString m_dir;
+    // One view (and so one QML engine) for the whole test: the app's singletons live in one engine.
+    std::unique_ptr<QQuickView> m_view;
+
+    QImage render(QQuickView& view)
+    {
+        // Let pictures decode and the cards' reads answer on the event loop.
+        for (int i = 0; i < 15; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+        }
+        return view.grabWindow();
+    }
+    void save(const QImage& image, const QString& name)
+    {
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QDir(m_dir).filePath(name)));
+    }
+    static int colours(const QImage& image)
+    {
+        QSet<QRgb> set;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                set.insert(image.pixel(x, y));
+        return static_cast<int>(set.size());
+    }
+    QString addItem(CommunityFixture& fx, const QString& collection, QVariantMap data, int pictures)
+    {
+        data.insert(u"userId"_s, fx.cloud.auth().currentUser()->uid);
+        data.insert(u"timestamp"_s, cloud::FieldValue::serverTimestamp());
+        QVariantList urls;
+        for (const QString& path : fx.makePictures(pictures, collection))
+            urls.append(QUrl::fromLocalFile(path).toString());
+        data.insert(u"imageUrls"_s, urls);
+        fx.clock.advance(60 * 1000);
+        return awaitTask(fx.cloud.documents().add(collection, data));
+    }
+    void load(QQuickView& view, const QString& page)
+    {
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1280, 1000);
+        view.setSource(QUrl(page));
+        QVERIFY2(view.status() == QQuickView::Ready, qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+    int gridCount(QQuickView& view, int tab)
+    {
+        QVariant feed;
+        QMetaObject::invokeMethod(view.rootObject(), "feed", Q_RETURN_ARG(QVariant, feed), Q_ARG(QVariant, tab));
+        auto* item = feed.value<QQuickItem*>();
+        return item ? item->property("model").value<QObject*>()->property("count").toInt() : -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_dir = QStringLiteral(GRIDHAWK_BINARY_DIR "/screenshots");
+        QDir().mkpath(m_dir);
+        registerAllQmlTypes();
+        // The program's own style, so the pictures show what users see.
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        m_view = std::make_unique<QQuickView>();
+    }
+    void cleanupTestCase() { m_view.reset(); }
+    // Each test's page goes before its cloud fixture does.
+    void cleanup() { m_view->setSource(QUrl()); }
+
+    void marketplace()
+    {
+        CommunityFixture fx;
+        const cloud::CloudUser bob = fx.userWithProfile(u"bob@example.com"_s, u"Bob"_s, u"Builder"_s);
+        const QString seat = addItem(fx, u"marketplace"_s,
+                                     {{u"title"_s, u"Racing seat, barely used"_s}, {u"price"_s, u"180"_s}, {u"location"_s, u"Austin, TX 73301, USA"_s},
+                                      {u"contactEmail"_s, u"bob@example.com"_s}, {u"contactPhone"_s, u"5125550100"_s},
+                                      {u"category"_s, u"Seat"_s}, {u"likes"_s, QVariantList{bob.uid}}}, 3);
+        fx.userWithProfile(u"ada@example.com"_s, u"Ada"_s, u"Racer"_s);
+        addItem(fx, u"marketplace"_s,
+                {{u"title"_s, u"Direct drive wheel base"_s}, {u"price"_s, u"450.99"_s}, {u"location"_s, u"Leeds, UK"_s},
+                 {u"contactEmail"_s, u"ada@grid.racing"_s}, {u"contactPhone"_s, u"447700900123"_s},
+                 {u"category"_s, u"Wheel Base"_s}, {u"description"_s, u"12 Nm, quick release included."_s}}, 2);
+        awaitTask(fx.cloud.documents().add(u"marketplace/"_s + seat + u"/comments"_s,
+                                           {{u"text"_s, u"Does it fit a GT rig?"_s}, {u"userId"_s, fx.cloud.auth().currentUser()->uid},
+                                            {u"timestamp"_s, cloud::FieldValue::serverTimestamp()}}));
+
+        QQuickView& view = *m_view;
+        load(view, u"qrc:/qml/account/SimMarketplacePage.qml"_s);
+        QTRY_COMPARE(gridCount(view, 0), 2);
+        QImage page = render(view);
+        QVERIFY(colours(page) > 100);
+        save(page, u"marketplace_all.png"_s);
+
+        QObject* comments = view.rootObject()->property("commentsDialog").value<QObject*>();
+        QVERIFY(comments);
+        QMetaObject::invokeMethod(comments, "openFor", Q_ARG(QVariant, u"marketplace"_s), Q_ARG(QVariant, seat));
+        QTRY_COMPARE(comments->property("opened").toBool(), true);
+        auto* state = comments->property("state").value<QObject*>();
+        QTRY_COMPARE(state->property("comments").toList().size(), 1);
+        save(render(view), u"marketplace_comments.png"_s);
+        QMetaObject::invokeMethod(comments, "close");
+
+        fx.files.pick(fx.makePictures(2, u"form"_s));
+        QObject* form = view.rootObject()->property("listingForm").value<QObject*>();
+        auto* pageState = view.rootObject()->property("marketState").value<SimMarketplacePageState*>();
+        pageState->buildUploadModal();
+        auto* formState = qobject_cast<ListingFormState*>(pageState->form());
+        formState->setTitle(u"Load cell pedals"_s);
+        formState->setPrice(u"220"_s);
+        awaitTask(formState->pickImagesTask());
+        QMetaObject::invokeMethod(form, "open");
+        QTRY_COMPARE(form->property("opened").toBool(), true);
+        save(render(view), u"marketplace_form.png"_s);
+    }
+
+    void paintShop()
+    {
+        CommunityFixture fx;
+        fx.userWithProfile(u"ada@example.com"_s, u"Ada"_s, u"Racer"_s);
+        addItem(fx, u"paint_submissions"_s,
+                {{u"title"_s, u"Blue lightning helmet"_s}, {u"link"_s, u"https://paints.example/1"_s},
+                 {u"category"_s, u"Racing Helmets"_s}, {u"description"_s, u"Matte finish"_s}}, 2);
+        addItem(fx, u"paint_submissions"_s,
+                {{u"title"_s, u"Sunset GT3"_s}, {u"link"_s, u"not a link"_s}, {u"category"_s, u"Ferrari 296 GT3"_s}}, 2);
+        QQuickView& view = *m_view;
+        load(view, u"qrc:/qml/account/PaintShopPage.qml"_s);
+        QTRY_COMPARE(gridCount(view, 0), 2);
+        QImage page = render(view);
+        QVERIFY(colours(page) > 100);
+        save(page, u"paint_shop.png"_s);
+    }
+};
+
+QTEST_MAIN(TestCommunityScreenshots)
+#include "tst_community_screenshots.moc"
