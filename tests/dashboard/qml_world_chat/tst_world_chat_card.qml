@@ -23,6 +23,8 @@ TestCase {
         id: stackComponent
         Item {
             property var pushed: []
+            property int depth: 1
+            property Item currentItem: null
             function pushPage(page, properties) { pushed.push(String(page)) }
         }
     }
@@ -153,6 +155,7 @@ TestCase {
         var grid = findChild(sheet, "gifGrid")
         tryVerify(function() { return grid.count > 0 }, 5000)
         waitForRendering(grid)
+        grabImage(testCase).save(backend.screenshotDir + "/world_chat_gif_sheet.png")
         var first = grid.itemAtIndex(0)
         mouseClick(first)
         tryCompare(list(card), "count", 1)
