@@ -7,7 +7,7 @@
 #include "app/shell/gridhawk_logger.h"
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
-#include "tests/dashboard/dashboard_cloud_fake.h"
+#include "tests/support/fake_user_cloud.h"
 #include "tests/support/manual_clock.h"
 
 #include <QDir>
@@ -23,8 +23,8 @@ using namespace gridhawk::testing;
 class TestDashboardPage : public QObject {
     Q_OBJECT
 private:
-    DashboardFakeAuth m_auth;
-    DashboardFakeDocuments m_documents;
+    FakeUserAuth m_auth;
+    FakeUserDocuments m_documents;
     AppConfig m_config;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
