@@ -98,12 +98,7 @@ Page {
             ToolButton {
                 objectName: "helpButton"
                 text: "❓"
-                onClicked: {
-                    if (crewState.pageAvailable("qrc:/qml/account/SupportChatPage.qml"))
-                        Navigator.push("qrc:/qml/account/SupportChatPage.qml")
-                    else
-                        notice.show("Support is not available yet (the support page is not built yet).")
-                }
+                onClicked: Navigator.push("qrc:/qml/account/SupportChatPage.qml")
             }
         }
     }

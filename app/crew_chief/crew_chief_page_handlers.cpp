@@ -5,7 +5,6 @@
 
 #include "app/crew_chief/race_call_selector.h"
 #include "app/globals.h"
-#include "app/shell/dashboard/dashboard_navigation.h"
 #include "app/shell/gridhawk_logger.h"
 #include "platform/cloud/cloud.h"
 #include "platform/core/async.h"
@@ -112,11 +111,6 @@ int CrewChiefPageState::volumePercent() const
     // The fraction is dropped; the small nudge keeps 3.3 (82.4999...) and friends from losing a
     // whole percent to binary rounding.
     return int(std::floor(volume / 4.0 * 100.0 + 1e-9));
-}
-
-bool CrewChiefPageState::pageAvailable(const QString& url) const
-{
-    return appHasPage(url);
 }
 
 // ---- pickers and switches --------------------------------------------------------------------

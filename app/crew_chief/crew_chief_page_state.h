@@ -262,8 +262,6 @@ public:
     // The Talk button: an alert when signed out or switched off, else a voice command on this
     // state (not waited for).
     Q_INVOKABLE void talkPressed();
-    // Whether the app holds the page at `url` (pages of later work may be missing).
-    Q_INVOKABLE bool pageAvailable(const QString& url) const;
     // Start-without-awaiting form of startVoiceCommand for QML and hotkeys.
     Q_INVOKABLE void startVoiceCommandDetached();
 
