@@ -70,6 +70,8 @@ cd "$demo"
 export GRIDHAWK_CONFIG="$demo/gridhawk.json"
 export GRIDHAWK_REPLAY_RATE="$rate" GRIDHAWK_REPLAY_LAPS="$laps" GRIDHAWK_REPLAY_CARS="$cars"
 export GRIDHAWK_REPLAY_TIME_SCALE="$scale"
+# As in run.sh: the embedded browser refuses to run as root with its sandbox on.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 if [ "$video" = 1 ]; then
   "$build/gridhawk"  # not exec: the fixture is ended when the app ends
 else

@@ -73,14 +73,28 @@ CrewTelemetrySubscription* CrewTelemetryHub::subscribe(const QHostAddress& addre
             delete socket;
             return nullptr;
         }
-        connect(socket, &QUdpSocket::readyRead, this, [this, port] { readPending(port); });
-        connect(socket, &QUdpSocket::errorOccurred, this,
-                [this, port, socket] { failSocket(port, socket->errorString()); });
-        it = m_sockets.insert(port, Port{socket, {}});
+        it = serve(port, socket);
     }
     auto* subscription = new CrewTelemetrySubscription(this, port, owner);
     it->subscribers.append(subscription);
     return subscription;
+}
+
+bool CrewTelemetryHub::adopt(std::unique_ptr<QUdpSocket> socket)
+{
+    if (!socket || socket->state() != QAbstractSocket::BoundState || m_sockets.contains(socket->localPort()))
+        return false;
+    QUdpSocket* adopted = socket.release();
+    adopted->setParent(this);
+    serve(adopted->localPort(), adopted);
+    return true;
+}
+
+QHash<quint16, CrewTelemetryHub::Port>::iterator CrewTelemetryHub::serve(quint16 port, QUdpSocket* socket)
+{
+    connect(socket, &QUdpSocket::readyRead, this, [this, port] { readPending(port); });
+    connect(socket, &QUdpSocket::errorOccurred, this, [this, port, socket] { failSocket(port, socket->errorString()); });
+    return m_sockets.insert(port, Port{socket, {}});
 }
 
 int CrewTelemetryHub::subscriberCount(quint16 port) const

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class QUdpSocket;
 
 namespace gridhawk {
@@ -62,6 +64,11 @@ public:
     CrewTelemetrySubscription* subscribe(const QHostAddress& address, quint16 port, QObject* owner,
                                          QString* error = nullptr);
 
+    // Serves the port of a socket that is already bound (one handed over by whoever reserved the
+    // port) instead of binding it again; its subscribers come with subscribe(). False, and the
+    // socket is dropped, when it is not bound or its port is served already.
+    bool adopt(std::unique_ptr<QUdpSocket> socket);
+
     int subscriberCount(quint16 port) const;
     bool isBound(quint16 port) const { return m_sockets.contains(port); }
 
@@ -75,6 +82,8 @@ private:
         QUdpSocket* socket = nullptr;
         QList<QPointer<CrewTelemetrySubscription>> subscribers;
     };
+    QHash<quint16, Port>::iterator serve(quint16 port, QUdpSocket* socket);
+
     QHash<quint16, Port> m_sockets;
 };
 

@@ -148,8 +148,9 @@ QString sharedText(QString& slot, QStringView field)
 
 bool hasIntegerForm(double value)
 {
-    // The truncation to a 64-bit integer is only defined strictly inside this range.
-    return std::isfinite(value) && value > -9223372036854775808.0 && value < 9223372036854775808.0;
+    // The truncation to a 64-bit integer is defined from -2^63 (the lowest integer itself) up to,
+    // but not including, 2^63.
+    return std::isfinite(value) && value >= -9223372036854775808.0 && value < 9223372036854775808.0;
 }
 
 QString numberText(double value)

@@ -148,6 +148,11 @@ QString tireResetNotice(const QString& which)
     return QStringLiteral("🔁 ") + which.toUpper() + QStringLiteral(" tires reset!");
 }
 
+double tireAgeFactor(int laps)
+{
+    return std::clamp(1 - std::log(laps + 1.0) * 0.015, 0.85, 1.0);
+}
+
 double estimatedWear(const TireTracking& tires, bool isFront, int laps, double peakTemp)
 {
     if (laps == 0)
@@ -156,7 +161,7 @@ double estimatedWear(const TireTracking& tires, bool isFront, int laps, double p
     const double peakLat = isFront ? tires.frontPeakLatG : tires.rearPeakLatG;
     const double peakLong = isFront ? tires.frontPeakLongG : tires.rearPeakLongG;
     const double gFactor = std::clamp((peakLat + peakLong) / 2, 0.9, 1.5);
-    const double ageFactor = std::clamp(1 - std::log(laps + 1.0) * 0.015, 0.85, 1.0);
+    const double ageFactor = tireAgeFactor(laps);
     const double rate = isFront ? 0.0058 : 0.005;
     const double remaining = 1 - laps * rate * tempFactor * gFactor * ageFactor * 0.935;
     // NaN (a negative lap count below -1 makes the logarithm undefined) reads as worn out.

@@ -54,6 +54,9 @@ GRIDHAWK_APP_EXPORT void updateTireTracking(TireTracking& tires, const QString& 
 GRIDHAWK_APP_EXPORT bool resetTireWear(TireTracking& tires, const QString& which);
 GRIDHAWK_APP_EXPORT QString tireResetNotice(const QString& which);
 
+// The tread's age factor for a lap count: 1 - ln(laps + 1) x 0.015, kept within 0.85 to 1.
+GRIDHAWK_APP_EXPORT double tireAgeFactor(int laps);
+
 // Remaining tread, 0 to 1.
 GRIDHAWK_APP_EXPORT double estimatedWear(const TireTracking& tires, bool isFront, int laps, double peakTemp);
 

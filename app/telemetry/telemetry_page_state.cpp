@@ -161,7 +161,9 @@ QCoro::Task<> TelemetryPageState::startFeed()
     co_await startListeningToTelemetry();
     if (!self || !self->isMounted())
         co_return;
-    telemetry::logOnly(QStringLiteral("✅ UDP listener initialized on port %1").arg(m_config.overlayPort));
+    // The port the listener holds: the configured one, or the one the system chose for port 0.
+    const quint16 port = listenerRunning() ? boundOverlayPort() : m_config.overlayPort;
+    telemetry::logOnly(QStringLiteral("✅ UDP listener initialized on port %1").arg(port));
 }
 
 void TelemetryPageState::cancelDelayedSteps()

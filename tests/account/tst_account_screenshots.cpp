@@ -16,13 +16,19 @@ class TestAccountScreenshots : public QObject {
 private:
     QString m_dir;
 
+    // True once no image of the page is still loading.
+    static bool imagesLoaded(QQuickView& view)
+    {
+        constexpr int kLoading = 2;  // Image.Loading
+        const QList<QQuickItem*> items = view.rootObject()->findChildren<QQuickItem*>();
+        return std::none_of(items.cbegin(), items.cend(), [](QQuickItem* item) {
+            return item->inherits("QQuickImageBase") && item->property("status").toInt() == kLoading;
+        });
+    }
     QImage render(QQuickView& view)
     {
-        // Let the page settle: images decode and the profile read answers on the event loop.
-        for (int i = 0; i < 10; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(20);
-        }
+        // The page's images decode on the event loop: wait for them, not for a fixed time.
+        [&] { QTRY_VERIFY(imagesLoaded(view)); }();
         return view.grabWindow();
     }
     void save(const QImage& image, const QString& name)
@@ -93,9 +99,10 @@ private Q_SLOTS:
         fixture.documents.documents[QStringLiteral("users/") + uid].insert(
             QStringLiteral("avatar"), QUrl::fromLocalFile(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets/avatar1.png")).toString());
         Q_EMIT fixture.auth.authStateChanged(fixture.auth.user);
+        // The profile read answers on the event loop.
+        QTRY_VERIFY(state->profileLoaded());
+        QTRY_COMPARE(text(view, "titleLabel"), QStringLiteral("My Account 🏁🏇 support@example.com"));
         QImage profile = render(view);
-        QCOMPARE(text(view, "titleLabel"), QStringLiteral("My Account 🏁🏇 support@example.com"));
-        QVERIFY(state->profileLoaded());
         QCOMPARE(text(view, "profileName"), QStringLiteral("Ada Racer"));
         save(profile, QStringLiteral("account_profile.png"));
 

@@ -6,6 +6,7 @@
 #include "app/crew_chief/crew_telemetry_hub.h"
 #include "app/crew_chief/crew_telemetry_listener.h"
 #include "tests/crew_chief/crew_chief_fixture.h"
+#include "tests/support/bound_udp_port.h"
 #include "tests/support/console_capture.h"
 
 #include <QJsonDocument>
@@ -14,18 +15,6 @@
 
 using namespace gridhawk;
 using namespace gridhawk::testing;
-
-namespace {
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.localPort();
-}
-
-}  // namespace
 
 class TestCrewFeedWiring : public QObject {
     Q_OBJECT
@@ -81,8 +70,11 @@ private Q_SLOTS:
         console = std::make_unique<ConsoleCapture>();
         installCrewTelemetryListener();
         setCrewFeedRandomIndex([](int) { return 0; });
-        port = freeUdpPort();
-        QVERIFY(port != 0);
+        // The app's hub holds the configured port's socket before any state listens on it.
+        BoundUdpPort reserved;
+        QVERIFY(reserved.isValid());
+        port = reserved.port();
+        QVERIFY(CrewTelemetryHub::instance().adopt(reserved.take()));
         f->config.set(QStringLiteral("feeds.crewPort"), port);
     }
     void cleanup()
@@ -99,6 +91,7 @@ private Q_SLOTS:
         state->loadCrewChiefState(); // the switch is on: starts the listener
         QTRY_VERIFY(state->isListeningToCrewTelemetry());
         QVERIFY(CrewTelemetryHub::instance().isBound(port));
+        QCOMPARE(CrewTelemetryHub::instance().subscriberCount(port), 1);
         QVERIFY(f->logged(QStringLiteral("✅ Successfully bound to UDP port AI %1").arg(port)));
 
         sendUpdate(R"({"TrackName": "Okayama", "IsOnTrack": true, "PaceMode": 4, "CurrentPosition": 4, "IncidentCount": 2})");

@@ -1,4 +1,5 @@
 #include "app/crew_chief/crew_telemetry_hub.h"
+#include "tests/support/bound_udp_port.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -8,12 +9,12 @@ using namespace gridhawk;
 
 namespace {
 
-quint16 freeUdpPort()
+// Hands the hub a socket bound to a free port and returns the port (0 when none was free).
+quint16 servedFreePort(CrewTelemetryHub& hub)
 {
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.localPort();
+    testing::BoundUdpPort reserved;
+    const quint16 port = reserved.port();
+    return reserved.isValid() && hub.adopt(reserved.take()) ? port : 0;
 }
 
 struct Received {
@@ -44,7 +45,7 @@ private Q_SLOTS:
     void everySubscriberGetsEveryDatagram()
     {
         CrewTelemetryHub hub;
-        const quint16 port = freeUdpPort();
+        const quint16 port = servedFreePort(hub);
         QVERIFY(port != 0);
         QObject ownerA;
         QObject ownerB;
@@ -72,7 +73,7 @@ private Q_SLOTS:
     void emptyDatagramIsDelivered()
     {
         CrewTelemetryHub hub;
-        const quint16 port = freeUdpPort();
+        const quint16 port = servedFreePort(hub);
         QObject owner;
         auto* s = hub.subscribe(QHostAddress::LocalHost, port, &owner);
         QVERIFY(s);
@@ -87,7 +88,7 @@ private Q_SLOTS:
     void socketClosesWithItsLastSubscriber()
     {
         CrewTelemetryHub hub;
-        const quint16 port = freeUdpPort();
+        const quint16 port = servedFreePort(hub);
         auto owner = std::make_unique<QObject>();
         QObject other;
         auto* a = hub.subscribe(QHostAddress::LocalHost, port, owner.get());
@@ -105,12 +106,14 @@ private Q_SLOTS:
         QVERIFY(!b->isActive());
         // The port is free again for anyone.
         QTRY_VERIFY(QUdpSocket().bind(QHostAddress::LocalHost, port));
+        // Only a bound socket is served.
+        QVERIFY(!hub.adopt(std::make_unique<QUdpSocket>()));
     }
 
     void subscriberMayCancelWhileHandling()
     {
         CrewTelemetryHub hub;
-        const quint16 port = freeUdpPort();
+        const quint16 port = servedFreePort(hub);
         QObject owner;
         auto* a = hub.subscribe(QHostAddress::LocalHost, port, &owner);
         auto* b = hub.subscribe(QHostAddress::LocalHost, port, &owner);
@@ -144,7 +147,7 @@ private Q_SLOTS:
         QPointer<CrewTelemetrySubscription> s;
         {
             CrewTelemetryHub hub;
-            s = hub.subscribe(QHostAddress::LocalHost, freeUdpPort(), &owner);
+            s = hub.subscribe(QHostAddress::LocalHost, servedFreePort(hub), &owner);
             QVERIFY(s);
             r.follow(s);
         }

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/shell/gridhawk_logger.h"
 #include "platform/core/app_config.h"
+#include "tests/support/bound_udp_port.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/manual_clock.h"
 
@@ -16,14 +17,6 @@ using gridhawk::testing::ConsoleCapture;
 using gridhawk::testing::ManualClock;
 
 namespace {
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.localPort();
-}
 
 // One crew chief state as the listener sees it: its driver name, its page, its last call, a
 // speaker that records what it is asked to say, and the crew chief state in use.
@@ -112,8 +105,11 @@ private Q_SLOTS:
         setAppClock(m_clock.get());
         m_hub = std::make_unique<CrewTelemetryHub>();
         m_console = std::make_unique<ConsoleCapture>();
-        m_port = freeUdpPort();
-        QVERIFY(m_port != 0);
+        // The listeners of a test subscribe to a port whose socket the hub already holds.
+        testing::BoundUdpPort reserved;
+        QVERIFY(reserved.isValid());
+        m_port = reserved.port();
+        QVERIFY(m_hub->adopt(reserved.take()));
         appConfig().set(QStringLiteral("feeds.crewPort"), m_port);
         appConfig().set(QStringLiteral("feeds.bindAddress"), QStringLiteral("127.0.0.1"));
     }
@@ -142,6 +138,7 @@ private Q_SLOTS:
         QVERIFY(listener->start());
         QVERIFY(listener->isListening());
         QVERIFY(m_hub->isBound(m_port));
+        QCOMPARE(m_hub->subscriberCount(m_port), 1);
         const QString bound = QStringLiteral("✅ Successfully bound to UDP port AI %1").arg(m_port);
         QVERIFY(m_console->lines().contains(QStringLiteral("🔍 Attempting to bind UDP on port AI %1...").arg(m_port)));
         QVERIFY(m_console->lines().contains(bound));
@@ -156,8 +153,11 @@ private Q_SLOTS:
 
     void bindFailureIsReported()
     {
-        QUdpSocket squatter;
-        QVERIFY(squatter.bind(QHostAddress::LocalHost, m_port));
+        // Another program holds the configured port.
+        testing::BoundUdpPort squatter;
+        QVERIFY(squatter.isValid());
+        m_port = squatter.port();
+        appConfig().set(QStringLiteral("feeds.crewPort"), m_port);
         FakeCrewChief chief;
         auto listener = makeListener(chief);
         QVERIFY(!listener->start());

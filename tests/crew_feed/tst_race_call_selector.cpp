@@ -195,6 +195,8 @@ private Q_SLOTS:
         QTest::newRow("best") << QList<double>{91.0, 93.0} << 90.5 << CrewMessageTable::LapBest;
         QTest::newRow("equal to best is not best") << QList<double>{91.0, 94.0, 95.0} << 91.0 << CrewMessageTable::LapQuicker;
         QTest::newRow("exactly 1 s above reference") << QList<double>{90.0, 92.0, 99.0} << 93.0 << CrewMessageTable::LapSteady;
+        QTest::newRow("equal to the reference is steady") << QList<double>{90.0, 93.0, 95.0} << 93.0 << CrewMessageTable::LapSteady;
+        QTest::newRow("just over 1 s above reference") << QList<double>{90.0, 92.0, 99.0} << 93.25 << CrewMessageTable::LapSlower;
         QTest::newRow("quicker than reference") << QList<double>{90.0, 95.0, 91.0} << 94.0 << CrewMessageTable::LapQuicker;
     }
     void lapDelta()
@@ -415,95 +417,177 @@ private Q_SLOTS:
 
     // ---- generateRaceUpdate ----
 
-    void firstUpdateOnTrackCallsThePace()
+    // One datagram against a memory: whether it passes the gate, which call wins (from which
+    // table), and the memory afterwards.
+    void raceUpdate_data()
     {
-        auto selector = makeSelector();
-        CrewRaceState state; // fresh memory: lastPaceMode -1, lastLocation "unknown"
-        state.isOnTrack = true;
-        RaceUpdateInput in = onTrackInput();
-        in.paceMode = 0;
-        const RaceUpdateOutcome outcome = selector.generateRaceUpdate(state, QStringLiteral("Sam"), in);
-        QVERIFY(outcome.passedGate);
-        QVERIFY(outcome.call);
-        QCOMPARE(outcome.call->category, RaceCallCategory::Pacing);
-        QCOMPARE(tableOf(outcome.call->text), std::optional(CrewMessageTable::PaceSingleFileStart));
-        QCOMPARE(state.lastLocation, QStringLiteral("track"));
-        QCOMPARE(state.lastPaceMode, 0);
-        QCOMPARE(outcome.consoleLines.first(), QStringLiteral("🎙 Pacing update: ") + outcome.call->text);
-    }
+        QTest::addColumn<CrewRaceState>("state");
+        QTest::addColumn<RaceUpdateInput>("input");
+        QTest::addColumn<bool>("passedGate");
+        QTest::addColumn<QString>("label");  // empty: no call
+        QTest::addColumn<std::optional<CrewMessageTable>>("table");
+        QTest::addColumn<CrewRaceState>("memory");
 
-    void flagBeatsLapAndTheLapIsStillRecorded()
-    {
-        auto selector = makeSelector();
-        CrewRaceState state = onTrackState();
-        state.lapHistory = {90.0, 91.0};
-        state.lastLapTime = 91.0;
-        RaceUpdateInput in = onTrackInput();
-        in.lapLastLapTime = 89.0;
-        in.sessionFlags = 0x8;
-        const RaceUpdateOutcome outcome = selector.generateRaceUpdate(state, QStringLiteral("Sam"), in);
-        QVERIFY(outcome.call);
-        QCOMPARE(outcome.call->category, RaceCallCategory::Flags);
-        QCOMPARE(tableOf(outcome.call->text), std::optional(CrewMessageTable::FlagYellow));
-        QCOMPARE(state.sessionFlags, 0x8);
-        QCOMPARE(state.lapHistory, (QList<double>{90.0, 91.0, 89.0}));
-        QCOMPARE(state.lastLapTime, 89.0);
-        QCOMPARE(state.bestLapTime, 89.0);
+        {
+            CrewRaceState s; // fresh memory: lastPaceMode -1, lastLocation "unknown"
+            s.isOnTrack = true;
+            RaceUpdateInput in = onTrackInput();
+            in.paceMode = 0;
+            CrewRaceState after = s;
+            after.lastLocation = QStringLiteral("track");
+            after.lastPaceMode = 0;
+            after.lastLapTime = -1.0;
+            QTest::newRow("first update on track calls the pace")
+                << s << in << true << "Pacing" << std::optional(CrewMessageTable::PaceSingleFileStart) << after;
+        }
+        {
+            CrewRaceState s = onTrackState();
+            s.lapHistory = {90.0, 91.0};
+            s.lastLapTime = 91.0;
+            RaceUpdateInput in = onTrackInput();
+            in.lapLastLapTime = 89.0;
+            in.sessionFlags = 0x8;
+            CrewRaceState after = s;
+            after.sessionFlags = 0x8;
+            after.lapHistory = {90.0, 91.0, 89.0};
+            after.lastLapTime = 89.0;
+            after.bestLapTime = 89.0;
+            QTest::newRow("flag beats the lap, the lap is still recorded")
+                << s << in << true << "Flag" << std::optional(CrewMessageTable::FlagYellow) << after;
+        }
+        {
+            CrewRaceState s = onTrackState();
+            s.lastLapTime = 91.0;
+            RaceUpdateInput in = onTrackInput();
+            in.lapLastLapTime = 92.0;
+            in.sessionFlags = 0x20; // blue: no table
+            CrewRaceState after = s;
+            after.lapHistory = {92.0};
+            after.lastLapTime = 92.0;
+            after.bestLapTime = 92.0;
+            // A flag change that did not win is left to the caller.
+            QTest::newRow("unknown flag bit falls through to the lap")
+                << s << in << true << "Lap" << std::optional(CrewMessageTable::LapBaseline) << after;
+        }
+        {
+            CrewRaceState s = onTrackState();
+            s.sessionFlags = 0x4;
+            RaceUpdateInput in = onTrackInput();
+            in.sessionFlags = 0xC;
+            CrewRaceState after = s;
+            after.sessionFlags = 0xC;
+            after.lastLapTime = -1.0;
+            QTest::newRow("yellow under green is the caution")
+                << s << in << true << "Flag" << std::optional(CrewMessageTable::FlagYellow) << after;
+        }
+        {
+            CrewRaceState s = onTrackState();
+            s.sessionFlags = 0xC;
+            s.incidentCount = 1;
+            RaceUpdateInput in = onTrackInput();
+            in.sessionFlags = 0x4; // yellow withdrawn
+            in.incidentCount = 2;
+            CrewRaceState after = s;
+            after.incidentCount = 2;
+            after.lastLapTime = -1.0;
+            QTest::newRow("flag cleared falls through")
+                << s << in << true << "Incident" << std::optional(CrewMessageTable::Incident) << after;
+        }
+        {
+            CrewRaceState s = onTrackState();
+            s.position = 0;
+            RaceUpdateInput in = onTrackInput();
+            in.incidentCount = 3;
+            CrewRaceState after = s;
+            after.lastUpdatePosition = 0;
+            after.incidentCount = 3;
+            after.lastLapTime = -1.0;
+            QTest::newRow("position to zero lets a lower call win")
+                << s << in << true << "Incident" << std::optional(CrewMessageTable::Incident) << after;
+        }
+        {
+            CrewRaceState s = onTrackState();
+            s.carLeftRight = 2;
+            RaceUpdateInput in = onTrackInput();
+            in.carLeftRight = 1; // "clear" alone is no event
+            QTest::newRow("clear spotter value alone keeps the gate closed")
+                << s << in << false << QString() << std::optional<CrewMessageTable>() << s;
+        }
+        {
+            CrewRaceState s = onTrackState();
+            s.isInGarage = true;
+            s.lastLocation = QStringLiteral("garage");
+            RaceUpdateInput in = onTrackInput();
+            in.isInGarage = true;
+            in.paceMode = 0; // pacing, but in the garage
+            QTest::newRow("pacing in the garage keeps the gate closed")
+                << s << in << false << QString() << std::optional<CrewMessageTable>() << s;
+        }
+        {
+            CrewRaceState s = onTrackState();
+            s.isInGarage = true;
+            s.lastLocation = QStringLiteral("garage");
+            RaceUpdateInput in = onTrackInput();
+            in.isInGarage = true;
+            in.paceMode = 0;
+            in.incidentCount = 1; // opens the gate
+            CrewRaceState after = s;
+            after.lastPaceMode = 0;
+            after.incidentCount = 1;
+            after.lastLapTime = -1.0;
+            QTest::newRow("pace change in the garage is not called")
+                << s << in << true << "Incident" << std::optional(CrewMessageTable::Incident) << after;
+        }
+        {
+            CrewRaceState s = onTrackState();
+            s.lastPaceMode = 0;
+            RaceUpdateInput in = onTrackInput();
+            in.paceMode = 0; // still pacing on track: the gate opens, nothing changed
+            CrewRaceState after = s;
+            after.lastLapTime = -1.0;
+            QTest::newRow("pacing on track opens the gate")
+                << s << in << true << QString() << std::optional<CrewMessageTable>() << after;
+        }
+        {
+            CrewRaceState s = onTrackState();
+            s.lastLapTime = 91.0;
+            RaceUpdateInput in = onTrackInput();
+            in.lapLastLapTime = 0.0; // differs from the last lap, but 0 is no lap
+            QTest::newRow("lap time 0 is no new lap")
+                << s << in << false << QString() << std::optional<CrewMessageTable>() << s;
+        }
     }
-
-    void unknownFlagBitFallsThroughToTheLap()
+    void raceUpdate()
     {
+        QFETCH(CrewRaceState, state);
+        QFETCH(RaceUpdateInput, input);
+        QFETCH(bool, passedGate);
+        QFETCH(QString, label);
+        QFETCH(std::optional<CrewMessageTable>, table);
+        QFETCH(CrewRaceState, memory);
         auto selector = makeSelector();
-        CrewRaceState state = onTrackState();
-        state.lastLapTime = 91.0;
-        RaceUpdateInput in = onTrackInput();
-        in.lapLastLapTime = 92.0;
-        in.sessionFlags = 0x20; // blue: no table
-        const RaceUpdateOutcome outcome = selector.generateRaceUpdate(state, QStringLiteral("Sam"), in);
-        QVERIFY(outcome.call);
-        QCOMPARE(outcome.call->category, RaceCallCategory::LapDelta);
-        QVERIFY(outcome.consoleLines.first().startsWith(QStringLiteral("🎙 Lap update: ")));
-        QCOMPARE(state.sessionFlags, 0); // a flag change that did not win is left to the caller
-    }
-
-    void yellowUnderGreenIsTheCaution()
-    {
-        auto selector = makeSelector();
-        CrewRaceState state = onTrackState();
-        state.sessionFlags = 0x4;
-        RaceUpdateInput in = onTrackInput();
-        in.sessionFlags = 0xC;
-        const RaceUpdateOutcome outcome = selector.generateRaceUpdate(state, QStringLiteral("Sam"), in);
-        QVERIFY(outcome.call);
-        QCOMPARE(tableOf(outcome.call->text), std::optional(CrewMessageTable::FlagYellow));
-    }
-
-    void flagClearedFallsThrough()
-    {
-        auto selector = makeSelector();
-        CrewRaceState state = onTrackState();
-        state.sessionFlags = 0xC;
-        state.incidentCount = 1;
-        RaceUpdateInput in = onTrackInput();
-        in.sessionFlags = 0x4; // yellow withdrawn
-        in.incidentCount = 2;
-        const RaceUpdateOutcome outcome = selector.generateRaceUpdate(state, QStringLiteral("Sam"), in);
-        QVERIFY(outcome.call);
-        QCOMPARE(outcome.call->category, RaceCallCategory::Incident);
-    }
-
-    void positionToZeroLetsALowerCallWin()
-    {
-        auto selector = makeSelector();
-        CrewRaceState state = onTrackState();
-        state.position = 0;
-        RaceUpdateInput in = onTrackInput();
-        in.incidentCount = 3;
-        const RaceUpdateOutcome outcome = selector.generateRaceUpdate(state, QStringLiteral("Sam"), in);
-        QVERIFY(outcome.call);
-        QCOMPARE(outcome.call->category, RaceCallCategory::Incident);
-        QCOMPARE(state.lastUpdatePosition, 0);
-        QCOMPARE(state.incidentCount, 3);
+        const RaceUpdateOutcome outcome = selector.generateRaceUpdate(state, QStringLiteral("Sam"), input);
+        QCOMPARE(outcome.passedGate, passedGate);
+        QCOMPARE(outcome.call.has_value(), !label.isEmpty());
+        if (outcome.call) {
+            QCOMPARE(raceCallLabel(outcome.call->category), label);
+            const CrewMessageValues values{formatLapTimeForSpeech(input.lapLastLapTime), QStringLiteral("Sam"),
+                                           QString::number(input.incidentCount), QString::number(state.position)};
+            QCOMPARE(tableOf(outcome.call->text, values), table);
+            QCOMPARE(outcome.consoleLines.first(), QStringLiteral("🎙 ") + label + QStringLiteral(" update: ") + outcome.call->text);
+        }
+        if (!passedGate)
+            QCOMPARE(outcome.consoleLines, QStringList{QStringLiteral("⏳ No new lap or valid telemetry event — skipping update.")});
+        QCOMPARE(state.sessionFlags, memory.sessionFlags);
+        QCOMPARE(state.lapHistory, memory.lapHistory);
+        QCOMPARE(state.lastLapTime, memory.lastLapTime);
+        QCOMPARE(state.bestLapTime, memory.bestLapTime);
+        QCOMPARE(state.lastUpdatePosition, memory.lastUpdatePosition);
+        QCOMPARE(state.incidentCount, memory.incidentCount);
+        QCOMPARE(state.carLeftRight, memory.carLeftRight);
+        QCOMPARE(state.lastLocation, memory.lastLocation);
+        QCOMPARE(state.lastPaceMode, memory.lastPaceMode);
+        QCOMPARE(state.lastPitstopActive, memory.lastPitstopActive);
     }
 
     void priorityWalk()

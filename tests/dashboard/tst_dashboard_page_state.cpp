@@ -5,7 +5,7 @@
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/registry/platform_registry.h"
-#include "tests/dashboard/dashboard_cloud_fake.h"
+#include "tests/support/fake_user_cloud.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_process_launcher.h"
 #include "tests/support/fake_url_launcher.h"
@@ -45,8 +45,8 @@ void settle()
 class TestDashboardPageState : public QObject {
     Q_OBJECT
 private:
-    DashboardFakeAuth* m_auth = nullptr;
-    DashboardFakeDocuments* m_documents = nullptr;
+    FakeUserAuth* m_auth = nullptr;
+    FakeUserDocuments* m_documents = nullptr;
     FakeUrlLauncher* m_browser = nullptr;
     FakeProcessLauncher* m_launcher = nullptr;
     ManualClock* m_clock = nullptr;
@@ -58,8 +58,8 @@ private Q_SLOTS:
     {
         auto& registry = PlatformRegistry::instance();
         registry.clear();
-        m_auth = new DashboardFakeAuth(this);
-        m_documents = new DashboardFakeDocuments(this);
+        m_auth = new FakeUserAuth(this);
+        m_documents = new FakeUserDocuments(this);
         m_browser = new FakeUrlLauncher(this);
         m_launcher = new FakeProcessLauncher(this);
         registry.registerService(QString::fromLatin1(service::kCloudAuth), m_auth);

@@ -10,6 +10,7 @@
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
 #include "tests/support/await_task.h"
+#include "tests/support/bound_udp_port.h"
 #include "tests/support/cloud_fixture.h"
 #include "tests/support/fake_display_service.h"
 #include "tests/support/fake_window_manager.h"
@@ -19,20 +20,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QUdpSocket>
 #include <QtTest>
 
 using namespace gridhawk;
 using namespace gridhawk::testing;
 
 namespace {
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
 
 QQuickItem* findItem(QQuickItem* root, const QString& name)
 {
@@ -75,19 +68,24 @@ private Q_SLOTS:
         });
         const cloud::CloudUser racer = cloud.signUp(QStringLiteral("racer@example.com"));
 
-        // The replay sender on ports of this test only.
-        const quint16 overlayPort = freeUdpPort();
-        qputenv("GRIDHAWK_REPLAY_OVERLAY_PORT", QByteArray::number(overlayPort));
-        qputenv("GRIDHAWK_REPLAY_CREW_PORT", QByteArray::number(freeUdpPort()));
+        // The replay sender on ports of this test only: the page's listener binds a port the
+        // system chooses before the sender starts, and the crew feed goes to a port this test
+        // holds (nothing listens to it here, and no other test can bind it meanwhile).
+        BoundUdpPort crewPort;
+        QVERIFY(crewPort.isValid());
+        qputenv("GRIDHAWK_REPLAY_CREW_PORT", QByteArray::number(crewPort.port()));
         qputenv("GRIDHAWK_REPLAY_RATE", "60");
         TelemetryConfig telemetry;
         telemetry.interpreter = TelemetryConfig::defaultInterpreter();
         telemetry.script = TelemetryConfig::defaultScript();
         telemetry.bindAddress = QStringLiteral("127.0.0.1");
-        telemetry.overlayPort = overlayPort;
+        telemetry.overlayPort = 0;
         telemetry.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
         {
             TelemetryPageState page(telemetry);
+            awaitTask(page.startListeningToTelemetry());
+            QVERIFY(page.listenerRunning());
+            qputenv("GRIDHAWK_REPLAY_OVERLAY_PORT", QByteArray::number(page.boundOverlayPort()));
             page.open();
             QTRY_COMPARE_WITH_TIMEOUT(page.trackName, QStringLiteral("Road Atlanta"), 30000);
             QTRY_VERIFY_WITH_TIMEOUT(page.bestLapTime > 0 || page.position > 0, 30000);

@@ -4,16 +4,20 @@
 
 using namespace gridhawk;
 
-// Started as a child with GRIDHAWK_SETTINGS_WRITER=<path>: saves without end until it is killed.
+// Started as a child with GRIDHAWK_SETTINGS_WRITER=<path>: saves without end until it is killed,
+// saying "saved" once GRIDHAWK_SETTINGS_SAVES pairs of saves are on the disk.
 static int runWriter(const QString& path)
 {
     FileSettingsStore store(path);
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
+    const int announceAfter = qMax(1, qEnvironmentVariableIntValue("GRIDHAWK_SETTINGS_SAVES"));
     QString big(4000, QLatin1Char('x'));
     for (int i = 0;; ++i) {
         store.setInt(QStringLiteral("counter"), i);
         store.setString(QStringLiteral("payload"), big + QString::number(i));
+        if (i + 1 == announceAfter) {
+            std::fputs("saved\n", stdout);
+            std::fflush(stdout);
+        }
     }
 }
 
@@ -123,21 +127,25 @@ private Q_SLOTS:
             QProcess writer;
             auto env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("GRIDHAWK_SETTINGS_WRITER"), path);
+            // Each round is killed at another point of the writing.
+            const int saves[] = {1, 2, 3, 5, 8};
+            env.insert(QStringLiteral("GRIDHAWK_SETTINGS_SAVES"), QString::number(saves[round]));
             writer.setProcessEnvironment(env);
             writer.start(QCoreApplication::applicationFilePath(), {});
             QVERIFY(writer.waitForReadyRead(10000));
-            QTest::qWait(30 + round * 17);
-            writer.kill();
+            QCOMPARE(writer.readLine().trimmed(), QByteArray("saved"));
+            writer.kill();  // while it goes on saving
             QVERIFY(writer.waitForFinished(10000));
 
             FileSettingsStore store(path);
             QVERIFY2(store.loadError().isEmpty(), qPrintable(store.loadError()));
-            if (store.getInt(QStringLiteral("counter"))) {
-                const int counter = *store.getInt(QStringLiteral("counter"));
-                const QString payload = store.getString(QStringLiteral("payload")).value_or(QString());
-                // Each save is whole: the payload belongs to this counter or to the one before.
-                QVERIFY(payload.endsWith(QString::number(counter)) || payload.endsWith(QString::number(counter - 1)));
-            }
+            // Whole pairs were saved before the kill, so both values are there.
+            const std::optional<int> counter = store.getInt(QStringLiteral("counter"));
+            QVERIFY(counter);
+            const QString payload = store.getString(QStringLiteral("payload")).value_or(QString());
+            // Each save is whole: the payload belongs to this counter or to the one before.
+            QVERIFY2(payload.endsWith(QString::number(*counter)) || payload.endsWith(QString::number(*counter - 1)),
+                     qPrintable(QStringLiteral("counter %1, payload ending %2").arg(*counter).arg(payload.right(6))));
         }
     }
 };

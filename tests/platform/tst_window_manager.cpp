@@ -163,6 +163,13 @@ private Q_SLOTS:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("needs xdotool");
+        // A window underneath receives the clicks that pass through the one on top.
+        QQuickWindow below;
+        below.setGeometry(50, 50, 500, 400);
+        below.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&below));
+        PressCounter belowCounter;
+        below.installEventFilter(&belowCounter);
         QQuickWindow window;
         window.setGeometry(100, 100, 400, 300);
         window.show();
@@ -183,11 +190,12 @@ private Q_SLOTS:
 
         click();
         QTRY_COMPARE(counter.presses, 1);
+        QCOMPARE(belowCounter.presses, 0);
 
         runTask(manager.setIgnoreMouseEvents(true, true));
         QVERIFY(window.flags() & Qt::WindowTransparentForInput);
         click();
-        QTest::qWait(300);  // the click goes to what lies under the window
+        QTRY_COMPARE(belowCounter.presses, 1);  // the click goes to what lies under the window
         QCOMPARE(counter.presses, 1);
 
         runTask(manager.setIgnoreMouseEvents(false, false));
@@ -234,11 +242,15 @@ private Q_SLOTS:
         runTask(manager.setBackgroundColor(Qt::transparent));
         QCOMPARE(window.color(), QColor(Qt::transparent));
 
+        // A listener still registered tells when the removed one would have heard the resize.
+        EventRecorder stillListening;
+        manager.addListener(&stillListening);
         manager.removeListener(&recorder);
         recorder.events.clear();
         runTask(manager.setBounds(QRect(70, 80, 1100, 650), false));
-        QTest::qWait(100);
+        QTRY_VERIFY(stillListening.events.contains(QStringLiteral("resize")));
         QVERIFY(recorder.events.isEmpty());
+        manager.removeListener(&stillListening);
     }
 
     void readyToShowAppliesItsOptionsThenRunsTheCallback()

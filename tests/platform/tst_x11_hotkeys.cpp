@@ -21,8 +21,6 @@ private:
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0);
     }
 
-    // Lets the X server's events arrive; used only where the test expects nothing to happen.
-    static void settle() { QTest::qWait(300); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -49,9 +47,11 @@ private Q_SLOTS:
         type(QStringLiteral("shift+x"));
         QTRY_COMPARE(shiftX, 1);
 
-        // Without its modifier the key is the user's, not ours.
+        // Without its modifier the key is the user's, not ours. The X server delivers events in
+        // order, so once the Shift+X typed after it has arrived, a Z would have arrived too.
         type(QStringLiteral("z"));
-        settle();
+        type(QStringLiteral("shift+x"));
+        QTRY_COMPARE(shiftX, 2);
         QCOMPARE(shiftZ, 1);
     }
 
@@ -93,9 +93,14 @@ private Q_SLOTS:
 
         runTask(service.unregisterAll());
         QVERIFY(service.registeredIdentifiers().isEmpty());
+        // A key registered afterwards marks when the released one would have arrived.
+        int marker = 0;
+        runTask(service.registerHotKey(HotKey::logical(Qt::Key_Q, Qt::ShiftModifier), [&] { ++marker; }));
         type(QStringLiteral("shift+x"));
-        settle();
+        type(QStringLiteral("shift+q"));
+        QTRY_COMPARE(marker, 1);
         QCOMPARE(x, 1);
+        runTask(service.unregisterAll());
 
         // Released grabs can be taken by another program again.
         xcb_connection_t* other = xcb_connect(nullptr, nullptr);

@@ -116,15 +116,23 @@ private Q_SLOTS:
 
     void unwritableFileIsIgnored()
     {
+        testing::ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(15, 0)));
+        setAppClock(&clock);
         // A folder in the log file's place makes every open fail, as a locked file does; a tiny
         // limit shows that rotation does not move it either.
         m_config.set(QStringLiteral("log.maxBytes"), 1);
-        QDir().mkdir(GridhawkLogger::fileName());
+        QVERIFY(QDir().mkdir(GridhawkLogger::fileName()));
         GridhawkLogger::clearLog();
         GridhawkLogger::log(QStringLiteral("lost"));
-        QVERIFY(QFileInfo(GridhawkLogger::fileName()).isDir());
-        QVERIFY(!QFile::exists(GridhawkLogger::olderFileName()));
-        QDir().rmdir(GridhawkLogger::fileName());
+        // Nothing was written anywhere else, and the obstacle is left as it was.
+        QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{GridhawkLogger::fileName()});
+        QVERIFY(QDir(GridhawkLogger::fileName()).isEmpty());
+        QVERIFY(QDir().rmdir(GridhawkLogger::fileName()));
+        // Once the file can be opened again the next line is written, and the lost one is not
+        // kept back to be written late.
+        clock.advance(5);
+        GridhawkLogger::log(QStringLiteral("back"));
+        QCOMPARE(logLines(), QStringList{QStringLiteral("[2026-12-14T15:00:00.005] back")});
     }
 
     void rotationBoundary_data()

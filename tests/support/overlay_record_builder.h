@@ -29,12 +29,41 @@ public:
             QStringLiteral("31.9"),       QStringLiteral("29.8"),   QStringLiteral("31.0"),  QStringLiteral("31.5")};
     }
 
+    // A record whose 52 core fields all differ from each other and from their defaults, so that a
+    // field read from a neighbouring index shows.
+    static OverlayRecordBuilder distinct()
+    {
+        OverlayRecordBuilder b;
+        b.m_core = QStringList{
+            QStringLiteral("101.9"),  QStringLiteral("7302"),   QStringLiteral("N"),       QStringLiteral("63.25"),
+            QStringLiteral("Spa"),    QStringLiteral("0.51"),   QStringLiteral("0.52"),    QStringLiteral("7"),
+            QStringLiteral("88.08"),  QStringLiteral("8909"),   QStringLiteral("8810"),    QStringLiteral("1111"),
+            QStringLiteral("A"),      QStringLiteral("4.13"),   QStringLiteral("1414"),    QStringLiteral("3"),
+            QStringLiteral("160.16"), QStringLiteral("170.17"), QStringLiteral("180.18"),  QStringLiteral("190.19"),
+            QStringLiteral("-0.2"),   QStringLiteral("21"),     QStringLiteral("22/44"),   QStringLiteral("Pat Driver"),
+            QStringLiteral("89.24"),  QStringLiteral("TRUE"),   QStringLiteral("2.6"),     QStringLiteral("-2.7"),
+            QStringLiteral("2.8"),    QStringLiteral("0.29"),   QStringLiteral("30.3"),    QStringLiteral("31.31"),
+            QStringLiteral("-32.32"), QStringLiteral("333"),    QStringLiteral("1.346"),   QStringLiteral("-0.353"),
+            QStringLiteral("1.362"),  QStringLiteral("37.5"),   QStringLiteral("38.5"),    QStringLiteral("0.39"),
+            QStringLiteral("4.04"),   QStringLiteral("4.1"),    QStringLiteral("2"),       QStringLiteral("4.3"),
+            QStringLiteral("1"),      QStringLiteral("40"),     QStringLiteral("46.5"),    QStringLiteral("47.25"),
+            QStringLiteral("48.75"),  QStringLiteral("46"),     QStringLiteral("47"),      QStringLiteral("48")};
+        return b;
+    }
+
     OverlayRecordBuilder& set(int index, const QString& value)
     {
         m_core[index] = value;
         return *this;
     }
     QString core(int index) const { return m_core[index]; }
+    // Every core field empty (each takes its default).
+    OverlayRecordBuilder& clearCore()
+    {
+        for (QString& field : m_core)
+            field.clear();
+        return *this;
+    }
     // Drops core fields from the end (to make short records).
     OverlayRecordBuilder& truncateCore(int count)
     {

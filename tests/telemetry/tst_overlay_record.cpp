@@ -11,6 +11,129 @@ using gridhawk::testing::OverlayRecordBuilder;
 using Status = OverlayDecodeResult::Status;
 
 Q_DECLARE_METATYPE(gridhawk::OverlayDecodeResult::Status)
+Q_DECLARE_METATYPE(gridhawk::CoreTelemetry)
+
+namespace {
+
+// Every field of the decoded core group, one comparison each.
+void compareCore(const CoreTelemetry& a, const CoreTelemetry& e)
+{
+    QCOMPARE(a.speed, e.speed);
+    QCOMPARE(a.rpm, e.rpm);
+    QCOMPARE(a.gear, e.gear);
+    QCOMPARE(a.fuel, e.fuel);
+    QCOMPARE(a.track, e.track);
+    QCOMPARE(a.throttle, e.throttle);
+    QCOMPARE(a.brake, e.brake);
+    QCOMPARE(a.incidents, e.incidents);
+    QCOMPARE(a.bestLap, e.bestLap);
+    QCOMPARE(a.redlineRpm, e.redlineRpm);
+    QCOMPARE(a.shiftRpm, e.shiftRpm);
+    QCOMPARE(a.idleRpm, e.idleRpm);
+    QCOMPARE(a.licenseClass, e.licenseClass);
+    QCOMPARE(a.safetyRating, e.safetyRating);
+    QCOMPARE(a.iRating, e.iRating);
+    QCOMPARE(a.carLeftRight, e.carLeftRight);
+    QCOMPARE(a.tempLF, e.tempLF);
+    QCOMPARE(a.tempRF, e.tempRF);
+    QCOMPARE(a.tempLR, e.tempLR);
+    QCOMPARE(a.tempRR, e.tempRR);
+    QCOMPARE(a.liveDelta, e.liveDelta);
+    QCOMPARE(a.position, e.position);
+    QCOMPARE(a.lapsRemaining, e.lapsRemaining);
+    QCOMPARE(a.playerName, e.playerName);
+    QCOMPARE(a.lastLap, e.lastLap);
+    QCOMPARE(a.inPit, e.inPit);
+    QCOMPARE(a.latAccel, e.latAccel);
+    QCOMPARE(a.longAccel, e.longAccel);
+    QCOMPARE(a.vertAccel, e.vertAccel);
+    QCOMPARE(a.steeringAngle, e.steeringAngle);
+    QCOMPARE(a.steeringTorquePct, e.steeringTorquePct);
+    QCOMPARE(a.lat, e.lat);
+    QCOMPARE(a.lon, e.lon);
+    QCOMPARE(a.alt, e.alt);
+    QCOMPARE(a.latG, e.latG);
+    QCOMPARE(a.longG, e.longG);
+    QCOMPARE(a.vertG, e.vertG);
+    QCOMPARE(a.trackTemp, e.trackTemp);
+    QCOMPARE(a.airTemp, e.airTemp);
+    QCOMPARE(a.humidity, e.humidity);
+    QCOMPARE(a.windSpeed, e.windSpeed);
+    QCOMPARE(a.windDirection, e.windDirection);
+    QCOMPARE(a.skies, e.skies);
+    QCOMPARE(a.trackWetness, e.trackWetness);
+    QCOMPARE(a.wetDeclared, e.wetDeclared);
+    QCOMPARE(a.flags, e.flags);
+    QCOMPARE(a.flagText, e.flagText);
+    QCOMPARE(a.sector1, e.sector1);
+    QCOMPARE(a.sector2, e.sector2);
+    QCOMPARE(a.sector3, e.sector3);
+    QCOMPARE(a.bestSector1, e.bestSector1);
+    QCOMPARE(a.bestSector2, e.bestSector2);
+    QCOMPARE(a.bestSector3, e.bestSector3);
+}
+
+// The values of OverlayRecordBuilder::distinct(), read by the rules of each field.
+CoreTelemetry distinctCore()
+{
+    CoreTelemetry c;
+    c.speed = 101;  // 101.9 truncated
+    c.rpm = 7302;
+    c.gear = QStringLiteral("N");
+    c.fuel = 63.25;
+    c.track = QStringLiteral("Spa");
+    c.throttle = 0.51;
+    c.brake = 0.52;
+    c.incidents = 7;
+    c.bestLap = 88.08;
+    c.redlineRpm = 8909;
+    c.shiftRpm = 8810;
+    c.idleRpm = 1111;
+    c.licenseClass = QStringLiteral("A");
+    c.safetyRating = QStringLiteral("4.13");
+    c.iRating = QStringLiteral("1414");
+    c.carLeftRight = QStringLiteral("3");
+    c.tempLF = 160.16;
+    c.tempRF = 170.17;
+    c.tempLR = 180.18;
+    c.tempRR = 190.19;
+    c.liveDelta = -0.2;
+    c.position = 21;
+    c.lapsRemaining = QStringLiteral("22/44");
+    c.playerName = QStringLiteral("Pat Driver");
+    c.lastLap = 89.24;
+    c.inPit = true;  // "TRUE"
+    c.latAccel = 2.6;
+    c.longAccel = -2.7;
+    c.vertAccel = 2.8;
+    c.steeringAngle = 0.29;
+    c.steeringTorquePct = 30.3;
+    c.lat = 31.31;
+    c.lon = -32.32;
+    c.alt = 333;
+    c.latG = 1.346;
+    c.longG = -0.353;
+    c.vertG = 1.362;
+    c.trackTemp = 37.5;
+    c.airTemp = 38.5;
+    c.humidity = 0.39;
+    c.windSpeed = 4.04;
+    c.windDirection = 4.1;
+    c.skies = 2;
+    c.trackWetness = 4.3;
+    c.wetDeclared = true;
+    c.flags = 40;
+    c.flagText = QStringLiteral("Yellow, Blue");
+    c.sector1 = 46.5;
+    c.sector2 = 47.25;
+    c.sector3 = 48.75;
+    c.bestSector1 = 46;
+    c.bestSector2 = 47;
+    c.bestSector3 = 48;
+    return c;
+}
+
+}  // namespace
 
 class TestOverlayRecord : public QObject {
     Q_OBJECT
@@ -68,6 +191,12 @@ private Q_SLOTS:
         QTest::newRow("speed infinite") << OverlayRecordBuilder().set(0, QStringLiteral("inf")).build()
                                         << Status::InvalidSpeed
                                         << QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
+        QTest::newRow("speed at 2^63") << OverlayRecordBuilder().set(0, QStringLiteral("9223372036854775808")).build()
+                                       << Status::InvalidSpeed
+                                       << QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
+        QTest::newRow("speed one step below -2^63")
+            << OverlayRecordBuilder().set(0, QStringLiteral("-9223372036854777856")).build() << Status::InvalidSpeed
+            << QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
         QTest::newRow("speed beyond 64 bits") << OverlayRecordBuilder().set(0, QStringLiteral("1e300")).build()
                                               << Status::InvalidSpeed
                                               << QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
@@ -90,6 +219,10 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("speed truncated") << 0 << QStringLiteral("87.9") << QVariant(qint64(87));
         QTest::newRow("speed negative truncated toward zero") << 0 << QStringLiteral("-3.7") << QVariant(qint64(-3));
+        QTest::newRow("speed one step below 2^63")
+            << 0 << QStringLiteral("9223372036854774784") << QVariant(qint64(9223372036854774784LL));
+        QTest::newRow("speed at -2^63") << 0 << QStringLiteral("-9223372036854775808")
+                                        << QVariant(std::numeric_limits<qint64>::min());
         QTest::newRow("speed unparsable") << 0 << QStringLiteral("fast") << QVariant(qint64(0));
         QTest::newRow("rpm with a fraction is not an integer") << 1 << QStringLiteral("7450.5") << QVariant(qint64(0));
         QTest::newRow("fuel not a number") << 3 << QStringLiteral("lots") << QVariant(100.0);
@@ -193,6 +326,50 @@ private Q_SLOTS:
         QCOMPARE(third.record.core.track, QStringLiteral("Spa"));
         QCOMPARE(third.record.core.flagText, QStringLiteral("Green"));
         QCOMPARE(third.record.standings.first().car, QStringLiteral("Audi"));
+    // Every core field and every label of the parsed line, from a record whose fields all differ
+    // and from one whose fields are all empty (every default).
+    void everyCoreField_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<CoreTelemetry>("expected");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("52 distinct values")
+            << OverlayRecordBuilder::distinct().build() << distinctCore()
+            << QStringLiteral(
+                   "✅ Parsed Core Telemetry: Speed=101, RPM=7302, Gear=N, Fuel=63.25, Track=Spa, Throttle=0.51, "
+                   "Brake=0.52, Incidents=7, Best Lap=88.08, RedlineRPM=8909, ShiftRPM=8810, IdleRPM=1111, "
+                   "License Class=A, Safety Rating=4.13, iRating=1414, CarLeftRight=3, LF Temp=160.16, "
+                   "RF Temp=170.17, LR Temp=180.18, RR Temp=190.19, Live Delta=-0.2, Current Position=21, "
+                   "Laps Remaining=22/44, Player Name=Pat Driver, Last Lap=89.24, LatAccel=2.6, LongAccel=-2.7, "
+                   "VertAccel=2.8, SteeringAngle=0.29, SteeringTorquePct=30.3, Lat=31.31, Lon=-32.32, Alt=333, "
+                   "LatG=1.35, LongG=-0.35, VertG=1.36, Flags=Yellow, Blue, TrackTemp=37.5, AirTemp=38.5, "
+                   "Humidity=0.39, WindSpeed=4.04, WindDir=4.1, Skies=Mostly Cloudy, TrackWetness=Lightly Wet, "
+                   "WetDeclared=true, Sector1=46.5, Sector2=47.25, Sector3=48.75, BestS1=46, BestS2=47, BestS3=48, "
+                   "DeltaS1=0.500, DeltaS2=0.250, DeltaS3=0.750");
+        QTest::newRow("every field empty")
+            << OverlayRecordBuilder().clearCore().build() << CoreTelemetry{}
+            << QStringLiteral(
+                   "✅ Parsed Core Telemetry: Speed=0, RPM=0, Gear=, Fuel=100, Track=, Throttle=0, Brake=0, "
+                   "Incidents=0, Best Lap=-1, RedlineRPM=9000, ShiftRPM=9000, IdleRPM=1500, License Class=, "
+                   "Safety Rating=, iRating=, CarLeftRight=, LF Temp=0, RF Temp=0, LR Temp=0, RR Temp=0, "
+                   "Live Delta=0, Current Position=-1, Laps Remaining=, Player Name=, Last Lap=-1, LatAccel=0, "
+                   "LongAccel=0, VertAccel=0, SteeringAngle=0, SteeringTorquePct=0, Lat=0, Lon=0, Alt=0, "
+                   "LatG=0.00, LongG=0.00, VertG=0.00, Flags=None, TrackTemp=0, AirTemp=0, Humidity=0, "
+                   "WindSpeed=0, WindDir=0, Skies=Clear, TrackWetness=Unknown, WetDeclared=false, Sector1=0, "
+                   "Sector2=0, Sector3=0, BestS1=0, BestS2=0, BestS3=0, DeltaS1=0.000, DeltaS2=0.000, "
+                   "DeltaS3=0.000");
+    }
+    void everyCoreField()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(CoreTelemetry, expected);
+        QFETCH(QString, line);
+        const OverlayDecodeResult result = decodeOverlayRecord(datagram);
+        QVERIFY(result.accepted());
+        compareCore(result.record.core, expected);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(parsedCoreLogLine(result.record.core), line);
     }
 
     void extraCoreFieldsAreIgnored()
@@ -321,24 +498,49 @@ private Q_SLOTS:
         QCOMPARE(rawRecordLogLine(QStringLiteral("x")), QStringLiteral("📡 RAW UDP OVERLAY DATA RECEIVED: x"));
     }
 
-    void wetnessAndSkiesNames_data()
+    void wetnessNames_data()
     {
         QTest::addColumn<double>("wetness");
         QTest::addColumn<QString>("name");
         QTest::newRow("negative clamps to unknown") << -3.0 << QStringLiteral("Unknown");
+        QTest::newRow("0") << 0.0 << QStringLiteral("Unknown");
+        QTest::newRow("just under a half rounds down") << 0.49 << QStringLiteral("Unknown");
+        QTest::newRow("a half rounds up") << 0.5 << QStringLiteral("Dry");
         QTest::newRow("dry") << 1.0 << QStringLiteral("Dry");
+        QTest::newRow("2") << 2.0 << QStringLiteral("Mostly Dry");
+        QTest::newRow("3") << 3.0 << QStringLiteral("Very Lightly Wet");
         QTest::newRow("rounds up") << 3.5 << QStringLiteral("Lightly Wet");
+        QTest::newRow("5") << 5.0 << QStringLiteral("Moderately Wet");
+        QTest::newRow("6") << 6.0 << QStringLiteral("Very Wet");
+        QTest::newRow("7") << 7.0 << QStringLiteral("Extremely Wet");
         QTest::newRow("above seven clamps") << 42.0 << QStringLiteral("Extremely Wet");
         QTest::newRow("NaN reads as unknown") << std::numeric_limits<double>::quiet_NaN() << QStringLiteral("Unknown");
         QTest::newRow("infinite clamps") << std::numeric_limits<double>::infinity() << QStringLiteral("Extremely Wet");
     }
-    void wetnessAndSkiesNames()
+    void wetnessNames()
     {
         QFETCH(double, wetness);
         QFETCH(QString, name);
         QCOMPARE(trackWetnessName(wetness), name);
-        QCOMPARE(skiesName(-5), QStringLiteral("Clear"));
-        QCOMPARE(skiesName(std::numeric_limits<qint64>::max()), QStringLiteral("Overcast"));
+    }
+
+    void skiesNames_data()
+    {
+        QTest::addColumn<qint64>("skies");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("below the range clamps") << qint64(-5) << QStringLiteral("Clear");
+        QTest::newRow("0") << qint64(0) << QStringLiteral("Clear");
+        QTest::newRow("1") << qint64(1) << QStringLiteral("Partly Cloudy");
+        QTest::newRow("2") << qint64(2) << QStringLiteral("Mostly Cloudy");
+        QTest::newRow("3") << qint64(3) << QStringLiteral("Overcast");
+        QTest::newRow("4 clamps") << qint64(4) << QStringLiteral("Overcast");
+        QTest::newRow("largest clamps") << std::numeric_limits<qint64>::max() << QStringLiteral("Overcast");
+    }
+    void skiesNames()
+    {
+        QFETCH(qint64, skies);
+        QFETCH(QString, name);
+        QCOMPARE(skiesName(skies), name);
     }
 
     void oversizedDatagramIsBounded()

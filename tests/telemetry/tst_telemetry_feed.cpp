@@ -33,13 +33,6 @@ print("hello from the script \u2713", flush=True)
 time.sleep(600)
 )PY";
 
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
-
 bool isAlive(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -73,7 +66,9 @@ private:
     std::unique_ptr<testing::ManualClock> m_clock;
     QList<QProcess*> m_extraProcesses;
 
-    TelemetryConfig config(quint16 port, const QString& script = QStringLiteral("iracing_telemetry.py")) const
+    // Port 0 by default: the listener binds a port the system chooses, read back with
+    // boundOverlayPort(), so no other test can take it in between.
+    TelemetryConfig config(quint16 port = 0, const QString& script = QStringLiteral("iracing_telemetry.py")) const
     {
         TelemetryConfig c;
         c.interpreter = TelemetryConfig::defaultInterpreter();
@@ -129,12 +124,12 @@ private Q_SLOTS:
 
     void recordsArriveOverLoopback()
     {
-        const quint16 port = freeUdpPort();
-        TelemetryPageState state(config(port, QStringLiteral("absent.py")));
+        TelemetryPageState state(config(0, QStringLiteral("absent.py")));
         state.open();
         m_clock->advance(500);
         QVERIFY(state.listenerRunning());
-        QCOMPARE(state.boundOverlayPort(), port);
+        const quint16 port = state.boundOverlayPort();
+        QVERIFY(port != 0);
         send(OverlayRecordBuilder().set(0, QStringLiteral("142.2")).build(), port);
         QTRY_COMPARE(state.speed, 142);
         QVERIFY(logText().contains(QStringLiteral("✅ UDP listener initialized on port %1").arg(port)));
@@ -151,26 +146,26 @@ private Q_SLOTS:
         }
         if (outside.isNull())
             QSKIP("this machine has no IPv4 address besides loopback");
-        const quint16 port = freeUdpPort();
-        TelemetryConfig c = config(port);
+        TelemetryConfig c = config();
         c.bindAddress = TelemetryConfig::fromConfig(AppConfig()).bindAddress;  // the default
         TelemetryPageState state(c);
         state.open();
         QCoro::waitFor(state.startListeningToTelemetry());
         QCOMPARE(state.boundOverlayAddress(), QStringLiteral("127.0.0.1"));
+        const quint16 port = state.boundOverlayPort();
         QUdpSocket sender;
+        // Both go through this machine's own network stack, in the order sent: once the second
+        // has arrived, the first would have arrived before it had the listener taken it.
         sender.writeDatagram(OverlayRecordBuilder().set(0, QStringLiteral("11")).build(), outside, port);
         sender.writeDatagram(OverlayRecordBuilder().set(0, QStringLiteral("22")).build(), QHostAddress::LocalHost, port);
         QTRY_COMPARE(state.speed, 22);
-        QTest::qWait(100);
         QCOMPARE(state.overlayDatagramCount(), 1);
     }
 
     void missingScriptStillBinds()
     {
         testing::ConsoleCapture console;
-        const quint16 port = freeUdpPort();
-        TelemetryPageState state(config(port));
+        TelemetryPageState state(config());
         state.open();
         m_clock->advance(500);
         QVERIFY(console.contains(QStringLiteral("❌ Python script NOT FOUND at: iracing_telemetry.py")));
@@ -186,14 +181,15 @@ private Q_SLOTS:
     void listenerGuards()
     {
         testing::ConsoleCapture console;
-        const quint16 port = freeUdpPort();
-        TelemetryPageState state(config(port));
+        TelemetryPageState state(config());
         QCoro::waitFor(state.stopListeningToTelemetry());
         QVERIFY(console.contains(QStringLiteral("⚠️ No active UDP listener to stop.")));
         QCoro::waitFor(state.stopTelemetryScript());
         QVERIFY(console.contains(QStringLiteral("⚠️ No active telemetry script to stop.")));
         QCoro::waitFor(state.startListeningToTelemetry());
         QVERIFY(console.contains(QStringLiteral("🔄 Binding UDP socket...")));
+        const quint16 port = state.boundOverlayPort();
+        QVERIFY(port != 0);
         QVERIFY(console.contains(QStringLiteral("✅ UDP Listener BOUND on port overlay %1").arg(port)));
         QCoro::waitFor(state.startListeningToTelemetry());
         QVERIFY(console.contains(QStringLiteral("⚠️ UDP Listener is already running! Skipping reinitialization.")));
@@ -220,10 +216,11 @@ private Q_SLOTS:
 
     void everyPendingDatagramIsDrained()
     {
-        const quint16 port = freeUdpPort();
-        TelemetryPageState state(config(port));
+        TelemetryPageState state(config());
         state.open();
         QCoro::waitFor(state.startListeningToTelemetry());
+        const quint16 port = state.boundOverlayPort();
+        QVERIFY(port != 0);
         QUdpSocket sender;
         const QByteArray record = OverlayRecordBuilder().addDrivers(20).build();
         qint64 sent = 0;
@@ -240,10 +237,11 @@ private Q_SLOTS:
 
     void floodOfBadDatagramsKeepsLastGoodValues()
     {
-        const quint16 port = freeUdpPort();
-        TelemetryPageState state(config(port));
+        TelemetryPageState state(config());
         state.open();
         QCoro::waitFor(state.startListeningToTelemetry());
+        const quint16 port = state.boundOverlayPort();
+        QVERIFY(port != 0);
         QUdpSocket sender;
         sender.writeDatagram(OverlayRecordBuilder().set(3, QStringLiteral("44.5")).build(), QHostAddress::LocalHost,
                              port);
@@ -279,7 +277,7 @@ private Q_SLOTS:
     {
         writeFile(QStringLiteral("iracing_telemetry.py"), kScript);
         testing::ConsoleCapture console;
-        TelemetryPageState state(config(freeUdpPort()));
+        TelemetryPageState state(config());
         state.open();
         m_clock->advance(500);
         QVERIFY(state.telemetryScriptRunning());
@@ -314,7 +312,7 @@ private Q_SLOTS:
     void closingBeforeTheSecondBindLeavesNothingRunning()
     {
         writeFile(QStringLiteral("iracing_telemetry.py"), kScript);
-        TelemetryPageState state(config(freeUdpPort()));
+        TelemetryPageState state(config());
         state.open();
         m_clock->advance(500);
         const qint64 pid = state.telemetryProcessId();
@@ -331,7 +329,7 @@ private Q_SLOTS:
     void destroyingThePageEndsTheScript()
     {
         writeFile(QStringLiteral("iracing_telemetry.py"), kScript);
-        auto state = std::make_unique<TelemetryPageState>(config(freeUdpPort()));
+        auto state = std::make_unique<TelemetryPageState>(config());
         state->open();
         m_clock->advance(500);
         const qint64 pid = state->telemetryProcessId();
@@ -344,7 +342,7 @@ private Q_SLOTS:
     {
         writeFile(QStringLiteral("iracing_telemetry.py"), kScript);
         testing::ConsoleCapture console;
-        TelemetryConfig c = config(freeUdpPort());
+        TelemetryConfig c = config();
         c.interpreter = m_dir.filePath(QStringLiteral("missing/python"));
         TelemetryPageState state(c);
         QCoro::waitFor(state.startTelemetryScript());
@@ -372,13 +370,16 @@ private Q_SLOTS:
             QCOMPARE(p->state(), QProcess::Running);
         const qint64 stalePid = stale->processId();
 
-        TelemetryPageState state(config(freeUdpPort()));
+        TelemetryPageState state(config());
         QCoro::waitFor(state.startTelemetryScript());
         QTRY_COMPARE(stale->state(), QProcess::NotRunning);
         QTRY_COMPARE(staleAbsolute->state(), QProcess::NotRunning);
         QVERIFY(logText().contains(QStringLiteral("🔪 Killed existing Python processes:\n")));
         QVERIFY(logText().contains(QStringLiteral("Ended process %1 (").arg(stalePid)));
-        QTest::qWait(200);  // the survivors must still be running after the kill settled
+        // Every process the clean-up signals is named in its report, so the survivors' absence
+        // from it shows they were spared (a signal sent to them would take effect only later).
+        for (QProcess* survivor : {otherScript, otherFolder, otherProgram})
+            QVERIFY(!logText().contains(QStringLiteral("Ended process %1 (").arg(survivor->processId())));
         QCOMPARE(otherScript->state(), QProcess::Running);
         QCOMPARE(otherFolder->state(), QProcess::Running);
         QCOMPARE(otherProgram->state(), QProcess::Running);

@@ -293,6 +293,68 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("✅ Parsed Core Telemetry: Speed=87, ")));
     }
 
+    void recordCopiesEveryField()
+    {
+        TelemetryPageState state(isolatedConfig());
+        state.open();
+        state.handleOverlayDatagram(OverlayRecordBuilder::distinct()
+                                        .addDriver(QStringLiteral("Pat Driver"), QStringLiteral("Car"), 21, 88.5, 89.5)
+                                        .build());
+        QCOMPARE(state.speed, 101);
+        QCOMPARE(state.rpm, 7302);
+        QCOMPARE(state.gear, QStringLiteral("N"));
+        QCOMPARE(state.fuelPercent, 63.25);
+        QCOMPARE(state.trackName, QStringLiteral("Spa"));
+        QCOMPARE(state.throttle, 0.51);
+        QCOMPARE(state.brake, 0.52);
+        QCOMPARE(state.incidentCount, 7);
+        QCOMPARE(state.redlineRpm, 8909.0);
+        QCOMPARE(state.shiftRpm, 8810.0);
+        QCOMPARE(state.licenseClass, QStringLiteral("A"));
+        QCOMPARE(state.safetyRating, QStringLiteral("4.13"));
+        QCOMPARE(state.iRating, QStringLiteral("1414"));
+        QCOMPARE(state.carLeftRight, QStringLiteral("3"));
+        QCOMPARE(state.tireTempLF, 160.16);
+        QCOMPARE(state.tireTempRF, 170.17);
+        QCOMPARE(state.tireTempLR, 180.18);
+        QCOMPARE(state.tireTempRR, 190.19);
+        QCOMPARE(state.liveDelta, -0.2);
+        QCOMPARE(state.position, 21);
+        QCOMPARE(state.lapsRemaining, QStringLiteral("22/44"));
+        QCOMPARE(state.driverName, QStringLiteral("Pat Driver"));
+        QCOMPARE(state.inPit, true);
+        QCOMPARE(state.latG, 1.346);
+        QCOMPARE(state.longG, -0.353);
+        QCOMPARE(state.vertG, 1.362);
+        QCOMPARE(state.trackTemp, 37.5);
+        QCOMPARE(state.airTemp, 38.5);
+        QCOMPARE(state.humidity, 0.39);
+        QCOMPARE(state.windSpeed, 4.04);
+        QCOMPARE(state.windDirection, 4.1);
+        QCOMPARE(state.skies, 2);
+        QCOMPARE(state.trackWetness, 4.3);
+        QCOMPARE(state.wetDeclared, true);
+        QCOMPARE(state.flagText, QStringLiteral("Yellow, Blue"));
+        QCOMPARE(state.sector1, 46.5);
+        QCOMPARE(state.sector2, 47.25);
+        QCOMPARE(state.sector3, 48.75);
+        QCOMPARE(state.bestSector1, 46.0);
+        QCOMPARE(state.bestSector2, 47.0);
+        QCOMPARE(state.bestSector3, 48.0);
+        QCOMPARE(state.lastLapTime, 89.5);
+        QCOMPARE(state.bestLapTime, 88.5);
+        // Tyre tracking counted lap 22 with each corner's own temperature and this moment's G.
+        QCOMPARE(state.tires.lastTrackedLap, std::optional<int>(22));
+        QCOMPARE(state.tires.peakTempLF, 160.16);
+        QCOMPARE(state.tires.peakTempRF, 170.17);
+        QCOMPARE(state.tires.peakTempLR, 180.18);
+        QCOMPARE(state.tires.peakTempRR, 190.19);
+        QCOMPARE(state.tires.frontPeakLatG, 1.346);
+        QCOMPARE(state.tires.frontPeakLongG, 0.353);
+        // In the pits: the fuel tracking holds no sample.
+        QVERIFY(!state.fuel.lastFuelLevel);
+    }
+
     void fuelEstimateThroughRecords()
     {
         testing::ConsoleCapture console;

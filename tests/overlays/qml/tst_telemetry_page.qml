@@ -63,11 +63,21 @@ Item {
             return found !== null && found.visible && found.width > 0
         }
 
+        property var lastSnap: null
+
+        // Grabs the page in each of its faces and checks that each picture shows something new;
+        // with GRIDHAWK_SCREENSHOT_DIR set the pictures are also kept for a person to look at.
         function snap(name) {
-            if (screenshotDir === "")
-                return
-            wait(450)  // let the segment and light colour animations finish
-            grabImage(page).save(screenshotDir + "/" + name + ".png")
+            if (screenshotDir !== "")
+                wait(450)  // let the segment and light colour animations finish in the picture
+            const image = grabImage(page)
+            compare(image.width, page.width, name + ": width")
+            compare(image.height, page.height, name + ": height")
+            if (lastSnap !== null)
+                verify(!image.equals(lastSnap), name + " looks like the picture before it")
+            lastSnap = image
+            if (screenshotDir !== "")
+                image.save(screenshotDir + "/" + name + ".png")
         }
 
         function showDrivingOverlays() {
@@ -301,6 +311,7 @@ Item {
         }
 
         function test_screenshots() {
+            lastSnap = null
             showDrivingOverlays()
             page.layout.dragUpdate("Speed", -860, -480)
             page.layout.dragUpdate("Fuel", -600, -480)
