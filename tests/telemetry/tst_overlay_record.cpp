@@ -326,6 +326,8 @@ private Q_SLOTS:
         QCOMPARE(third.record.core.track, QStringLiteral("Spa"));
         QCOMPARE(third.record.core.flagText, QStringLiteral("Green"));
         QCOMPARE(third.record.standings.first().car, QStringLiteral("Audi"));
+    }
+
     // Every core field and every label of the parsed line, from a record whose fields all differ
     // and from one whose fields are all empty (every default).
     void everyCoreField_data()
