@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Starts the shared cloud back end on loopback: a throwaway PostgreSQL cluster (initdb into a
+# folder, a free loopback port) and the server of server/, then prints the configuration that
+# points the program at it. Ctrl-C stops both.
+#
+#   scripts/run-server.sh [--data DIR] [--port N]   foreground; DIR keeps the data (default: a
+#                                                   temporary folder removed at exit)
+#   scripts/run-server.sh --postgres-only DIR       starts only the cluster in DIR, in the
+#                                                   background, and writes DIR/postgres.env (tests)
+#   scripts/run-server.sh --stop DIR                stops the cluster of DIR
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+pgbin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
+[ -x "$pgbin/initdb" ] || { echo "run-server: PostgreSQL is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
+
+# PostgreSQL refuses to run as root: the cluster then belongs to the postgres system user.
+as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+
+start_cluster() {  # dir port
+  local dir="$1" port="$2"
+  mkdir -p "$dir"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres "$dir"; chmod 700 "$dir"; fi
+  if [ ! -f "$dir/pg/PG_VERSION" ]; then
+    as_pg "$pgbin/initdb" -D "$dir/pg" -U gridhawk -A trust -E UTF8 --no-locale >"$dir/initdb.log" 2>&1 \
+      || { cat "$dir/initdb.log" >&2; exit 1; }
+  fi
+  as_pg "$pgbin/pg_ctl" -D "$dir/pg" -l "$dir/postgres.log" -w -t 60 \
+    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 ${GRIDHAWK_PG_OPTIONS:-}" start >/dev/null
+  as_pg "$pgbin/psql" -h 127.0.0.1 -p "$port" -U gridhawk -d postgres -tAc \
+    "SELECT 1 FROM pg_database WHERE datname = 'gridhawk'" | grep -q 1 \
+    || as_pg "$pgbin/createdb" -h 127.0.0.1 -p "$port" -U gridhawk gridhawk
+}
+
+stop_cluster() { as_pg "$pgbin/pg_ctl" -D "$1/pg" -m fast -w stop >/dev/null 2>&1 || true; }
+
+ensure_server_packages() {
+  if [ ! -d "$root/server/node_modules/parse-server" ] || [ "$root/server/package-lock.json" -nt "$root/server/node_modules/.package-lock.json" ]; then
+    (cd "$root/server" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+case "${1:-}" in
+  --postgres-only)
+    dir="$2"; port="$(free_port)"
+    stop_cluster "$dir"  # a cluster left running by an earlier run
+    GRIDHAWK_PG_OPTIONS="${GRIDHAWK_PG_OPTIONS:--c fsync=off -c synchronous_commit=off -c full_page_writes=off}" start_cluster "$dir" "$port"
+    printf 'GRIDHAWK_PG_PORT=%s\nGRIDHAWK_PG_URI=postgres://gridhawk@127.0.0.1:%s/\n' "$port" "$port" >"$dir/postgres.env"
+    chmod 644 "$dir/postgres.env"
+    exit 0 ;;
+  --stop)
+    stop_cluster "$2"; exit 0 ;;
+esac
+
+data=""; port=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --data) data="$2"; shift 2 ;;
+    --port) port="$2"; shift 2 ;;
+    *) echo "run-server: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+keep=1
+if [ -z "$data" ]; then data="$(mktemp -d /tmp/gridhawk-server.XXXXXX)"; keep=0; fi
+data="$(cd "$data" && pwd)"
+chmod 755 "$data"
+port="${port:-$(free_port)}"
+pgport="$(free_port)"
+ensure_server_packages
+
+cleanup() {
+  [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  stop_cluster "$data/db"
+  [ "$keep" -eq 1 ] || rm -rf "$data"
+}
+trap cleanup EXIT INT TERM
+
+start_cluster "$data/db" "$pgport"
+# The app id and master key stay with this data folder; the master key never leaves the server.
+[ -f "$data/app-id" ] || head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$data/app-id"
+[ -f "$data/master-key" ] || (umask 077; head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$data/master-key")
+app_id="$(cat "$data/app-id")"
+
+GRIDHAWK_ROLE=all GRIDHAWK_PORT="$port" GRIDHAWK_APP_ID="$app_id" GRIDHAWK_MASTER_KEY="$(cat "$data/master-key")" \
+GRIDHAWK_DATABASE_URI="postgres://gridhawk@127.0.0.1:$pgport/gridhawk" GRIDHAWK_DATA_DIR="$data/server" GRIDHAWK_QUIET=1 \
+  node "$root/server/index.js" &
+server_pid=$!
+for _ in $(seq 1 100); do
+  curl -fs "http://127.0.0.1:$port/health" >/dev/null 2>&1 && break
+  kill -0 "$server_pid" 2>/dev/null || { echo "run-server: the server did not start" >&2; exit 1; }
+  sleep 0.2
+done
+cat <<JSON
+Cloud server ready on http://127.0.0.1:$port (data in $data). Put this into gridhawk.json:
+{
+  "cloud": {
+    "backend": "parse",
+    "parse": {
+      "serverUrl": "http://127.0.0.1:$port/parse",
+      "appId": "$app_id",
+      "liveQueryUrl": "ws://127.0.0.1:$port/parse"
+    }
+  }
+}
+Press Ctrl-C to stop.
+JSON
+wait "$server_pid"

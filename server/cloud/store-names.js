@@ -1,0 +1,2 @@
+'use strict';
+module.exports = { FILES_CLASS: 'gh_files' };

@@ -1,0 +1,150 @@
+'use strict';
+// Starts one server process. GRIDHAWK_ROLE chooses what it runs:
+//   all        the API and the LiveQuery server in one process (one machine, tests)
+//   api        the API only; with GRIDHAWK_REDIS_URL it publishes changes for LiveQuery servers
+//   livequery  a LiveQuery server only, fed by Redis, checking sessions against GRIDHAWK_API_URL
+//              (it reads the schema and permissions from the database too)
+// Other settings (environment):
+//   GRIDHAWK_HOST (127.0.0.1), GRIDHAWK_PORT (1337), GRIDHAWK_DATABASE_URI (postgres://...),
+//   GRIDHAWK_APP_ID, GRIDHAWK_MASTER_KEY, GRIDHAWK_PUBLIC_URL (the address clients use, default
+//   http://host:port), GRIDHAWK_DATA_DIR (files/ and outbox/ below it), GRIDHAWK_QUIET=1.
+
+// Logs go to the console (the service manager keeps them), not to a folder in the working one.
+process.env.PARSE_SERVER_LOGS_FOLDER = process.env.PARSE_SERVER_LOGS_FOLDER || 'null';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const express = require('express');
+const { ParseServer } = require('parse-server');
+const FSFilesAdapter = require('@parse/fs-files-adapter');
+const OutboxMailAdapter = require('./mail-adapter');
+const schema = require('./schema');
+const clock = require('./cloud/clock');
+const { COLLECTIONS } = require('./cloud/rules');
+const { FILES_CLASS } = require('./cloud/store-names');
+
+function setting(name, fallback) {
+  const value = process.env[name];
+  if (value !== undefined && value !== '') return value;
+  if (fallback === undefined) {
+    console.error(`${name} is not set`);
+    process.exit(2);
+  }
+  return fallback;
+}
+
+const role = setting('GRIDHAWK_ROLE', 'all');
+const host = setting('GRIDHAWK_HOST', '127.0.0.1');
+const port = Number(setting('GRIDHAWK_PORT', '1337'));
+const appId = setting('GRIDHAWK_APP_ID');
+const masterKey = setting('GRIDHAWK_MASTER_KEY');
+const redisURL = setting('GRIDHAWK_REDIS_URL', '');
+const quiet = setting('GRIDHAWK_QUIET', '0') === '1';
+const localURL = `http://${host.includes(':') ? `[${host}]` : host}:${port}`;
+const publicURL = setting('GRIDHAWK_PUBLIC_URL', localURL).replace(/\/$/, '');
+// Cloud Code gives download addresses below it.
+process.env.GRIDHAWK_PUBLIC_URL = publicURL;
+
+const REQUEST_COMPLEXITY = {
+  includeDepth: 10, includeCount: 100, subqueryDepth: 10, queryDepth: 10,
+  graphQLDepth: 20, graphQLFields: 200, batchRequestLimit: 100,
+};
+
+async function startApi(app, serveRest) {
+  const dataDir = path.resolve(setting('GRIDHAWK_DATA_DIR'));
+  fs.mkdirSync(dataDir, { recursive: true });
+  // The files adapter keeps files below the working folder.
+  process.chdir(dataDir);
+  const server = new ParseServer({
+    appId,
+    masterKey,
+    masterKeyIps: ['127.0.0.1', '::1'],
+    databaseURI: setting('GRIDHAWK_DATABASE_URI'),
+    serverURL: `${localURL}/parse`,
+    publicServerURL: `${publicURL}/parse`,
+    appName: 'Gridhawk',
+    cloud: path.join(__dirname, 'cloud', 'main.js'),
+    filesAdapter: new FSFilesAdapter(),
+    emailAdapter: new OutboxMailAdapter({ outboxDir: path.join(dataDir, 'outbox') }),
+    verifyUserEmails: false,
+    passwordPolicy: {
+      validatorPattern: /^.{6,}$/su,
+      validationError: 'weak-password: the password must have at least 6 characters',
+      resetTokenValidityDuration: 3600,
+      resetPasswordSuccessOnInvalidEmail: true,
+    },
+    revokeSessionOnPasswordReset: true,
+    allowCustomObjectId: true,
+    allowClientClassCreation: false,
+    enforcePrivateUsers: true,
+    fileUpload: { enableForPublic: false, enableForAnonymousUser: false, enableForAuthenticatedUser: false, allowedFileUrlDomains: [] },
+    readOnlyMasterKeyIps: ['127.0.0.1', '::1'],
+    pages: { encodePageParamHeaders: true },
+    protectedFieldsOwnerExempt: false,
+    protectedFieldsTriggerExempt: true,
+    protectedFieldsSaveResponseExempt: false,
+    allowAggregationForReadOnlyMasterKey: false,
+    installation: { duplicateDeviceTokenActionEnforceAuth: true },
+    requestComplexity: REQUEST_COMPLEXITY,
+    maxUploadSize: '30mb',
+    schema,
+    liveQuery: { classNames: COLLECTIONS, ...(redisURL ? { redisURL } : {}) },
+    silent: quiet,
+    logLevel: quiet ? 'error' : 'info',
+  });
+  await server.start();
+  await require('./cloud/store').ensureIndexes(COLLECTIONS);
+  // A LiveQuery server of its own still needs the app's settings, schema and class-level
+  // permissions, which the server object above loads; it serves no REST requests.
+  if (!serveRest) return;
+
+  // Stable download addresses: a stored path leads to whatever file it holds now.
+  app.get('/storage/*path', async (req, res) => {
+    try {
+      const storagePath = req.params.path.join('/');
+      const key = require('./cloud/store').keyOf(storagePath);
+      const db = require('parse-server/lib/Config').get(appId).database.adapter._client;
+      const row = await db.oneOrNone('SELECT "file" FROM $1:name WHERE "objectId" = $2', [FILES_CLASS, key]);
+      if (!row) return res.status(404).send('no file at this address');
+      res.redirect(302, `${publicURL}/parse/files/${encodeURIComponent(appId)}/${encodeURIComponent(row.file)}`);
+    } catch (error) {
+      res.status(503).send('storage unavailable');
+    }
+  });
+  app.use('/parse', server.app);
+}
+
+async function main() {
+  const app = express();
+  app.disable('x-powered-by');
+  if (clock.testMode) app.use(clock.middleware);
+  app.get('/health', (_req, res) => res.send('ok'));
+  await startApi(app, role !== 'livequery');
+  const httpServer = http.createServer(app);
+  await new Promise((resolve, reject) => {
+    httpServer.once('error', reject);
+    httpServer.listen(port, host, resolve);
+  });
+  if (role === 'all' || role === 'livequery') {
+    const apiURL = role === 'livequery' ? setting('GRIDHAWK_API_URL') : `${localURL}/parse`;
+    await ParseServer.createLiveQueryServer(httpServer, {
+      appId,
+      masterKey,
+      serverURL: apiURL.replace(/\/$/, ''),
+      ...(redisURL ? { redisURL } : {}),
+      protectedFieldsOwnerExempt: false,
+      logLevel: quiet ? 'ERROR' : 'INFO',
+    });
+  }
+  // Tells whoever started the process that it serves now.
+  console.log(`gridhawk-server ready (${role}) on ${localURL}`);
+  const stop = () => httpServer.close(() => process.exit(0));
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+}
+
+main().catch((error) => {
+  console.error(`gridhawk-server failed to start: ${error.stack || error}`);
+  process.exit(1);
+});

@@ -1,0 +1,129 @@
+// The account page over the hosted back end: a real server on loopback and two machines, each
+// with its own client of the server (its own sign-in) and device id. Sign-up, sign-in and the
+// one-active-device rule across machines.
+
+#include "app/account/account_page_state.h"
+#include "app/globals.h"
+#include "platform/cloud/parse/parse_cloud_backend.h"
+#include "platform/core/app_config.h"
+#include "platform/registry/platform_registry.h"
+#include "tests/account/account_test_fixture.h"
+#include "tests/support/await_task.h"
+#include "tests/support/parse_server_fixture.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+
+namespace {
+
+// One installation: the program's client of the server with its own credential store, its
+// device id and settings, and the page.
+struct Machine {
+    Machine(ParseServerFixture& server, const QString& deviceId) : device(deviceId)
+    {
+        cloud::parse::ParseCloudOptions options = server.clientOptions();
+        options.credentials = &sessionStore;
+        backend = std::make_unique<cloud::parse::ParseCloudBackend>(options);
+        awaitTask(backend->core()->initialize({}));
+    }
+    // The page of this machine, with the services and surroundings of this machine in place.
+    AccountPageState& openPage()
+    {
+        auto& registry = PlatformRegistry::instance();
+        registry.registerService(QString::fromLatin1(service::kCloudCore), backend->core());
+        registry.registerService(QString::fromLatin1(service::kCloudAuth), backend->auth());
+        registry.registerService(QString::fromLatin1(service::kCloudDocuments), backend->documents());
+        registry.registerService(QString::fromLatin1(service::kCloudStorage), backend->storage());
+        setSettingsStore(&settings);
+        setCredentialStore(&credentials);
+        setDeviceIdSource(&device);
+        page = std::make_unique<AccountPageState>();
+        notices = std::make_unique<QSignalSpy>(page.get(), &AccountPageState::notify);
+        awaitTask(page->loadSavedLogin());
+        return *page;
+    }
+    QStringList noticeTexts() const { return spiedTexts(*notices); }
+
+    FakeCredentialStore sessionStore;
+    MemorySettingsStore settings;
+    FakeCredentialStore credentials;
+    FakeDeviceIdSource device;
+    std::unique_ptr<cloud::parse::ParseCloudBackend> backend;
+    std::unique_ptr<AccountPageState> page;
+    std::unique_ptr<QSignalSpy> notices;
+};
+
+}  // namespace
+
+class TestAccountParseCloud : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setAppConfig(&config);
+        setAssetsDir(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets"));
+        server = std::make_unique<ParseServerFixture>(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+        server->start();
+    }
+    void cleanupTestCase()
+    {
+        for (const char* name : {service::kCloudCore, service::kCloudAuth, service::kCloudDocuments, service::kCloudStorage})
+            PlatformRegistry::instance().registerService(QString::fromLatin1(name), nullptr);
+        setSettingsStore(nullptr);
+        setCredentialStore(nullptr);
+        setDeviceIdSource(nullptr);
+        setAppConfig(nullptr);
+        server.reset();
+    }
+
+    void signUpThenOneActiveDeviceAcrossMachines()
+    {
+        Machine first(*server, QStringLiteral("machine-a"));
+        AccountPageState& pageA = first.openPage();
+        fillSignUp(pageA, QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        pageA.setTermsAccepted(true);
+        awaitTask(pageA.submitFormTask());
+        QCOMPARE(first.noticeTexts(), QStringList{QStringLiteral("🎉 Account created!")});
+        const QString uid = first.backend->auth()->currentUser()->uid;
+        const auto doc = awaitTask(first.backend->documents()->get(QStringLiteral("users/") + uid));
+        QCOMPARE(doc.data.value("firstName").toString(), QStringLiteral("Ada"));
+        QCOMPARE(doc.data.value("accountNumber").toString().size(), 6);
+        QVERIFY(doc.data.value("createdAt").toDateTime().isValid());
+        // The avatar went to the server's storage and its address into the document.
+        QVERIFY2(doc.data.value("avatar").toString().startsWith(server->serverUrl().toString(QUrl::RemovePath)),
+                 qPrintable(doc.data.value("avatar").toString()));
+
+        awaitTask(pageA.logoutTask());
+        first.openPage();
+        fillSignIn(*first.page, QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        awaitTask(first.page->submitFormTask());
+        QCOMPARE(first.noticeTexts(), QStringList{QStringLiteral("✅ Logged in!")});
+        QCOMPARE(awaitTask(first.backend->documents()->get(QStringLiteral("users/") + uid)).data.value("activeDeviceId").toString(),
+                 QStringLiteral("machine-a"));
+
+        // The same account on a second machine while the first is signed in: refused there.
+        Machine second(*server, QStringLiteral("machine-b"));
+        AccountPageState& pageB = second.openPage();
+        fillSignIn(pageB, QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        awaitTask(pageB.submitFormTask());
+        QCOMPARE(second.noticeTexts(), QStringList{QStringLiteral("⚠️ This account is already logged in on another device.")});
+        QVERIFY(!second.backend->auth()->currentUser());
+        QVERIFY(!pageB.signedIn());
+        // The first machine is still the active one.
+        QVERIFY(first.backend->auth()->currentUser());
+        QCOMPARE(awaitTask(first.backend->documents()->get(QStringLiteral("users/") + uid)).data.value("activeDeviceId").toString(),
+                 QStringLiteral("machine-a"));
+    }
+
+private:
+    AppConfig config;
+    std::unique_ptr<ParseServerFixture> server;
+};
+
+QTEST_MAIN(TestAccountParseCloud)
+#include "tst_account_parse_cloud.moc"

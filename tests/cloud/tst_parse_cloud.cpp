@@ -1,0 +1,163 @@
+// The hosted back end under faults and scaled out: real server processes on loopback, stopped,
+// restarted and spread over several processes joined by Redis.
+
+#include "platform/cloud/parse/parse_cloud_backend.h"
+#include "platform/cloud/parse/parse_live_client.h"
+#include "tests/support/await_task.h"
+#include "tests/support/fake_credential_store.h"
+#include "tests/support/parse_server_fixture.h"
+
+#include <QTest>
+
+using namespace gridhawk;
+using namespace gridhawk::cloud;
+
+namespace {
+
+using Docs = QList<DocumentSnapshot>;
+const QString kPassword = QStringLiteral("first-pass-1");
+const QString kChat = QStringLiteral("world_chat_messages");
+
+QStringList ids(const Docs& docs)
+{
+    QStringList out;
+    for (const auto& doc : docs)
+        out << doc.id;
+    return out;
+}
+
+template <typename T>
+QString failureOf(QCoro::Task<T>&& task)
+{
+    try {
+        testing::awaitTask(std::move(task));
+    } catch (const CloudError& error) {
+        return error.text();
+    }
+    return {};
+}
+
+// One program's back end, signed in as `email`.
+struct Client {
+    Client(const parse::ParseCloudOptions& base, const QString& email) : backend(withCredentials(base, &credentials))
+    {
+        testing::awaitTask(backend.core()->initialize({}));
+        uid = testing::awaitTask(backend.auth()->createUser(email, kPassword)).uid;
+    }
+    static parse::ParseCloudOptions withCredentials(parse::ParseCloudOptions options, CredentialStore* store)
+    {
+        options.credentials = store;
+        return options;
+    }
+    QVariantMap message(const QString& text, qint64 t) const
+    {
+        return {{QStringLiteral("userId"), uid}, {QStringLiteral("message"), text}, {QStringLiteral("timestamp"), QDateTime::fromMSecsSinceEpoch(t)}};
+    }
+    testing::FakeCredentialStore credentials;
+    parse::ParseCloudBackend backend;
+    QString uid;
+};
+
+}  // namespace
+
+class ParseCloudTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void liveQueryOutlivesAServerRestart();
+    void changeThroughOneInstanceReachesAListenerOfAnother();
+    void sessionSurvivesAProgramRestartInTheCredentialStore();
+};
+
+void ParseCloudTest::liveQueryOutlivesAServerRestart()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.start();
+    Client alice(server.clientOptions(), QStringLiteral("alice@example.com"));
+    CloudDocuments& docs = *alice.backend.documents();
+    testing::awaitTask(docs.set(kChat + QStringLiteral("/m1"), alice.message(QStringLiteral("one"), 1000)));
+
+    QObject owner;
+    CloudStream* stream = docs.watchQuery({kChat, {}, {}, QStringLiteral("timestamp"), 10}, &owner);
+    QList<Docs> seen;
+    QStringList errors;
+    connect(stream, &CloudStream::changed, &owner, [&](const Docs& result) { seen.append(result); });
+    connect(stream, &CloudStream::failed, &owner, [&](const QString& error) { errors.append(error); });
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(alice.backend.live()->isConnected(), 20000);
+
+    server.stop(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!alice.backend.live()->isConnected(), 20000);
+    // A write while the server is down fails with a clear error, and nothing of it is stored.
+    const QString error = failureOf(docs.set(kChat + QStringLiteral("/lost"), alice.message(QStringLiteral("lost"), 1500)));
+    QVERIFY2(error.startsWith(QLatin1String("unavailable: ")), qPrintable(error));
+
+    server.restart(0);
+    QTRY_VERIFY_WITH_TIMEOUT(alice.backend.live()->isConnected(), 30000);
+    testing::awaitTask(docs.set(kChat + QStringLiteral("/m2"), alice.message(QStringLiteral("two"), 2000)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 20000);
+    QCOMPARE(ids(seen[1]), (QStringList{QStringLiteral("m2"), QStringLiteral("m1")}));
+    // The new subscription's read found nothing new: nothing was delivered twice.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(!testing::awaitTask(docs.get(kChat + QStringLiteral("/lost"))).exists);
+}
+
+void ParseCloudTest::changeThroughOneInstanceReachesAListenerOfAnother()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    const QString redis = server.startRedis();
+    const int first = server.start(testing::ParseServerFixture::Role::Api, redis);
+    const int second = server.start(testing::ParseServerFixture::Role::Api, redis);
+    const int live = server.start(testing::ParseServerFixture::Role::LiveQuery, redis, server.serverUrl(first).toString());
+
+    Client alice(server.clientOptions(first, live), QStringLiteral("alice@example.com"));
+    Client bob(server.clientOptions(second, live), QStringLiteral("bob@example.com"));
+    QObject owner;
+    CloudStream* stream = alice.backend.documents()->watchQuery({kChat, {}, {}, QStringLiteral("timestamp"), 10}, &owner);
+    QList<Docs> seen;
+    connect(stream, &CloudStream::changed, &owner, [&](const Docs& result) { seen.append(result); });
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
+    QVERIFY(seen[0].isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(alice.backend.live()->isConnected(), 20000);
+
+    testing::awaitTask(bob.backend.documents()->set(kChat + QStringLiteral("/b1"), bob.message(QStringLiteral("hi from bob"), 1000)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 20000);
+    QCOMPARE(ids(seen[1]), QStringList{QStringLiteral("b1")});
+    QCOMPARE(seen[1][0].data.value(QStringLiteral("message")), QVariant(QStringLiteral("hi from bob")));
+}
+
+void ParseCloudTest::sessionSurvivesAProgramRestartInTheCredentialStore()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.start();
+    testing::FakeCredentialStore store;
+    parse::ParseCloudOptions options = server.clientOptions();
+    options.credentials = &store;
+    QString uid;
+    {
+        parse::ParseCloudBackend first(options);
+        testing::awaitTask(first.core()->initialize({}));
+        uid = testing::awaitTask(first.auth()->createUser(QStringLiteral("alice@example.com"), kPassword)).uid;
+    }
+    QCOMPARE(store.entries.size(), 1);
+    parse::ParseCloudBackend second(options);
+    testing::awaitTask(second.core()->initialize({}));
+    QVERIFY(second.auth()->currentUser());
+    QCOMPARE(second.auth()->currentUser()->uid, uid);
+    QCOMPARE(second.auth()->currentUser()->email, QStringLiteral("alice@example.com"));
+
+    testing::awaitTask(second.auth()->signOut());
+    QVERIFY(store.entries.isEmpty());
+    // A token the server no longer knows is dropped at the next start.
+    store.entries.insert(options.credentialKey, QStringLiteral("r:not-a-session"));
+    parse::ParseCloudBackend third(options);
+    testing::awaitTask(third.core()->initialize({}));
+    QVERIFY(!third.auth()->currentUser());
+    QVERIFY(store.entries.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(ParseCloudTest)
+#include "tst_parse_cloud.moc"
