@@ -6,6 +6,8 @@
 #include "platform/files/file_selection.h"
 #include "platform/hotkeys/hotkey_service.h"
 #include "platform/launcher/url_launcher.h"
+#include "platform/recording/audio_recorder.h"
+#include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
 #include "platform/share/share_service.h"
 #include "platform/webview/web_view_service.h"
@@ -27,6 +29,11 @@ std::function<QObject*(QQuickWindow&, QObject*)> make()
 QObject* makeWindowManager(QQuickWindow& window, QObject* owner)
 {
     return new QtWindowManager(&window, owner);
+}
+
+QObject* makeAudioRecorder(QQuickWindow&, QObject* owner)
+{
+    return new FfmpegAudioRecorder(RecorderSettings::fromConfig(AppConfig::instance()), owner);
 }
 
 QObject* makeFileSelection(QQuickWindow& window, QObject* owner)
@@ -54,7 +61,7 @@ std::vector<Registration> registrationList()
         {QString::fromLatin1(kCloudStorage), [](QQuickWindow&, QObject* owner) -> QObject* { return cloud::sharedCloudServices(owner).storage; }},
         {QString::fromLatin1(kWebView), make<QtWebEngineService>()},
         {QString::fromLatin1(kHotkeys), makeHotkeys},
-        {QString::fromLatin1(kAudioRecording), nullptr},
+        {QString::fromLatin1(kAudioRecording), makeAudioRecorder},
         {QString::fromLatin1(kDisplays), make<QtDisplayService>()},
         {QString::fromLatin1(kShare), make<ClipboardShareService>()},
         {QString::fromLatin1(kUrlLauncher), make<DesktopUrlLauncher>()},

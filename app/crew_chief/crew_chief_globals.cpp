@@ -14,16 +14,18 @@ const bool registered = addQmlRegistration([] {
     qmlRegisterSingletonInstance("Gridhawk", 1, 0, "CrewChiefGlobals", &CrewChiefGlobals::instance());
 });
 
-// A detached state that is no longer in use ends once it is idle: not listening to the feed and
-// not speaking (a switched-on crew chief keeps talking after it has been replaced).
+// A detached state, or the state of a page that has closed, ends once it is no longer in use and
+// idle: not listening to the feed, not speaking and not running a voice command (a switched-on
+// crew chief keeps talking after it has been replaced or its page has closed, and a question asked
+// just before still gets its answer).
 void retireWhenIdle(CrewChiefPageState* state)
 {
-    if (!state || !state->isDetached())
+    if (!state || !(state->isDetached() || state->isPageClosed()))
         return;
     auto tryRetire = [state] {
         if (crewChiefState() == state)
             return false;
-        if (state->isSpeaking || state->isListeningToCrewTelemetry())
+        if (state->isSpeaking || state->isListeningToCrewTelemetry() || state->isVoiceCommandRunning())
             return false;
         state->deleteLater();
         return true;
@@ -69,6 +71,18 @@ void CrewChiefGlobals::forget(CrewChiefPageState* state)
         return;
     m_state = nullptr;
     Q_EMIT crewChiefStateChanged();
+}
+
+CrewChiefPageState* CrewChiefGlobals::newPageState()
+{
+    auto* state = new CrewChiefPageState();
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    return state;
+}
+
+void CrewChiefGlobals::releasePageState(CrewChiefPageState* state)
+{
+    retireWhenIdle(state);
 }
 
 CrewChiefPageState* crewChiefState()

@@ -29,6 +29,11 @@ public:
     static CrewChiefGlobals& instance();
     CrewChiefPageState* state() const { return m_state; }
     void setState(CrewChiefPageState* state);
+    // The state of a crew chief page: owned here, not by the page, so that a switched-on crew
+    // chief goes on after its page closes. The page gives it back with releasePageState once it
+    // has closed it; it ends when it is no longer in use and idle.
+    Q_INVOKABLE gridhawk::CrewChiefPageState* newPageState();
+    Q_INVOKABLE void releasePageState(gridhawk::CrewChiefPageState* state);
     // A state that is being destroyed leaves the global without being retired again.
     void forget(CrewChiefPageState* state);
 

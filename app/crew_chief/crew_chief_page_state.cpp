@@ -426,12 +426,25 @@ void CrewChiefPageState::openPage()
     userDocFuture = std::make_shared<UserDocRead>();
     startDetached(readUserDocument(), QStringLiteral("crew chief user document"));
     startDetached(loadMicrophones(), QStringLiteral("microphone list"));
+    // The switch card follows the user's document live, and sign-ins and sign-outs while the
+    // page is shown.
+    watchUserDocument();
+    if (cloud::CloudAuth* auth = cloudAuth())
+        m_authConnection = connect(auth, &cloud::CloudAuth::authStateChanged, this, [this] {
+            watchUserDocument();
+            screenUpdate();
+        });
 }
 
 void CrewChiefPageState::closePage()
 {
     disconnect(m_lifecycleConnection);
+    disconnect(m_authConnection);
+    if (m_userDocumentStream)
+        m_userDocumentStream->deleteLater();
+    m_userDocumentStream = nullptr;
     m_pageOpen = false;
+    m_pageClosed = true;
     m_mounted = false;
     if (isEnabled)
         printLine(QStringLiteral("⚡ Crew Chief is still running in the background."));
@@ -471,10 +484,9 @@ QCoro::Task<> CrewChiefPageState::readUserDocument()
 
 QCoro::Task<> CrewChiefPageState::loadMicrophones()
 {
-    if (!micHook())
-        co_return;
     QPointer<CrewChiefPageState> self(this);
-    const QStringList mics = co_await micHook()();
+    auto listing = micHook() ? micHook()() : listAvailableMics();
+    const QStringList mics = co_await std::move(listing);
     if (!self)
         co_return;
     const auto saved = settingsStore().getString(selectedMicKey());

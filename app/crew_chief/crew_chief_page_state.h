@@ -52,6 +52,19 @@ class GRIDHAWK_APP_EXPORT CrewChiefPageState : public QObject {
     Q_PROPERTY(QStringList pedalModels READ propertyPedalModels CONSTANT)
     Q_PROPERTY(QStringList voiceIds READ voiceIds CONSTANT)
     Q_PROPERTY(bool mounted READ isMounted NOTIFY screenUpdated)
+    // ---- what the crew chief page shows (crew_chief_page_handlers.cpp) ----
+    Q_PROPERTY(bool signedIn READ isSignedIn NOTIFY screenUpdated)
+    Q_PROPERTY(bool userDocumentShown READ userDocumentShown NOTIFY screenUpdated)
+    Q_PROPERTY(QString sessionUserName READ sessionUserName NOTIFY screenUpdated)
+    Q_PROPERTY(QString sessionAvatar READ sessionAvatar NOTIFY screenUpdated)
+    Q_PROPERTY(QString trackName READ propertyTrackName NOTIFY screenUpdated)
+    Q_PROPERTY(QString lastLapText READ lastLapText NOTIFY screenUpdated)
+    Q_PROPERTY(QString activeFlagsText READ activeFlagsText NOTIFY screenUpdated)
+    Q_PROPERTY(int incidentCount READ propertyIncidentCount NOTIFY screenUpdated)
+    Q_PROPERTY(int volumePercent READ volumePercent NOTIFY screenUpdated)
+    Q_PROPERTY(bool volumeWarning READ volumeWarning NOTIFY screenUpdated)
+    Q_PROPERTY(QStringList toneChoices READ toneChoices CONSTANT)
+    Q_PROPERTY(bool voiceCommandRunning READ isVoiceCommandRunning NOTIFY screenUpdated)
 public:
     // A driver entry of the crew feed's driver list: Name, Position, LastLapTime, License,
     // IRating, GapToAhead, GapToBehind (as the feed decoder fills them).
@@ -165,14 +178,16 @@ public:
 
     // ---- page lifecycle ---------------------------------------------------------------------
     // The steps run when a crew chief page shows this state, and when it closes.
-    void openPage();
-    void closePage();
+    Q_INVOKABLE void openPage();
+    Q_INVOKABLE void closePage();
     // A state counts as attached to a page from its creation until its page closes; a detached
     // state never closes.
     bool isMounted() const { return m_mounted; }
     bool isDetached() const { return m_detached; }
     // A crew chief page shows this state now (opened and not yet closed; never for a detached one).
     bool isPageOpen() const { return m_pageOpen; }
+    // A crew chief page showed this state and has closed.
+    bool isPageClosed() const { return m_pageClosed; }
     void markDetached() { m_detached = true; }
 
     // ---- crew feed listener (provided by the crew feed module) --------------------------------
@@ -183,7 +198,7 @@ public:
     // The crew feed module installs its listener here once (from a static initialiser).
     static void setCrewTelemetryListener(ListenerHook start, ListenerHook stop);
     using MicListingHook = std::function<QCoro::Task<QStringList>()>;
-    // The voice-command module installs its microphone listing here.
+    // Tests put their own microphone listing here; without one, listAvailableMics runs.
     static void setMicListing(MicListingHook listing);
 
     // ---- speech -----------------------------------------------------------------------------
@@ -206,6 +221,49 @@ public:
     // Stops this state's listener and any speech it has not started playing: used when the crew
     // chief is switched off anywhere.
     void silence();
+
+    // ---- voice commands (voice_command.cpp) -------------------------------------------------
+    // The microphones the recorder lists; empty (and logged) when it cannot list. Never throws.
+    static QCoro::Task<QStringList> listAvailableMics();
+    // Records three seconds from the chosen microphone, has them transcribed, asks Corvin and
+    // speaks the answer. One command at a time per state: a start while one is recording,
+    // transcribing or asking does nothing. Never throws.
+    QCoro::Task<> startVoiceCommand();
+    // The chat request with the race context of `crewChiefState`; gives the answer, or the
+    // fallback reply when the service fails. Never throws.
+    QCoro::Task<QString> askCorvin(QString transcript);
+    bool isVoiceCommandRunning() const { return m_activeCommand != 0; }
+
+    // ---- page handlers (crew_chief_page_handlers.cpp) ----------------------------------------
+    static QStringList defaultToneChoices();
+    QStringList toneChoices() const { return defaultToneChoices(); }
+    // The names of the set bits of the page's flag table, in its order, or "None".
+    Q_INVOKABLE static QString formatSessionFlags(qint64 flags);
+    bool isSignedIn() const;
+    bool userDocumentShown() const { return m_userDocumentShown; }
+    QString sessionUserName() const;
+    QString sessionAvatar() const;
+    QString propertyTrackName() const { return trackName; }
+    QString lastLapText() const;
+    QString activeFlagsText() const { return formatSessionFlags(sessionFlags); }
+    int propertyIncidentCount() const { return incidentCount; }
+    int volumePercent() const;
+    bool volumeWarning() const { return volume > 3.2; }
+
+    Q_INVOKABLE void selectMic(const QString& name);
+    Q_INVOKABLE void selectVoice(const QString& voiceId);
+    Q_INVOKABLE void selectTone(const QString& tone);
+    Q_INVOKABLE void changeVolume(double value);
+    Q_INVOKABLE void saveSettings();
+    Q_INVOKABLE void saveProfanitySetting(bool allow);
+    Q_INVOKABLE void updateHardwarePreference(const QString& field, const QString& value);
+    // The enable switch: signed out it asks for an account (registerRequired), else it toggles.
+    Q_INVOKABLE void enableSwitchToggled(bool enabled);
+    // The Talk button: an alert when signed out or switched off, else a voice command on this
+    // state (not waited for).
+    Q_INVOKABLE void talkPressed();
+    // Start-without-awaiting form of startVoiceCommand for QML and hotkeys.
+    Q_INVOKABLE void startVoiceCommandDetached();
 
     // ---- for the page -----------------------------------------------------------------------
     // Read-only to QML: the page changes the state through its handlers only.
@@ -240,6 +298,12 @@ Q_SIGNALS:
     // Emitted when speak() has finished handling a line that was not dropped (spoken or failed).
     void speechFinished(bool spoken);
     void lineDropped(const QString& reason);
+    // The page shows a dialog with one "OK" button.
+    void alertRequested(const QString& title, const QString& message);
+    // The page shows the "Login Required 🔐" dialog with "Cancel" and "Register".
+    void registerRequired();
+    void hardwareSaved(const QString& field);
+    void micSaved(const QString& name);
 
 private:
     enum class SpeechKind { Normal, Farewell };
@@ -251,14 +315,26 @@ private:
     void onApplicationStateChanged(Qt::ApplicationState state);
     QCoro::Task<> loadMicrophones();
     QCoro::Task<> readUserDocument();
+    QCoro::Task<> stopAndTranscribe(QString path, quint64 command);
+    QCoro::Task<> recordAndTranscribe(quint64 command);
+    QCoro::Task<> changeVolumeTask(double value);
+    QCoro::Task<> saveProfanityTask(bool allow);
+    QCoro::Task<> updateHardwareTask(QString field, QString value);
+    void watchUserDocument();
 
     bool m_mounted = true;
     bool m_detached = false;
     bool m_pageOpen = false;
+    bool m_pageClosed = false;
     quint64 m_speechGeneration = 0;  // bumped by silence(): speech started before it is not played
     qint64 m_lastSpeakToPlaybackMs = -1;
     QMetaObject::Connection m_lifecycleConnection;
     QMetaObject::Connection m_settingsConnection;
+    QMetaObject::Connection m_authConnection;
+    quint64 m_activeCommand = 0;   // the marker of the command running now, 0 when none
+    quint64 m_commandSerial = 0;
+    bool m_userDocumentShown = false;
+    QPointer<QObject> m_userDocumentStream;
 };
 
 }  // namespace gridhawk

@@ -442,12 +442,15 @@ Item {
         }
     }
 
-    // The hidden crew chief page that keeps a crew chief state mounted with the dashboard:
-    // wired by the crew chief page work; this slot marks its place.
-    Item {
+    // The hidden crew chief page: never shown, it lives as long as the dashboard and keeps a
+    // mounted crew chief state in use (its state becomes `crewChiefState` when it starts).
+    Loader {
+        id: hiddenCrewChiefPage
         objectName: "hiddenCrewChiefPage"
         visible: false
-        property string status: "not built yet"
+        width: 0
+        height: 0
+        source: "qrc:/qml/crew_chief/CrewChiefPage.qml"
     }
 
     // Floating notification bar: a popup, so that it shows above an open dialog too.

@@ -52,7 +52,8 @@ Item {
         "Fuel": fuelComponent,
         "Throttle": throttleComponent,
         "Brake": brakeComponent,
-        "YouTubePOV": povComponent
+        "YouTubePOV": povComponent,
+        "CrewChief": crewChiefComponent
     }, driverParts.components, timingAndCar.components)
     // The driver, visor, trophy, black-box and promo overlays, the visor tint and the promo editor.
     DriverOverlayComponents {
@@ -97,6 +98,12 @@ Item {
         snackTimer.interval = snackQueue[0].duration
         snackQueue = snackQueue.slice(1)
         snackTimer.restart()
+    }
+    // Clears what is on screen or waiting, then shows `text`.
+    function showOnlySnackBar(text) {
+        snackQueue = []
+        snackTimer.stop()
+        showSnackBar(text, 0)
     }
     Timer {
         id: snackTimer
@@ -158,6 +165,7 @@ Item {
     Component { id: throttleComponent; ThrottleBrakeGauge { gauge: page.driving; title: "LIVE THROTTLE" } }
     Component { id: brakeComponent; ThrottleBrakeGauge { gauge: page.driving; title: "LIVE BRAKE" } }
     Component { id: povComponent; YouTubePovOverlay { pageState: page.pageState; layout: page.layout } }
+    Component { id: crewChiefComponent; CrewChiefOverlay { pageState: page.pageState; onNoticeRequested: text => page.showOnlySnackBar(text) } }
 
     // ---- Top bar (layout mode only) ----
     Item {

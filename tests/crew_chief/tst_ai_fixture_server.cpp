@@ -149,6 +149,48 @@ private Q_SLOTS:
                  QStringLiteral("what is my gap"));
 
         QCOMPARE(postJson(QStringLiteral("/v1/audio/transcriptions"), "{}").status, 400);
+
+        // What arrived, part by part, for the tests that check a client's form.
+        const AiFixtureServer::Request sent = m_server.requests(QStringLiteral("/v1/audio/transcriptions")).first();
+        QCOMPARE(sent.parts.size(), 2);
+        QCOMPARE(sent.part(QStringLiteral("model"))->data, QByteArray("whisper-1"));
+        QCOMPARE(sent.part(QStringLiteral("file"))->fileName, QStringLiteral("q.wav"));
+        QCOMPARE(sent.part(QStringLiteral("file"))->contentType, QByteArray("audio/wav"));
+        QCOMPARE(sent.part(QStringLiteral("file"))->data, QByteArray("RIFF") + QByteArray(40, '\0'));
+    }
+
+    void transcriptionRefusesAnotherModel()
+    {
+        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart model;
+        model.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"model\""));
+        model.setBody("gpt-4");
+        QHttpPart file;
+        file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"file\"; filename=\"q.wav\""));
+        file.setBody("RIFF");
+        multipart->append(model);
+        multipart->append(file);
+        QNetworkReply* reply = m_network.post(request(QStringLiteral("/v1/audio/transcriptions"), "sk-fixture-key"), multipart);
+        multipart->setParent(reply);
+        QCOMPARE(finish(reply).status, 400);
+    }
+
+    void chatRefusesMessagesWithoutText()
+    {
+        QCOMPARE(postJson(QStringLiteral("/v1/chat/completions"), R"({"messages":[{"role":"user"}]})").status, 400);
+        QCOMPARE(postJson(QStringLiteral("/v1/chat/completions"), R"({"messages":[{"role":"user","content":{"a":1}}]})").status, 400);
+    }
+
+    void rawAnswersOverrideOneRoute()
+    {
+        m_server.setRawAnswer(QStringLiteral("/v1/chat/completions"), 200, "not json at all");
+        const Reply chat = postJson(QStringLiteral("/v1/chat/completions"), R"({"messages":[]})");
+        QCOMPARE(chat.status, 200);
+        QCOMPARE(chat.body, QByteArray("not json at all"));
+        QCOMPARE(postJson(QStringLiteral("/v1/audio/speech"),
+                          R"({"model":"m","input":"hi","voice":"ballad"})").status, 200);
+        m_server.clearRawAnswers();
     }
 };
 

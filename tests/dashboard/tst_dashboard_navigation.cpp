@@ -36,6 +36,14 @@ private Q_SLOTS:
         QVERIFY(!appHasPage(QStringLiteral("qrc:/qml/shell/NoSuchPage.qml")));
     }
 
+    void helpIconOpensTheSupportPage()
+    {
+        const NavigationTarget target = resolveNavigation(*findNavigationEntry(QStringLiteral("help")), AppConfig());
+        QVERIFY2(target.available, qPrintable(target.reason));
+        QCOMPARE(target.page, QUrl(QStringLiteral("qrc:/qml/account/SupportChatPage.qml")));
+        QVERIFY(target.properties.isEmpty());
+    }
+
     void webPages_data()
     {
         QTest::addColumn<QString>("id");

@@ -1,6 +1,7 @@
 // The dashboard's screen: loads the real page with fake services, checks what it shows and writes a
 // screenshot to <build>/screenshots/ for a person to look at.
 
+#include "app/crew_chief/crew_chief_globals.h"
 #include "app/globals.h"
 #include "app/qml_registration.h"
 #include "app/shell/dashboard_page_state.h"
@@ -122,11 +123,27 @@ private Q_SLOTS:
     {
         // Pages that are built open; the marketplace and the paint shop are.
         QVERIFY(find("telemetryCard")->property("available").toBool());
+        QVERIFY(find("crewChiefChip")->property("available").toBool());
+        QVERIFY(find("crewChiefCard")->property("available").toBool());
         QQuickItem* card = find("paintShopCard");
         QVERIFY(card->property("available").toBool());
         QVERIFY(card->opacity() >= 0.99);
         QVERIFY(find("simShopButton")->property("available").toBool());
         QVERIFY(find("simShopButton")->opacity() >= 0.99);
+    }
+
+    void hiddenCrewChiefPageHoldsTheStateInUse()
+    {
+        // Never shown, it keeps a mounted crew chief state in `crewChiefState` with the dashboard.
+        QQuickItem* hidden = find("hiddenCrewChiefPage");
+        QVERIFY(!hidden->isVisible());
+        auto* page = hidden->property("item").value<QQuickItem*>();
+        QVERIFY(page);
+        auto* state = page->property("crewState").value<CrewChiefPageState*>();
+        QVERIFY(state);
+        QCOMPARE(crewChiefState(), state);
+        QVERIFY(state->isMounted());
+        QVERIFY(state->isPageOpen());
     }
 
     // Without configuration the page names no configuration key anywhere a user can read it (texts,

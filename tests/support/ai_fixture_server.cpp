@@ -26,7 +26,9 @@ AiFixtureServer::AiFixtureServer(QObject* parent) : QObject(parent), m_server(st
         m_server->route(path, QHttpServerRequest::Method::Post,
                         [this, path](const QHttpServerRequest& httpRequest, QHttpServerResponder&& responder) {
                             Request request{path, httpRequest.value("Authorization"),
-                                            httpRequest.value("Content-Type"), httpRequest.body()};
+                                            httpRequest.value("Content-Type"), httpRequest.body(), {}};
+                            if (request.contentType.startsWith("multipart/form-data"))
+                                request.parts = parseMultipart(request.contentType, request.body);
                             m_requests.append(request);
                             Q_EMIT requestReceived(path);
                             const Answer answer = answerFor(request);
@@ -91,6 +93,8 @@ AiFixtureServer::Answer AiFixtureServer::answerFor(const Request& request) const
 {
     if (request.authorization != "Bearer " + m_apiKey.toUtf8())
         return keyError(request);
+    if (m_rawAnswers.contains(request.path))
+        return m_rawAnswers.value(request.path);
     if (m_forcedStatus != 0 && m_forcedStatus != 200)
         return errorAnswer(m_forcedStatus, QStringLiteral("The server had an error while processing your request."),
                            QStringLiteral("server_error"), {});
@@ -117,11 +121,62 @@ AiFixtureServer::Answer AiFixtureServer::speech(const Request& request) const
     return {200, "audio/mpeg", m_audio};
 }
 
+QList<AiFixtureServer::FormPart> AiFixtureServer::parseMultipart(const QByteArray& contentType, const QByteArray& body)
+{
+    QList<FormPart> parts;
+    const int at = contentType.indexOf("boundary=");
+    if (at < 0)
+        return parts;
+    QByteArray boundary = contentType.mid(at + 9);
+    if (boundary.startsWith('"') && boundary.endsWith('"'))
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            break;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, pos);
+        if (next < 0)
+            break;
+        const QByteArray chunk = body.mid(pos + 2, next - pos - 2);  // without the line end after the delimiter
+        const qsizetype headerEnd = chunk.indexOf("\r\n\r\n");
+        if (headerEnd >= 0) {
+            FormPart part;
+            for (const QByteArray& line : chunk.left(headerEnd).split('\n')) {
+                const QByteArray header = line.trimmed();
+                const QByteArray lower = header.toLower();
+                if (lower.startsWith("content-disposition:")) {
+                    auto quoted = [&](const QByteArray& key) {
+                        const qsizetype k = header.indexOf(key + "=\"");
+                        if (k < 0)
+                            return QString();
+                        const qsizetype start = k + key.size() + 2;
+                        return QString::fromUtf8(header.mid(start, header.indexOf('"', start) - start));
+                    };
+                    part.name = quoted("name");
+                    part.fileName = quoted("filename");
+                } else if (lower.startsWith("content-type:")) {
+                    part.contentType = header.mid(13).trimmed();
+                }
+            }
+            part.data = chunk.mid(headerEnd + 4);
+            parts << part;
+        }
+        pos = next + 2;
+    }
+    return parts;
+}
+
 AiFixtureServer::Answer AiFixtureServer::transcription(const Request& request) const
 {
-    if (!request.contentType.startsWith("multipart/form-data") || !request.body.contains("name=\"model\"")
-        || !request.body.contains("name=\"file\""))
+    const FormPart* model = request.part(QStringLiteral("model"));
+    const FormPart* file = request.part(QStringLiteral("file"));
+    if (!request.contentType.startsWith("multipart/form-data") || !model || !file || file->fileName.isEmpty())
         return errorAnswer(400, QStringLiteral("Could not parse multipart form"), QStringLiteral("invalid_request_error"), {});
+    if (model->data != "whisper-1")
+        return errorAnswer(400, QStringLiteral("Invalid model. The model argument should be left blank."),
+                           QStringLiteral("invalid_request_error"), {});
     return {200, "application/json",
             QJsonDocument(QJsonObject{{QStringLiteral("text"), m_transcript}}).toJson(QJsonDocument::Compact)};
 }
@@ -132,6 +187,12 @@ AiFixtureServer::Answer AiFixtureServer::chat(const Request& request) const
     if (!document.isObject() || !document.object().value(QStringLiteral("messages")).isArray())
         return errorAnswer(400, QStringLiteral("Missing required parameter: 'messages'."),
                            QStringLiteral("invalid_request_error"), {});
+    for (const QJsonValue& message : document.object().value(QStringLiteral("messages")).toArray()) {
+        const QJsonObject m = message.toObject();
+        if (!m.value(QStringLiteral("role")).isString() || !m.value(QStringLiteral("content")).isString())
+            return errorAnswer(400, QStringLiteral("Invalid message: each needs a role and a text content."),
+                               QStringLiteral("invalid_request_error"), {});
+    }
     const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
                               {QStringLiteral("content"), m_chatReply}};
     const QJsonObject choice{{QStringLiteral("index"), 0},

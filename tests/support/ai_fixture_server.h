@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -20,12 +21,30 @@ namespace gridhawk::testing {
 class AiFixtureServer : public QObject {
     Q_OBJECT
 public:
+    // One part of a multipart form as the service reads it.
+    struct FormPart {
+        QString name;
+        QString fileName;      // empty for a text field
+        QByteArray contentType;
+        QByteArray data;
+    };
     struct Request {
         QString path;
         QByteArray authorization;
         QByteArray contentType;
         QByteArray body;
+        QList<FormPart> parts;  // a multipart request's parts, in order
+        const FormPart* part(const QString& name) const
+        {
+            for (const FormPart& p : parts) {
+                if (p.name == name)
+                    return &p;
+            }
+            return nullptr;
+        }
     };
+    // Splits a multipart/form-data body by the boundary named in its content type.
+    static QList<FormPart> parseMultipart(const QByteArray& contentType, const QByteArray& body);
 
     explicit AiFixtureServer(QObject* parent = nullptr);
     ~AiFixtureServer() override;
@@ -43,6 +62,10 @@ public:
     static QByteArray defaultSpeechAudio();
     void setTranscript(const QString& text) { m_transcript = text; }
     void setChatReply(const QString& text) { m_chatReply = text; }
+    // Answers `path` with exactly this status and body (raw: any body a broken service may give)
+    // until cleared; the key is still checked first.
+    void setRawAnswer(const QString& path, int status, const QByteArray& body) { m_rawAnswers.insert(path, {status, "application/json", body}); }
+    void clearRawAnswers() { m_rawAnswers.clear(); }
     // Every answer gets this status with the service's error body (0: answer normally).
     void setForcedStatus(int status) { m_forcedStatus = status; }
     void setDelayMs(int ms) { m_delayMs = ms; }
@@ -50,6 +73,15 @@ public:
     void setEchoKeyInErrors(bool echo) { m_echoKey = echo; }
 
     QList<Request> requests() const { return m_requests; }
+    QList<Request> requests(const QString& path) const
+    {
+        QList<Request> matching;
+        for (const Request& r : m_requests) {
+            if (r.path == path)
+                matching << r;
+        }
+        return matching;
+    }
     void clearRequests() { m_requests.clear(); }
 
 Q_SIGNALS:
@@ -78,6 +110,7 @@ private:
     int m_delayMs = 0;
     bool m_echoKey = false;
     QList<Request> m_requests;
+    QMap<QString, Answer> m_rawAnswers;
 };
 
 }  // namespace gridhawk::testing

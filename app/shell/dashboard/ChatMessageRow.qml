@@ -75,7 +75,8 @@ Item {
             font.pixelSize: 14
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            horizontalAlignment: row.own ? Text.AlignRight : Text.AlignLeft
+            // Mirrored with the row: own messages end up right-aligned.
+            horizontalAlignment: Text.AlignLeft
         }
         AnimatedImage {
             objectName: "chatImage"
@@ -106,7 +107,8 @@ Item {
             font.pixelSize: 12
             textFormat: Text.PlainText
             wrapMode: Text.WrapAnywhere
-            horizontalAlignment: row.own ? Text.AlignRight : Text.AlignLeft
+            // Mirrored with the row: own messages end up right-aligned.
+            horizontalAlignment: Text.AlignLeft
         }
     }
 }

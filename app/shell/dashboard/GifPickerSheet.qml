@@ -24,9 +24,26 @@ Drawer {
             id: tabs
             objectName: "gifTabs"
             Layout.fillWidth: true
-            TabButton { text: "GIFs" }
-            TabButton { text: "Stickers" }
-            TabButton { text: "Emoji" }
+            // Drawn here: a popup does not take the page's dark theme, and a light bar sat on the dark sheet.
+            background: Rectangle { color: "#212121" }
+            component SheetTab: TabButton {
+                id: tab
+                contentItem: Text {
+                    text: tab.text
+                    color: tab.checked ? "#90CAF9" : "white"
+                    font.pixelSize: 14
+                    font.bold: tab.checked
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    color: "transparent"
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: tab.checked ? "#90CAF9" : "transparent" }
+                }
+            }
+            SheetTab { text: "GIFs" }
+            SheetTab { text: "Stickers" }
+            SheetTab { text: "Emoji" }
             onCurrentIndexChanged: if (sheet.opened) sheet.chatState.loadGifs(currentIndex, search.text)
         }
         TextField {
@@ -34,6 +51,9 @@ Drawer {
             objectName: "gifSearch"
             Layout.fillWidth: true
             placeholderText: "Search"
+            color: "white"
+            placeholderTextColor: "#99FFFFFF"
+            background: Rectangle { radius: 8; color: "#26FFFFFF" }
             visible: tabs.currentIndex !== 2
             onAccepted: sheet.chatState.loadGifs(tabs.currentIndex, text)
         }

@@ -1,0 +1,125 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Gridhawk 1.0
+import "qrc:/qml/shell/dashboard"
+
+// One of the support page's twin report dialogs; `form` holds its texts, colours and the submit.
+// Background, title and fields are drawn here so the dialog looks the same in every style.
+Dialog {
+    id: dialog
+    required property SupportReportForm form
+    readonly property color ink: form.foreground
+
+    modal: true
+    anchors.centerIn: parent
+    width: Math.min(520, parent ? parent.width - 40 : 520)
+    padding: 20
+    topPadding: 8
+    background: Rectangle { color: dialog.form.background; radius: 10 }
+    header: Text {
+        objectName: "reportDialogTitle"
+        text: dialog.form.dialogTitle
+        color: dialog.ink
+        font.pixelSize: 20
+        font.bold: true
+        padding: 20
+        bottomPadding: 4
+    }
+
+    Connections {
+        target: dialog.form
+        function onCloseRequested() { dialog.close() }
+    }
+
+    component FieldLabel: Text {
+        color: dialog.ink
+        font.pixelSize: 13
+        font.bold: true
+    }
+    component FieldBox: Rectangle {
+        radius: 6
+        color: "#1F000000"
+        border.color: dialog.ink
+        border.width: 1
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        implicitHeight: fields.implicitHeight
+        contentWidth: availableWidth
+        ColumnLayout {
+            id: fields
+            width: parent.width
+            spacing: 6
+
+            FieldLabel { text: dialog.form.nameLabel }
+            TextField {
+                objectName: "reportNameField"
+                Layout.fillWidth: true
+                text: dialog.form.name
+                onTextEdited: dialog.form.name = text
+                maximumLength: dialog.form.maxNameLength
+                color: dialog.ink
+                background: FieldBox {}
+            }
+            FieldLabel { text: dialog.form.titleLabel; Layout.topMargin: 6 }
+            TextField {
+                objectName: "reportTitleField"
+                Layout.fillWidth: true
+                text: dialog.form.title
+                onTextEdited: dialog.form.title = text
+                maximumLength: dialog.form.maxTitleLength
+                color: dialog.ink
+                background: FieldBox {}
+            }
+            FieldLabel { text: dialog.form.messageLabel; Layout.topMargin: 6 }
+            // Grows with its text up to four lines, then scrolls.
+            ScrollView {
+                id: messageScroll
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(messageArea.implicitHeight, 4 * messageArea.font.pixelSize * 1.4 + 20)
+                TextArea {
+                    id: messageArea
+                    objectName: "reportMessageField"
+                    text: dialog.form.message
+                    // TextArea has no length limit of its own: cut the text where the back end would refuse it.
+                    onTextChanged: {
+                        if (length > dialog.form.maxMessageLength)
+                            remove(dialog.form.maxMessageLength, length)
+                        else if (text !== dialog.form.message)
+                            dialog.form.message = text
+                    }
+                    wrapMode: TextEdit.Wrap
+                    color: dialog.ink
+                    font.pixelSize: 14
+                    background: FieldBox {}
+                }
+            }
+            BusyIndicator {
+                objectName: "reportSpinner"
+                Layout.alignment: Qt.AlignHCenter
+                visible: dialog.form.submitting
+                running: visible
+            }
+        }
+    }
+
+    footer: DialogFooter {
+        PillButton {
+            objectName: "reportCancel"
+            text: "Cancel"
+            textColor: dialog.ink
+            fill: "transparent"
+            onClicked: dialog.close()
+        }
+        PillButton {
+            objectName: "reportSubmit"
+            text: "Submit"
+            fill: "#1565C0"
+            available: !dialog.form.submitting
+            enabled: available
+            onClicked: dialog.form.handleSubmit()
+        }
+    }
+}

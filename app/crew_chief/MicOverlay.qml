@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+
+// The "Listening..." box of push-to-talk: centred over the whole window, takes no input.
+Item {
+    id: box
+    objectName: "micOverlay"
+    anchors.fill: parent
+    enabled: false
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: 180
+        height: 170
+        radius: 18
+        color: "#CC101418"
+        border.color: "#33FFFFFF"
+
+        Item {
+            id: ring
+            width: 72
+            height: 72
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            anchors.topMargin: 28
+            BusyIndicator {
+                anchors.fill: parent
+                running: true
+            }
+            Text {
+                anchors.centerIn: parent
+                text: "🎤"
+                font.pixelSize: 26
+            }
+        }
+        Text {
+            objectName: "micOverlayText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: ring.bottom
+            anchors.topMargin: 14
+            text: "Listening..."
+            color: "white"
+            font.pixelSize: 18
+            font.bold: true
+        }
+    }
+}

@@ -1,0 +1,249 @@
+// The Shift+Z handler over a real screen tree: the navigator's root, the microphone box and the
+// once-per-run global notification.
+
+#include "app/crew_chief/mic_overlay.h"
+#include "app/qml_registration.h"
+#include "app/shell/global_snackbar.h"
+#include "app/shell/navigator.h"
+#include "app/shell/push_to_talk.h"
+#include "app/shell/startup_hooks.h"
+#include "tests/crew_chief/crew_chief_fixture.h"
+#include "tests/support/await_task.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fake_audio_recorder.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+
+namespace {
+
+const QByteArray kRoot = R"(
+import QtQuick
+import QtQuick.Controls
+import Gridhawk 1.0
+Item {
+    width: 800; height: 600
+    StackView {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        function pushPage(page, properties) { return stack.push(page, properties) }
+        function replacePage(page, properties) { return stack.replace(null, page, properties) }
+        function popPage() { if (stack.depth > 1) stack.pop() }
+        initialItem: Item {}
+    }
+}
+)";
+
+const QString kLoginNotice = QStringLiteral("Login Required 🔐 — Please log in to use voice commands.");
+const QString kDisabledNotice = QStringLiteral("Crew Chief Disabled ⚠️ — Enable it in settings before talking to Corvin.");
+
+}  // namespace
+
+class TestPushToTalk : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<CrewChiefFixture> f;
+    std::unique_ptr<QQuickView> view;
+    FakeAudioRecorder recorder;
+    CrewChiefPageState* state = nullptr;
+
+    QQuickItem* root() const { return view->rootObject(); }
+    QList<QQuickItem*> bars() const
+    {
+        QList<QQuickItem*> found;
+        for (QQuickItem* child : root()->childItems()) {
+            if (child->objectName() == QLatin1String("globalSnackbar") && !child->property("deleting").toBool())
+                found << child;
+        }
+        return found;
+    }
+    QStringList barTexts()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList texts;
+        for (QQuickItem* bar : bars())
+            texts << bar->property("text").toString();
+        return texts;
+    }
+    bool boxShown() const
+    {
+        for (QQuickItem* child : root()->childItems()) {
+            if (child->objectName() == QLatin1String("micOverlay"))
+                return true;
+        }
+        return false;
+    }
+
+private Q_SLOTS:
+    // One engine for the whole run: the app's singletons belong to a single engine.
+    void initTestCase()
+    {
+        registerAllQmlTypes();
+        view = std::make_unique<QQuickView>();
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        QQmlComponent component(view->engine());
+        component.setData(kRoot, QUrl(QStringLiteral("qrc:/test/Root.qml")));
+        auto* item = qobject_cast<QQuickItem*>(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        view->setContent(QUrl(), &component, item);
+        view->resize(800, 600);
+    }
+    void cleanupTestCase() { view.reset(); }
+    void init()
+    {
+        f = std::make_unique<CrewChiefFixture>();
+        recorder.holdRecordings = false;
+        recorder.recordedPaths.clear();
+        PlatformRegistry::instance().registerService(QString::fromLatin1(service::kAudioRecording), &recorder);
+        f->settings.setString(CrewChiefPageState::selectedMicKey(), QStringLiteral("Yeti"));
+        forgetShownSnackMessagesForTests();
+        Navigator::instance().attach(root()->findChild<QQuickItem*>(QStringLiteral("stack")));
+        state = new CrewChiefPageState();
+        setCrewChiefState(state);
+    }
+    void cleanup()
+    {
+        MicOverlay::instance().hide();
+        for (QQuickItem* bar : bars())
+            delete bar;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Navigator::instance().attach(nullptr);
+        f.reset();
+    }
+
+    void withoutANavigatorNothingHappens()
+    {
+        Navigator::instance().attach(nullptr);
+        ConsoleCapture console;
+        awaitTask(handlePushToTalk());
+        QCOMPARE(console.lines(), QStringList{QStringLiteral("❌ No navigator context.")});
+        QCOMPARE(recorder.recordedPaths.size(), 0);
+    }
+
+    void noticesShowOncePerRun_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("signed out") << false << kLoginNotice;
+        QTest::newRow("crew chief off") << true << kDisabledNotice;
+    }
+    void noticesShowOncePerRun()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, notice);
+        if (signedIn)
+            f->signIn(QStringLiteral("u1"));
+        else
+            f->auth.user.reset();
+        Globals::instance().setCrewChiefEnabled(false);
+        awaitTask(handlePushToTalk());
+        QCOMPARE(barTexts(), QStringList{notice});
+        QVERIFY(shownSnackMessages().contains(notice));
+        // Later presses show nothing at all, even once the bar has gone.
+        bars().first()->setVisible(false);
+        awaitTask(handlePushToTalk());
+        QCOMPARE(barTexts(), QStringList());
+        QVERIFY(!boxShown());
+        QCOMPARE(recorder.recordedPaths.size(), 0);
+    }
+
+    void aNewTextReplacesTheBarOnScreen()
+    {
+        showGlobalSnackbar(QStringLiteral("first"));
+        QCOMPARE(barTexts(), QStringList{QStringLiteral("first")});
+        showGlobalSnackbar(QStringLiteral("first"));
+        QCOMPARE(barTexts(), QStringList{QStringLiteral("first")});
+        showGlobalSnackbar(QStringLiteral("second"), QColor(Qt::darkGreen));
+        QCOMPARE(barTexts(), QStringList{QStringLiteral("second")});
+        QCOMPARE(bars().first()->property("color").value<QColor>(), QColor(Qt::darkGreen));
+    }
+
+    void theBoxShowsWhileTheCommandRuns()
+    {
+        f->signIn(QStringLiteral("u1"));
+        Globals::instance().setCrewChiefEnabled(true);
+        recorder.holdRecordings = true;
+        const int inserted = MicOverlay::instance().insertions();
+        auto press = handlePushToTalk();
+        QVERIFY(boxShown());
+        QVERIFY(state->isListening);
+        QCOMPARE(MicOverlay::instance().insertions(), inserted + 1);
+
+        // A second press during the recording starts nothing and takes the box away at once.
+        awaitTask(handlePushToTalk());
+        QTRY_VERIFY(!boxShown());
+        QVERIFY(state->isListening);
+        QCOMPARE(recorder.recordedPaths.size(), 1);
+
+        recorder.finishRecordings();
+        QTRY_VERIFY(press.isReady());
+        QCOMPARE(recorder.recordedPaths.size(), 1);
+        QCOMPARE(f->requestCount(QStringLiteral("/v1/chat/completions")), 1);
+        QVERIFY(!MicOverlay::instance().isShown());
+    }
+
+    void theBoxGoesWhenTheCommandFails()
+    {
+        f->signIn(QStringLiteral("u1"));
+        Globals::instance().setCrewChiefEnabled(true);
+        recorder.startFailure = QStringLiteral("ffmpeg could not start");
+        awaitTask(handlePushToTalk());
+        recorder.startFailure.clear();
+        QVERIFY(f->logged(QStringLiteral("⚠️ Error during voice command: ffmpeg could not start")));
+        QTRY_VERIFY(!boxShown());
+        QVERIFY(!state->isListening);
+    }
+
+    void aClosedPageStateStartsNothing()
+    {
+        f->signIn(QStringLiteral("u1"));
+        Globals::instance().setCrewChiefEnabled(true);
+        state->openPage();
+        state->closePage();
+        awaitTask(handlePushToTalk());
+        QCOMPARE(recorder.recordedPaths.size(), 0);
+        QTRY_VERIFY(!boxShown());
+    }
+
+    void shiftZRunsTheHandler()
+    {
+        // The start-up hook is this handler: a press through it runs a command.
+        f->signIn(QStringLiteral("u1"));
+        Globals::instance().setCrewChiefEnabled(true);
+        runPushToTalkHandler();
+        QTRY_COMPARE(recorder.recordedPaths.size(), 1);
+        QTRY_VERIFY(!state->isVoiceCommandRunning());
+        QTRY_VERIFY(!boxShown());
+    }
+
+    void micOverlayShowsOneBox()
+    {
+        MicOverlay& box = MicOverlay::instance();
+        box.hide();  // without a show: nothing to do
+        QVERIFY(!box.isShown());
+        const int inserted = box.insertions();
+        ConsoleCapture console;
+        box.show();
+        box.show();
+        QCOMPARE(box.insertions(), inserted + 1);
+        QCOMPARE(console.lines(), QStringList{QStringLiteral("✅ Mic overlay shown.")});
+        QCOMPARE(box.item()->findChild<QQuickItem*>(QStringLiteral("micOverlayText"))->property("text").toString(),
+                 QStringLiteral("Listening..."));
+        box.hide();
+        QTRY_VERIFY(!boxShown());
+
+        Navigator::instance().attach(nullptr);
+        box.show();
+        QVERIFY(!box.isShown());
+        QVERIFY(console.lines().contains(QStringLiteral("❌ No overlay available.")));
+    }
+};
+
+QTEST_MAIN(TestPushToTalk)
+#include "tst_push_to_talk.moc"
