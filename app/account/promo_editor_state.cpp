@@ -226,9 +226,7 @@ QCoro::Task<> PromoEditorState::saveTask()
         const QVariantMap update = promo::saveUpdate(editorValues());
         co_await documents->update(userPath(user->uid), update);
     } catch (const std::exception& error) {
-        printLine(QStringLiteral("❌ Promo profile not saved: ") + errorText(error));
-        if (self)
-            self->setBusy(false);
+        failed(self, QStringLiteral("❌ Promo profile not saved: "), error);
         co_return;
     }
     if (!self)
@@ -257,9 +255,7 @@ QCoro::Task<> PromoEditorState::uploadImageToFirestore(QString kind, QString fil
         const QVariantMap update = oneField(promo::imageField(*which), url.toString());
         co_await documents->update(userPath(user->uid), update);
     } catch (const std::exception& error) {
-        printLine(QStringLiteral("❌ Promo image not uploaded: ") + errorText(error));
-        if (self)
-            self->setBusy(false);
+        failed(self, QStringLiteral("❌ Promo image not uploaded: "), error);
         co_return;
     }
     if (self)
@@ -290,9 +286,7 @@ QCoro::Task<> PromoEditorState::removeImageTask(QString kind)
         const QVariantMap update = oneField(promo::imageField(*which), cloud::FieldValue::deleteField());
         co_await documents->update(userPath(user->uid), update);
     } catch (const std::exception& error) {
-        printLine(QStringLiteral("❌ Promo image not removed: ") + errorText(error));
-        if (self)
-            self->setBusy(false);
+        failed(self, QStringLiteral("❌ Promo image not removed: "), error);
         co_return;
     }
     if (!self)
@@ -305,6 +299,13 @@ QCoro::Task<> PromoEditorState::removeImageTask(QString kind)
     // Typed but unsaved texts are dropped: the editor opens again from the page's copies.
     fillFromPage();
     Q_EMIT reopenRequested();
+}
+
+void PromoEditorState::failed(QPointer<PromoEditorState> self, const QString& what, const std::exception& error)
+{
+    printLine(what + errorText(error));
+    if (self)
+        self->setBusy(false);
 }
 
 void PromoEditorState::save()

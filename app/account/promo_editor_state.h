@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <exception>
+
 namespace gridhawk {
 
 
@@ -96,6 +98,8 @@ Q_SIGNALS:
 
 private:
     void setBusy(bool busy);
+    // A cloud step failed: prints `what` with the error and frees the editor if it still exists.
+    static void failed(QPointer<PromoEditorState> self, const QString& what, const std::exception& error);
 
     QPointer<TelemetryPageState> m_page;
     QMetaObject::Connection m_pageConnection;

@@ -99,7 +99,8 @@ QString textOf(const QVariantMap& data, const QString& key)
 
 }  // namespace
 
-DashboardPageState::DashboardPageState(QObject* parent) : QObject(parent)
+DashboardPageState::DashboardPageState(QObject* parent)
+    : QObject(parent), m_notice(this, kNoticeMs, [this] { Q_EMIT noticeChanged(); })
 {
     connect(&Globals::instance(), &Globals::crewChiefEnabledChanged, this,
             &DashboardPageState::crewChiefEnabledChanged);
@@ -317,18 +318,8 @@ QColor DashboardPageState::chipColor() const
 
 void DashboardPageState::showNotice(const QString& text, const QColor& color)
 {
-    m_noticeText = text;
     m_noticeColor = color;
-    if (!m_noticeTimer) {
-        m_noticeTimer = appClock().createTimer(this);
-        m_noticeTimer->setSingleShot(true);
-        connect(m_noticeTimer, &Timer::timeout, this, [this] {
-            m_noticeText.clear();
-            Q_EMIT noticeChanged();
-        });
-    }
-    m_noticeTimer->start(kNoticeMs);
-    Q_EMIT noticeChanged();
+    m_notice.show(text);
 }
 
 QString DashboardPageState::partnerLine() const

@@ -2,6 +2,7 @@
 
 #include "app/shell/dashboard/dashboard_navigation.h"
 #include "app/shell/dashboard/update_check.h"
+#include "app/shell/expiring_notice.h"
 #include "platform/cloud/cloud.h"
 #include "platform/core/export.h"
 
@@ -17,7 +18,6 @@
 
 namespace gridhawk {
 
-class Timer;
 
 // The state of the dashboard, the app's home page: version label and update check, the signed-in
 // user shown on the account button, the crew chief chip, notifications, the exit and restart
@@ -88,9 +88,9 @@ public:
     QString chipText() const;
     QColor chipColor() const;
 
-    QString noticeText() const { return m_noticeText; }
+    QString noticeText() const { return m_notice.text(); }
     QColor noticeColor() const { return m_noticeColor; }
-    bool noticeVisible() const { return !m_noticeText.isEmpty(); }
+    bool noticeVisible() const { return !m_notice.text().isEmpty(); }
 
     bool updateDialogOpen() const { return m_updateDialogOpen; }
     QString updateLatestVersion() const { return m_updateOffer.latestVersion; }
@@ -152,9 +152,8 @@ private:
     std::optional<QString> m_userName;
     std::optional<QString> m_avatarUrl;
     QString m_sessionSummary;
-    QString m_noticeText;
+    ExpiringNotice m_notice;
     QColor m_noticeColor;
-    QPointer<Timer> m_noticeTimer;
     bool m_updateDialogOpen = false;
     UpdateOffer m_updateOffer;
     ReturnAction m_pendingReturn = ReturnAction::None;

@@ -8,6 +8,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/cloud_fixture.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/isolated_telemetry_config.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -17,20 +18,6 @@
 using namespace gridhawk;
 using gridhawk::testing::awaitTask;
 using gridhawk::testing::CloudFixture;
-
-namespace {
-
-TelemetryConfig isolatedConfig()
-{
-    TelemetryConfig c;
-    c.script = QStringLiteral("no_such_script.py");
-    c.bindAddress = QStringLiteral("127.0.0.1");
-    c.overlayPort = 0;
-    c.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
-    return c;
-}
-
-}  // namespace
 
 class TestPromoProfile : public QObject {
     Q_OBJECT
@@ -119,7 +106,7 @@ private Q_SLOTS:
         m_cloud = std::make_unique<CloudFixture>();
         m_uid = m_cloud->signUp(QStringLiteral("ada@example.com")).uid;
         awaitTask(m_cloud->documents().set(QStringLiteral("users/") + m_uid, {{"firstName", "Ada"}}));
-        m_page = std::make_unique<TelemetryPageState>(isolatedConfig());
+        m_page = std::make_unique<TelemetryPageState>(testing::isolatedTelemetryConfig());
         m_editor = std::make_unique<PromoEditorState>();
         m_editor->setPageState(m_page.get());
     }
@@ -159,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(m_page->promoTwitch, QStringLiteral("https://twitch.example/ada"));
         QVERIFY(!m_page->showTwitch);
         // A new page (the next opening) reads the same.
-        TelemetryPageState next(isolatedConfig());
+        TelemetryPageState next(testing::isolatedTelemetryConfig());
         awaitTask(loadPromoData(&next));
         QCOMPARE(next.promoTitle, QStringLiteral("Ada Racing"));
         QCOMPARE(next.promoDescription, QStringLiteral("Fast on Sundays"));

@@ -7,6 +7,7 @@
 #include "app/overlays/overlay_row_model.h"
 #include "app/telemetry/telemetry_page_hooks.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/manual_clock.h"
 
 #include <QSignalSpy>
@@ -16,21 +17,6 @@
 
 using namespace gridhawk;
 using namespace gridhawk::cartrack;
-
-namespace {
-
-TelemetryConfig isolatedConfig()
-{
-    TelemetryConfig c;
-    c.interpreter = TelemetryConfig::defaultInterpreter();
-    c.script = QStringLiteral("no_such_script.py");
-    c.bindAddress = QStringLiteral("127.0.0.1");
-    c.overlayPort = 0;
-    c.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
-    return c;
-}
-
-}  // namespace
 
 class TestCarTrackOverlays : public QObject {
     Q_OBJECT
@@ -226,7 +212,7 @@ private Q_SLOTS:
 
     void modelRows()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.carLeftRight = QStringLiteral("5");
         state.tireTempLF = 149.9;
         state.tireTempRR = 230;
@@ -265,7 +251,7 @@ private Q_SLOTS:
 
     void wearRowsAndResetButtons()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.lapsRemaining = QStringLiteral("9/20");
         CarTrackOverlayModel model;
         model.setPageState(&state);
@@ -298,7 +284,7 @@ private Q_SLOTS:
     // A changed flag text dims the overlay three times over 1.2 s, then it stays bright.
     void flagBlinks()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.flagText = QStringLiteral("Green");
         CarTrackOverlayModel model;
         model.setPageState(&state);
@@ -330,7 +316,7 @@ private Q_SLOTS:
 
     void flagBlinkStopsWhenThePageCloses()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         state.flagText = QStringLiteral("Checkered");
         CarTrackOverlayModel model;
@@ -352,7 +338,7 @@ private Q_SLOTS:
 
     void flagChangeDuringABlinkStartsASecondTimer()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.flagText = QStringLiteral("Green");
         CarTrackOverlayModel model;
         model.setPageState(&state);

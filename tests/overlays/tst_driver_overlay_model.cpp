@@ -4,29 +4,13 @@
 #include "app/globals.h"
 #include "app/overlays/driver_overlay_model.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/manual_clock.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace gridhawk;
-
-namespace {
-
-// A page that never reaches outside the test: an unreachable location service, a script that does
-// not exist, and a port chosen by the system.
-TelemetryConfig isolatedConfig()
-{
-    TelemetryConfig c;
-    c.interpreter = TelemetryConfig::defaultInterpreter();
-    c.script = QStringLiteral("no_such_script.py");
-    c.bindAddress = QStringLiteral("127.0.0.1");
-    c.overlayPort = 0;
-    c.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
-    return c;
-}
-
-}  // namespace
 
 class TestDriverOverlayModel : public QObject {
     Q_OBJECT
@@ -49,7 +33,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_state = std::make_unique<TelemetryPageState>(isolatedConfig());
+        m_state = std::make_unique<TelemetryPageState>(testing::isolatedTelemetryConfig());
         m_model = std::make_unique<DriverOverlayModel>();
         m_model->setPageState(m_state.get());
     }

@@ -1,12 +1,10 @@
 // Qt Quick Test of the driver, visor, trophy, black-box and promo overlays on the telemetry page,
 // in layout and race mode; with GRIDHAWK_SCREENSHOT_DIR set it keeps pictures of them.
 
-#include "app/globals.h"
-#include "app/qml_registration.h"
 #include "tests/support/memory_settings_store.h"
+#include "tests/support/telemetry_qml_setup.h"
 
 #include <QQmlContext>
-#include <QQmlEngine>
 #include <QtQuickTest>
 
 // Lets the test start from an empty settings store (a first start).
@@ -23,25 +21,14 @@ private:
     gridhawk::testing::MemorySettingsStore& m_store;
 };
 
-class Setup : public QObject {
+class Setup : public gridhawk::testing::TelemetryQmlSetup {
     Q_OBJECT
-public Q_SLOTS:
-    void applicationAvailable()
-    {
-        gridhawk::setAssetsDir(QStringLiteral(GRIDHAWK_BINARY_DIR "/data/app_assets"));
-        gridhawk::setSettingsStore(&m_store);
-        gridhawk::registerAllQmlTypes();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        // Set GRIDHAWK_SCREENSHOT_DIR to keep pictures of both modes.
-        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
-                                                  qEnvironmentVariable("GRIDHAWK_SCREENSHOT_DIR"));
-        engine->rootContext()->setContextProperty(QStringLiteral("settingsReset"), new SettingsReset(m_store));
-    }
 
-private:
-    gridhawk::testing::MemorySettingsStore m_store;
+protected:
+    void addToContext(QQmlContext* context) override
+    {
+        context->setContextProperty(QStringLiteral("settingsReset"), new SettingsReset(settingsStore()));
+    }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_driver_overlays_qml, Setup)

@@ -3,12 +3,15 @@
 #include "app/telemetry/telemetry_page_hooks.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/cloud/cloud.h"
+#include "platform/displays/display_service.h"
 #include "platform/registry/platform_registry.h"
 #include "tests/support/console_capture.h"
-#include "platform/displays/display_service.h"
 #include "tests/support/fake_hotkey_service.h"
+#include "tests/support/fake_user_cloud.h"
 #include "tests/support/fake_window_manager.h"
+#include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/race_mode_services.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -16,31 +19,6 @@
 using namespace gridhawk;
 
 namespace {
-
-TelemetryConfig isolatedConfig()
-{
-    TelemetryConfig c;
-    c.interpreter = TelemetryConfig::defaultInterpreter();
-    c.script = QStringLiteral("no_such_script.py");
-    c.bindAddress = QStringLiteral("127.0.0.1");
-    c.overlayPort = 0;
-    c.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
-    return c;
-}
-
-// Signed in or not, as the test says.
-class FakeAuth : public cloud::CloudAuth {
-public:
-    std::optional<cloud::CloudUser> user;
-    std::optional<cloud::CloudUser> currentUser() const override { return user; }
-    QCoro::Task<cloud::CloudUser> createUser(const QString&, const QString&) override { co_return {}; }
-    QCoro::Task<cloud::CloudUser> signIn(const QString&, const QString&) override { co_return {}; }
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<> sendPasswordResetEmail(const QString&) override { co_return; }
-    QCoro::Task<> updatePassword(const QString&) override { co_return; }
-    QCoro::Task<> deleteUser() override { co_return; }
-    QCoro::Task<> reauthenticate(const QString&) override { co_return; }
-};
 
 // Hands out a copy each time: QCoro's co_return of a member lvalue moves it away, so a fake that
 // returns its own list directly would report no display from the second call on.
@@ -76,7 +54,7 @@ private:
     std::unique_ptr<testing::FakeWindowManager> m_window;
     std::unique_ptr<CopyingDisplayService> m_displays;
     std::unique_ptr<testing::FakeHotkeyService> m_hotkeys;
-    std::unique_ptr<FakeAuth> m_auth;
+    std::unique_ptr<testing::FakeUserAuth> m_auth;
     QStringList m_journal;
     int m_sessionLogs = 0;
 
@@ -90,7 +68,7 @@ private:
 
     std::unique_ptr<TelemetryPageState> openState()
     {
-        auto state = std::make_unique<TelemetryPageState>(isolatedConfig());
+        auto state = std::make_unique<TelemetryPageState>(testing::isolatedTelemetryConfig());
         state->open();
         m_clock->advance(100);  // the layout arrangement
         m_journal.clear();
@@ -108,16 +86,9 @@ private Q_SLOTS:
         m_window->journal = &m_journal;
         m_displays = std::make_unique<CopyingDisplayService>();
         m_hotkeys = std::make_unique<testing::FakeHotkeyService>();
-        m_auth = std::make_unique<FakeAuth>();
-        m_auth->user = cloud::CloudUser{QStringLiteral("uid-1"), QStringLiteral("racer@example.com"), {}};
-        PlatformRegistry& registry = PlatformRegistry::instance();
-        registry.clear();
-        registry.registerService(QString::fromLatin1(service::kWindowManager), m_window.get());
-        registry.registerService(QString::fromLatin1(service::kDisplays), m_displays.get());
-        registry.registerService(QString::fromLatin1(service::kHotkeys), m_hotkeys.get());
-        registry.registerService(QString::fromLatin1(service::kCloudAuth), m_auth.get());
-        telemetryPageHooks() = TelemetryPageHooks{};
-        RaceModeController::installHooks();
+        m_auth = std::make_unique<testing::FakeUserAuth>();
+        m_auth->user = testing::signedInRacer();
+        testing::installRaceMode(*m_window, *m_displays, *m_hotkeys, *m_auth);
         m_sessionLogs = 0;
         RaceModeController::setSessionLogger([this](TelemetryPageState&) { ++m_sessionLogs; });
         m_journal.clear();
@@ -171,7 +142,7 @@ private Q_SLOTS:
     {
         useDisplays({kLeft, kRight});
         const QRect before = m_window->bounds;
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         m_clock->advance(99);
         QVERIFY(m_journal.isEmpty());

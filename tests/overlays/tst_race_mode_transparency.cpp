@@ -15,7 +15,9 @@
 #include "platform/window/window_manager.h"
 #include "platform/window/x11_window_state.h"
 #include "tests/support/fake_hotkey_service.h"
+#include "tests/support/fake_user_cloud.h"
 #include "tests/support/memory_settings_store.h"
+#include "tests/support/race_mode_services.h"
 
 #include <QPainter>
 #include <QQmlComponent>
@@ -31,21 +33,6 @@ using namespace gridhawk;
 namespace {
 
 const QColor kGameColour(255, 0, 255);
-
-class SignedInAuth : public cloud::CloudAuth {
-public:
-    std::optional<cloud::CloudUser> currentUser() const override
-    {
-        return cloud::CloudUser{QStringLiteral("uid-1"), QStringLiteral("racer@example.com"), {}};
-    }
-    QCoro::Task<cloud::CloudUser> createUser(const QString&, const QString&) override { co_return {}; }
-    QCoro::Task<cloud::CloudUser> signIn(const QString&, const QString&) override { co_return {}; }
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<> sendPasswordResetEmail(const QString&) override { co_return; }
-    QCoro::Task<> updatePassword(const QString&) override { co_return; }
-    QCoro::Task<> deleteUser() override { co_return; }
-    QCoro::Task<> reauthenticate(const QString&) override { co_return; }
-};
 
 // Stands in for the game: one colour over the whole screen.
 class GameWindow : public QRasterWindow {
@@ -97,15 +84,9 @@ private Q_SLOTS:
         QtWindowManager manager(&window);
         QtDisplayService displays;
         testing::FakeHotkeyService hotkeys;
-        SignedInAuth auth;
-        PlatformRegistry& registry = PlatformRegistry::instance();
-        registry.clear();
-        registry.registerService(QString::fromLatin1(service::kWindowManager), &manager);
-        registry.registerService(QString::fromLatin1(service::kDisplays), &displays);
-        registry.registerService(QString::fromLatin1(service::kHotkeys), &hotkeys);
-        registry.registerService(QString::fromLatin1(service::kCloudAuth), &auth);
-        telemetryPageHooks() = TelemetryPageHooks{};
-        RaceModeController::installHooks();
+        testing::FakeUserAuth auth;
+        auth.user = testing::signedInRacer();
+        testing::installRaceMode(manager, displays, hotkeys, auth);
 
         QQmlEngine engine;
         QQmlComponent component(&engine);
@@ -168,7 +149,7 @@ private Q_SLOTS:
 
         root.reset();
         telemetryPageHooks() = TelemetryPageHooks{};
-        registry.clear();
+        PlatformRegistry::instance().clear();
         setSettingsStore(nullptr);
     }
 };

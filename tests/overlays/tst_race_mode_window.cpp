@@ -9,41 +9,14 @@
 #include "platform/registry/platform_registry.h"
 #include "platform/window/window_manager.h"
 #include "tests/support/fake_hotkey_service.h"
+#include "tests/support/fake_user_cloud.h"
+#include "tests/support/isolated_telemetry_config.h"
+#include "tests/support/race_mode_services.h"
 
 #include <QQuickWindow>
 #include <QtTest>
 
 using namespace gridhawk;
-
-namespace {
-
-class SignedInAuth : public cloud::CloudAuth {
-public:
-    std::optional<cloud::CloudUser> currentUser() const override
-    {
-        return cloud::CloudUser{QStringLiteral("uid-1"), QStringLiteral("racer@example.com"), {}};
-    }
-    QCoro::Task<cloud::CloudUser> createUser(const QString&, const QString&) override { co_return {}; }
-    QCoro::Task<cloud::CloudUser> signIn(const QString&, const QString&) override { co_return {}; }
-    QCoro::Task<> signOut() override { co_return; }
-    QCoro::Task<> sendPasswordResetEmail(const QString&) override { co_return; }
-    QCoro::Task<> updatePassword(const QString&) override { co_return; }
-    QCoro::Task<> deleteUser() override { co_return; }
-    QCoro::Task<> reauthenticate(const QString&) override { co_return; }
-};
-
-TelemetryConfig isolatedConfig()
-{
-    TelemetryConfig c;
-    c.interpreter = TelemetryConfig::defaultInterpreter();
-    c.script = QStringLiteral("no_such_script.py");
-    c.bindAddress = QStringLiteral("127.0.0.1");
-    c.overlayPort = 0;
-    c.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
-    return c;
-}
-
-}  // namespace
 
 class TestRaceModeWindow : public QObject {
     Q_OBJECT
@@ -62,17 +35,11 @@ private Q_SLOTS:
         QtWindowManager manager(&window);
         QtDisplayService displays;
         testing::FakeHotkeyService hotkeys;
-        SignedInAuth auth;
-        PlatformRegistry& registry = PlatformRegistry::instance();
-        registry.clear();
-        registry.registerService(QString::fromLatin1(service::kWindowManager), &manager);
-        registry.registerService(QString::fromLatin1(service::kDisplays), &displays);
-        registry.registerService(QString::fromLatin1(service::kHotkeys), &hotkeys);
-        registry.registerService(QString::fromLatin1(service::kCloudAuth), &auth);
-        telemetryPageHooks() = TelemetryPageHooks{};
-        RaceModeController::installHooks();
+        testing::FakeUserAuth auth;
+        auth.user = testing::signedInRacer();
+        testing::installRaceMode(manager, displays, hotkeys, auth);
 
-        auto state = std::make_unique<TelemetryPageState>(isolatedConfig());
+        auto state = std::make_unique<TelemetryPageState>(testing::isolatedTelemetryConfig());
         state->open();
         QTRY_VERIFY(state->savedWindowBounds.has_value());  // the layout arrangement ran
         const QRect saved = *state->savedWindowBounds;
@@ -98,7 +65,7 @@ private Q_SLOTS:
         QTRY_COMPARE(window.geometry().size(), saved.size());
 
         telemetryPageHooks() = TelemetryPageHooks{};
-        registry.clear();
+        PlatformRegistry::instance().clear();
     }
 };
 

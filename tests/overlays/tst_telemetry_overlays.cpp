@@ -4,28 +4,13 @@
 #include "app/overlays/telemetry_overlays.h"
 #include "app/telemetry/telemetry_page_hooks.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/memory_settings_store.h"
 
 #include <QtTest>
 
 using namespace gridhawk;
-
-namespace {
-
-// A page state that reaches nothing outside the test.
-TelemetryConfig isolatedConfig()
-{
-    TelemetryConfig c;
-    c.interpreter = TelemetryConfig::defaultInterpreter();
-    c.script = QStringLiteral("no_such_script.py");
-    c.bindAddress = QStringLiteral("127.0.0.1");
-    c.overlayPort = 0;
-    c.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
-    return c;
-}
-
-}  // namespace
 
 class TestTelemetryOverlays : public QObject {
     Q_OBJECT
@@ -64,7 +49,7 @@ private Q_SLOTS:
         m_store->setBool(QStringLiteral("overlay_locked"), true);
         m_store->setBool(QStringLiteral("overlay_visibility_Fuel"), true);
         m_store->setBool(QStringLiteral("vr_mode_enabled"), true);
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         OverlayLayout* layout = TelemetryOverlays::of(state).layout();
         QCOMPARE(layout->offset(QStringLiteral("Fuel")), QPointF(150, -40));
@@ -80,7 +65,7 @@ private Q_SLOTS:
 
     void layoutChangesReachTheState()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         OverlayLayout* layout = TelemetryOverlays::of(state).layout();
         QCOMPARE(state.overlayVisibility.value(QStringLiteral("BlackBox")).toBool(), true);  // first start
@@ -96,7 +81,7 @@ private Q_SLOTS:
 
     void drivingOverlaysFollowTheStateAndSmoothOncePerFrameTick()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         TelemetryOverlays& overlays = TelemetryOverlays::of(state);
         overlays.layout()->setOverlayVisible(QStringLiteral("Throttle"), true);

@@ -6,6 +6,7 @@
 #include "app/overlays/timing_overlay_model.h"
 #include "app/overlays/timing_overlays.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/memory_settings_store.h"
 
 #include <QSignalSpy>
@@ -37,17 +38,6 @@ QStringList names(const Standings& list)
     for (const DriverStanding& d : list)
         out << d.name;
     return out;
-}
-
-TelemetryConfig isolatedConfig()
-{
-    TelemetryConfig c;
-    c.interpreter = TelemetryConfig::defaultInterpreter();
-    c.script = QStringLiteral("no_such_script.py");
-    c.bindAddress = QStringLiteral("127.0.0.1");
-    c.overlayPort = 0;
-    c.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
-    return c;
 }
 
 }  // namespace
@@ -303,7 +293,7 @@ private Q_SLOTS:
 
     void modelStandingsWithPlayer()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.driverName = QStringLiteral("Sam Rivera");
         state.trackName = QStringLiteral("Road Atlanta");
         state.lapsRemaining = QStringLiteral("5/20");
@@ -340,7 +330,7 @@ private Q_SLOTS:
 
     void modelStandingsWithoutPlayer()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.driverName = QStringLiteral("Not Racing");
         state.standings = {driver(QStringLiteral("Second"), QStringLiteral("2")),
                            driver(QStringLiteral("First"), QStringLiteral("1"))};
@@ -361,7 +351,7 @@ private Q_SLOTS:
 
     void modelBubblesPlayerLast()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.driverName = QStringLiteral("Me");
         state.standings = {driver(QStringLiteral("Me"), QStringLiteral("2"), QStringLiteral("0.25")),
                            driver(QStringLiteral("Other Car"), QString(), QStringLiteral("1.4"))};
@@ -379,7 +369,7 @@ private Q_SLOTS:
 
     void modelSectors()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.sector1 = 30.0;
         state.bestSector1 = 30.0;
         state.sector2 = 31.304;
@@ -408,7 +398,7 @@ private Q_SLOTS:
         OverlayLayout layout(nullptr, &store);
         layout.setOverlayVisible(QStringLiteral("Standings"), false);
         layout.setOverlayVisible(QStringLiteral("LiveDelta"), true);
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         TimingOverlayModel model;
         model.setLayout(&layout);
         model.setPageState(&state);

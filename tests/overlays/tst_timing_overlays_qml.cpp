@@ -1,15 +1,12 @@
 // Qt Quick Test of the timing, car and track overlays on the telemetry page, in layout and race
 // mode. Records reach the page state through the record decoder, as they do from the feed.
 
-#include "app/globals.h"
-#include "app/qml_registration.h"
 #include "app/telemetry/overlay_record.h"
 #include "app/telemetry/telemetry_page_state.h"
-#include "tests/support/memory_settings_store.h"
 #include "tests/support/overlay_record_builder.h"
+#include "tests/support/telemetry_qml_setup.h"
 
 #include <QQmlContext>
-#include <QQmlEngine>
 #include <QtQuickTest>
 
 // Builds a record from core fields (index -> text) over the builder's defaults and driver groups
@@ -36,25 +33,16 @@ public:
     }
 };
 
-class Setup : public QObject {
+class Setup : public gridhawk::testing::TelemetryQmlSetup {
     Q_OBJECT
-public Q_SLOTS:
-    void applicationAvailable()
+
+protected:
+    void addToContext(QQmlContext* context) override
     {
-        gridhawk::setAssetsDir(QStringLiteral(GRIDHAWK_BINARY_DIR "/data/app_assets"));
-        gridhawk::setSettingsStore(&m_store);
-        gridhawk::registerAllQmlTypes();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        engine->rootContext()->setContextProperty(QStringLiteral("feeder"), &m_feeder);
-        // Set GRIDHAWK_SCREENSHOT_DIR to keep pictures of both modes.
-        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
-                                                  qEnvironmentVariable("GRIDHAWK_SCREENSHOT_DIR"));
+        context->setContextProperty(QStringLiteral("feeder"), &m_feeder);
     }
 
 private:
-    gridhawk::testing::MemorySettingsStore m_store;
     RecordFeeder m_feeder;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/registry/platform_registry.h"
 #include "tests/support/await_task.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/memory_settings_store.h"
 #include "tests/support/overlay_record_builder.h"
@@ -23,17 +24,6 @@ using namespace gridhawk::testing;
 namespace {
 
 constexpr qint64 kHourMs = 3600 * 1000;
-
-TelemetryConfig isolatedConfig()
-{
-    TelemetryConfig c;
-    c.interpreter = TelemetryConfig::defaultInterpreter();
-    c.script = QStringLiteral("no_such_script.py");
-    c.bindAddress = QStringLiteral("127.0.0.1");
-    c.overlayPort = 0;
-    c.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
-    return c;
-}
 
 QByteArray recordOf(const QString& track)
 {
@@ -209,7 +199,7 @@ private Q_SLOTS:
         PovVideoState::installHooks();
         m_server->setAnswer(VideoFixtureServer::Answer::EmptyList);
         m_server->setDelayMs(200);
-        TelemetryPageState page(isolatedConfig());
+        TelemetryPageState page(testing::isolatedTelemetryConfig());
         page.open();
         ConsoleCapture console;
         for (int i = 0; i < 1000; ++i)
@@ -248,7 +238,7 @@ private Q_SLOTS:
     void replacedAndReleasedPlayersAreDeleted()
     {
         PovVideoState::installHooks();
-        TelemetryPageState page(isolatedConfig());
+        TelemetryPageState page(testing::isolatedTelemetryConfig());
         page.open();
         PovVideoState& pov = PovVideoState::of(page);
         QList<QPointer<PovPlayerController>> made;

@@ -9,6 +9,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/cloud_fixture.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/manual_clock.h"
 
 #include <QSignalSpy>
@@ -18,17 +19,6 @@ using namespace gridhawk;
 using namespace gridhawk::testing;
 
 namespace {
-
-TelemetryConfig isolatedConfig()
-{
-    TelemetryConfig c;
-    c.interpreter = TelemetryConfig::defaultInterpreter();
-    c.script = QStringLiteral("no_such_script.py");
-    c.bindAddress = QStringLiteral("127.0.0.1");
-    c.overlayPort = 0;
-    c.geolocationUrl = QStringLiteral("http://127.0.0.1:9");
-    return c;
-}
 
 // The local back end's documents, except that every write fails as a dropped connection would.
 class FailingDocuments : public cloud::CloudDocuments {
@@ -82,7 +72,7 @@ private Q_SLOTS:
         CloudFixture cloud(m_clock.get());
         const cloud::CloudUser racer = cloud.signUp(QStringLiteral("racer@example.com"));
         cloud.signOut();
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         ConsoleCapture console;
         awaitTask(logSessionToFirebase(state));
         QVERIFY(!console.contains(QStringLiteral("Session saved")));
@@ -94,7 +84,7 @@ private Q_SLOTS:
     {
         CloudFixture cloud(m_clock.get());
         const cloud::CloudUser racer = cloud.signUp(QStringLiteral("racer@example.com"));
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         ConsoleCapture console;
         awaitTask(logSessionToFirebase(state));
         QVERIFY(console.contains(QStringLiteral("✅ Session saved to Firebase.")));
@@ -116,7 +106,7 @@ private Q_SLOTS:
         CloudFixture cloud(m_clock.get());
         m_clock->advance(1'700'000'000'000LL);  // a date, so the server time stamp is checkable
         const cloud::CloudUser racer = cloud.signUp(QStringLiteral("racer@example.com"));
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.trackName = QStringLiteral("Road Atlanta");
         state.driverName = QStringLiteral("Sam Rivera");
         DriverStanding me;
@@ -188,7 +178,7 @@ private Q_SLOTS:
     {
         CloudFixture cloud(m_clock.get());
         const cloud::CloudUser racer = cloud.signUp(QStringLiteral("racer@example.com"));
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         awaitTask(logSessionToFirebase(state));
         awaitTask(logSessionToFirebase(state));
         QCOMPARE(sessionsOf(cloud, racer.uid).size(), 2);
@@ -200,7 +190,7 @@ private Q_SLOTS:
         cloud.signUp(QStringLiteral("racer@example.com"));
         FailingDocuments failing;
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kCloudDocuments), &failing);
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         QSignalSpy shown(&state, &TelemetryPageState::snackBarRequested);
         ConsoleCapture console;
         awaitTask(logSessionToFirebase(state));

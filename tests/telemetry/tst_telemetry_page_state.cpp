@@ -5,9 +5,10 @@
 #include "platform/cloud/cloud.h"
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
-#include "tests/support/fake_user_cloud.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/fake_user_cloud.h"
 #include "tests/support/geolocation_fixture_server.h"
+#include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/overlay_record_builder.h"
 
@@ -21,19 +22,6 @@ using namespace gridhawk;
 using gridhawk::testing::OverlayRecordBuilder;
 
 namespace {
-
-// A page that never reaches outside the test: an unreachable location service, a script that does
-// not exist, and a port chosen by the system.
-TelemetryConfig isolatedConfig(const QString& geolocationUrl = QStringLiteral("http://127.0.0.1:9"))
-{
-    TelemetryConfig c;
-    c.interpreter = TelemetryConfig::defaultInterpreter();
-    c.script = QStringLiteral("no_such_script.py");
-    c.bindAddress = QStringLiteral("127.0.0.1");
-    c.overlayPort = 0;
-    c.geolocationUrl = geolocationUrl;
-    return c;
-}
 
 QStringList logFileLines()
 {
@@ -79,7 +67,7 @@ private Q_SLOTS:
 
     void defaults()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         QCOMPARE(state.property("gear").toString(), QStringLiteral("N"));
         QCOMPARE(state.property("fuelPercent").toDouble(), 100.0);
         QCOMPARE(state.property("carLeftRight").toString(), QStringLiteral("N/A"));
@@ -145,7 +133,7 @@ private Q_SLOTS:
                  QStringLiteral("Mar 05, 2025 • 07:04:09 PM"));
         QCOMPARE(TelemetryPageState::formatClockText(QDateTime(QDate(2025, 12, 31), QTime(0, 0, 1))),
                  QStringLiteral("Dec 31, 2025 • 12:00:01 AM"));
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         QCOMPARE(state.clockText, QStringLiteral("Mar 05, 2025 • 07:04:09 PM"));
         m_clock->advance(1000);
@@ -164,7 +152,7 @@ private Q_SLOTS:
     {
         QFETCH(qint64, rpm);
         QFETCH(bool, toggles);
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.rpm = rpm;
         state.shiftLightFlashOn = true;
         QSignalSpy rebuilds(&state, &TelemetryPageState::stateChanged);
@@ -178,7 +166,7 @@ private Q_SLOTS:
 
     void timersRunWhileOpenAndStopOnClose()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         state.rpm = 9000;
         QVERIFY(state.flashTimer() && state.frameTimer() && state.timeTimer());
@@ -228,7 +216,7 @@ private Q_SLOTS:
         testing::GeolocationFixtureServer server;
         QVERIFY(server.listen());
         server.setReply(status, body);
-        TelemetryPageState state(isolatedConfig(server.baseUrl().toString()));
+        TelemetryPageState state(testing::isolatedTelemetryConfig(server.baseUrl().toString()));
         QCOMPARE(QCoro::waitFor(state.getUserLocation()), text);
         QCOMPARE(server.requestCount(), 1);
     }
@@ -240,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        TelemetryPageState state(isolatedConfig(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+        TelemetryPageState state(testing::isolatedTelemetryConfig(QStringLiteral("http://127.0.0.1:%1").arg(port)));
         QCOMPARE(QCoro::waitFor(state.getUserLocation()), QStringLiteral("Location fetch failed"));
     }
 
@@ -250,7 +238,7 @@ private Q_SLOTS:
         testing::GeolocationFixtureServer server;
         QVERIFY(server.listen());
         server.setReply(200, R"({"city":"Graz","region":"Styria","country":"AT"})");
-        TelemetryPageState state(isolatedConfig(server.baseUrl().toString()));
+        TelemetryPageState state(testing::isolatedTelemetryConfig(server.baseUrl().toString()));
         state.open();
         QTRY_COMPARE(state.locationText, QStringLiteral("Graz, Styria (AT)"));
         state.close();
@@ -258,7 +246,7 @@ private Q_SLOTS:
 
     void recordPathCopiesWhileMounted()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         QSignalSpy rebuilds(&state, &TelemetryPageState::stateChanged);
         const QByteArray record = OverlayRecordBuilder()
@@ -295,7 +283,7 @@ private Q_SLOTS:
 
     void recordCopiesEveryField()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         state.handleOverlayDatagram(OverlayRecordBuilder::distinct()
                                         .addDriver(QStringLiteral("Pat Driver"), QStringLiteral("Car"), 21, 88.5, 89.5)
@@ -358,7 +346,7 @@ private Q_SLOTS:
     void fuelEstimateThroughRecords()
     {
         testing::ConsoleCapture console;
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         state.handleOverlayDatagram(OverlayRecordBuilder()
                                         .set(3, QStringLiteral("60"))
@@ -377,7 +365,7 @@ private Q_SLOTS:
 
     void rejectedDatagramKeepsValues()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         state.handleOverlayDatagram(OverlayRecordBuilder().build());
         state.handleOverlayDatagram(OverlayRecordBuilder().truncateCore(51).build());
@@ -392,7 +380,7 @@ private Q_SLOTS:
 
     void notMountedKeepsAllButPlayerLapTimes()
     {
-        TelemetryPageState state(isolatedConfig());  // never opened
+        TelemetryPageState state(testing::isolatedTelemetryConfig());  // never opened
         state.handleOverlayDatagram(
             OverlayRecordBuilder().addDriver(QStringLiteral("Sam Rivera"), QStringLiteral("Car"), 1, 88.0, 89.0).build());
         QCOMPARE(state.speed, 0);
@@ -423,7 +411,7 @@ private Q_SLOTS:
         hooks.fetchPOVVideoId = [&](TelemetryPageState&, const QString& track) { calls << "pov:" + track; };
 
         testing::ConsoleCapture console;
-        auto state = std::make_unique<TelemetryPageState>(isolatedConfig());
+        auto state = std::make_unique<TelemetryPageState>(testing::isolatedTelemetryConfig());
         state->open();
         QCOMPARE(calls, (QStringList{"position", "promo", "hotkey", "crew"}));
         QVERIFY(state->hotkeyRegistered);
@@ -451,7 +439,7 @@ private Q_SLOTS:
 
     void closingEarlyCancelsFeedStart()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         m_clock->advance(300);
         state.close();
@@ -484,7 +472,7 @@ private Q_SLOTS:
             documents.documents.insert(QStringLiteral("users/uid-1"), document);
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kCloudAuth), &auth);
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kCloudDocuments), &documents);
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         QCoro::waitFor(state.loadUserAvatar());
         PlatformRegistry::instance().clear();
         QCOMPARE(state.avatarUrl, avatarUrl);
@@ -493,7 +481,7 @@ private Q_SLOTS:
 
     void resetTireWearNotifies()
     {
-        TelemetryPageState state(isolatedConfig());
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.tires.frontTireLaps = 4;
         state.tires.rearTireLaps = 4;
         QSignalSpy notices(&state, &TelemetryPageState::snackBarRequested);

@@ -38,7 +38,10 @@ QString describe(const std::exception& error)
 
 }  // namespace
 
-CommentsDialogState::CommentsDialogState(QObject* parent) : QObject(parent) {}
+CommentsDialogState::CommentsDialogState(QObject* parent)
+    : QObject(parent), m_authors(this, [this] { Q_EMIT changed(); }, u"comment author read"_s)
+{
+}
 
 QString CommentsDialogState::commentsPath() const
 {
@@ -81,7 +84,7 @@ void CommentsDialogState::onResult(const QList<cloud::DocumentSnapshot>& documen
     m_all.clear();
     for (const cloud::DocumentSnapshot& doc : documents) {
         m_all.append({doc.id, doc.data});
-        readAuthor(doc.data.value(u"userId"_s).toString());
+        m_authors.read(doc.data.value(u"userId"_s).toString());
     }
     m_loading = false;
     m_errorText.clear();
@@ -93,10 +96,9 @@ QVariantList CommentsDialogState::comments() const
     QVariantList rows;
     for (const Comment& comment : m_all) {
         const QString author = comment.data.value(u"userId"_s).toString();
-        const auto known = m_authors.constFind(author);
-        if (known == m_authors.constEnd())
+        if (!m_authors.contains(author))
             continue;  // a row waits for its author
-        const std::optional<QVariantMap>& user = known.value();
+        const std::optional<QVariantMap> user = m_authors.value(author);
         const QVariant timestamp = comment.data.value(u"timestamp"_s);
         QVariantMap row;
         row.insert(u"id"_s, comment.id);
@@ -110,34 +112,6 @@ QVariantList CommentsDialogState::comments() const
         rows.append(row);
     }
     return rows;
-}
-
-void CommentsDialogState::readAuthor(const QString& uid)
-{
-    if (m_authorReads.contains(uid))
-        return;
-    m_authorReads.insert(uid);
-    auto* documents = documentsService();
-    if (!documents || uid.isEmpty()) {
-        m_authors.insert(uid, std::nullopt);
-        return;
-    }
-    QPointer<CommentsDialogState> self(this);
-    startDetached([](QPointer<CommentsDialogState> self, cloud::CloudDocuments* documents, QString uid) -> QCoro::Task<> {
-        std::optional<QVariantMap> author;
-        try {
-            QCoro::Task<cloud::DocumentSnapshot> read = documents->get(u"users/"_s + uid);
-            const cloud::DocumentSnapshot snapshot = co_await std::move(read);
-            if (snapshot.exists)
-                author = snapshot.data;
-        } catch (const std::exception&) {
-            // shown like an author without a document
-        }
-        if (!self)
-            co_return;
-        self->m_authors.insert(uid, author);
-        Q_EMIT self->changed();
-    }(self, documents, uid), u"comment author read"_s);
 }
 
 void CommentsDialogState::send(const QString& text)

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "app/account/community/community_authors.h"
 #include "platform/core/export.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -60,7 +59,6 @@ private:
         QVariantMap data;
     };
     void onResult(const QList<cloud::DocumentSnapshot>& documents);
-    void readAuthor(const QString& uid);
     QString commentsPath() const;
 
     QString m_collection, m_docId;
@@ -69,8 +67,7 @@ private:
     bool m_sending = false;
     QString m_errorText;
     QList<Comment> m_all;
-    QHash<QString, std::optional<QVariantMap>> m_authors;
-    QSet<QString> m_authorReads;
+    CommunityAuthors m_authors;
     QString m_defaultAvatar;
     QPointer<cloud::CloudStream> m_stream;
 };

@@ -30,7 +30,10 @@ QString communityDefaultAvatar()
     return appConfig().string(u"community.defaultAvatarUrl"_s, assetUrl(u"avatar1.png"_s).toString());
 }
 
-CommunityFeedModel::CommunityFeedModel(QObject* parent) : QAbstractListModel(parent) {}
+CommunityFeedModel::CommunityFeedModel(QObject* parent)
+    : QAbstractListModel(parent), m_authors(this, [this] { rebuildRows(); }, u"community feed author read"_s)
+{
+}
 
 CommunityFeedModel::~CommunityFeedModel() = default;
 
@@ -145,7 +148,7 @@ void CommunityFeedModel::refilter()
             m_passing.append(row);
     }
     for (const Row& row : std::as_const(m_passing))
-        readAuthor(row.item.value(u"userId"_s).toString());
+        m_authors.read(row.item.value(u"userId"_s).toString());
     rebuildRows();
 }
 
@@ -170,34 +173,6 @@ void CommunityFeedModel::rebuildRows()
         endResetModel();
     }
     Q_EMIT countChanged();
-}
-
-void CommunityFeedModel::readAuthor(const QString& uid)
-{
-    if (m_authorReads.contains(uid))
-        return;
-    m_authorReads.insert(uid);
-    auto* documents = documentsService();
-    if (!documents || uid.isEmpty()) {
-        m_authors.insert(uid, std::nullopt);
-        return;
-    }
-    QPointer<CommunityFeedModel> self(this);
-    startDetached([](QPointer<CommunityFeedModel> self, cloud::CloudDocuments* documents, QString uid) -> QCoro::Task<> {
-        std::optional<QVariantMap> author;
-        try {
-            QCoro::Task<cloud::DocumentSnapshot> read = documents->get(u"users/"_s + uid);
-            const cloud::DocumentSnapshot snapshot = co_await std::move(read);
-            if (snapshot.exists)
-                author = snapshot.data;
-        } catch (const std::exception&) {
-            // An author who cannot be read is shown like one without a document.
-        }
-        if (!self)
-            co_return;
-        self->m_authors.insert(uid, author);
-        self->rebuildRows();
-    }(self, documents, uid), u"community feed author read"_s);
 }
 
 }  // namespace gridhawk

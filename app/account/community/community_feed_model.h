@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/account/community/community_authors.h"
 #include "app/account/community/community_logic.h"
 #include "platform/core/export.h"
 
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QSet>
 
 #include <optional>
 
@@ -87,7 +87,6 @@ private:
     void onResult(const QList<cloud::DocumentSnapshot>& documents);
     void refilter();
     void rebuildRows();
-    void readAuthor(const QString& uid);
     community::FeedFilter filter() const;
 
     QString m_collection;
@@ -106,9 +105,7 @@ private:
     QList<Row> m_all;       // the query's result, in its order
     QList<Row> m_passing;   // those that pass the filter
     QList<Row> m_rows;      // those whose author is known: what the grid shows
-    // Authors read by this tab: a document, or nullopt when it does not exist.
-    QHash<QString, std::optional<QVariantMap>> m_authors;
-    QSet<QString> m_authorReads;
+    CommunityAuthors m_authors;
     QString m_defaultAvatar;
 };
 

@@ -24,6 +24,27 @@ CommunityFormState::CommunityFormState(const QStringList& uploadCategories, QObj
 
 CommunityFormState::~CommunityFormState() = default;
 
+void CommunityFormState::setField(QString& field, const QString& text)
+{
+    if (field == text)
+        return;
+    field = text;
+    Q_EMIT fieldsChanged();
+}
+
+QVariantMap CommunityFormState::itemDocument(const QString& uid, const QString& title, const QString& description,
+                                             const QVariantList& imageUrls) const
+{
+    QVariantMap doc;
+    doc.insert(u"userId"_s, uid);
+    doc.insert(u"title"_s, title.trimmed());
+    doc.insert(u"description"_s, description.trimmed());
+    doc.insert(u"category"_s, category());
+    doc.insert(u"imageUrls"_s, imageUrls);
+    doc.insert(u"timestamp"_s, cloud::FieldValue::serverTimestamp());
+    return doc;
+}
+
 void CommunityFormState::setCategory(const QString& category)
 {
     if (m_category == category || !m_categories.contains(category))

@@ -67,6 +67,13 @@ protected:
     virtual QString failureText() const = 0;
     virtual QString consolePrefix() const = 0;
 
+    // Sets one of the form's texts; `fieldsChanged` only when it changed.
+    void setField(QString& field, const QString& text);
+    // The fields every community item has: the owner, the title and description (trimmed), the
+    // category, the image addresses and the server's time of writing.
+    QVariantMap itemDocument(const QString& uid, const QString& title, const QString& description,
+                             const QVariantList& imageUrls) const;
+
 private:
     void setIsSubmitting(bool submitting);
     void setPicking(bool picking);

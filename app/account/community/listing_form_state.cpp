@@ -3,7 +3,6 @@
 #include "app/account/community/community_logic.h"
 #include "app/globals.h"
 #include "app/qml_registration.h"
-#include "platform/cloud/cloud.h"
 #include "platform/core/clock.h"
 
 #include <QQmlEngine>
@@ -26,14 +25,6 @@ const bool registered = addQmlRegistration([] {
 ListingFormState::ListingFormState(QObject* parent)
     : CommunityFormState(community::uploadCategories(community::marketplaceCategories()), parent)
 {
-}
-
-void ListingFormState::setField(QString& field, const QString& text)
-{
-    if (field == text)
-        return;
-    field = text;
-    Q_EMIT fieldsChanged();
 }
 
 void ListingFormState::setTitle(const QString& text) { setField(m_title, text.left(35)); }
@@ -64,17 +55,11 @@ QString ListingFormState::collection() const
 
 QVariantMap ListingFormState::makeDocument(const QString& uid, const QVariantList& imageUrls) const
 {
-    QVariantMap doc;
-    doc.insert(u"userId"_s, uid);
-    doc.insert(u"title"_s, m_title.trimmed());
-    doc.insert(u"description"_s, m_description.trimmed());
+    QVariantMap doc = itemDocument(uid, m_title, m_description, imageUrls);
     doc.insert(u"location"_s, m_location.trimmed());
     doc.insert(u"price"_s, m_price.trimmed());
     doc.insert(u"contactEmail"_s, m_email.trimmed());
     doc.insert(u"contactPhone"_s, m_phone.trimmed());
-    doc.insert(u"category"_s, category());
-    doc.insert(u"imageUrls"_s, imageUrls);
-    doc.insert(u"timestamp"_s, cloud::FieldValue::serverTimestamp());
     doc.insert(u"expireAt"_s, appClock().now().toUTC().addMSecs(community::kListingLifetimeMs));
     return doc;
 }
@@ -84,14 +69,6 @@ QVariantMap ListingFormState::makeDocument(const QString& uid, const QVariantLis
 PaintFormState::PaintFormState(QObject* parent)
     : CommunityFormState(community::uploadCategories(community::paintCategories()), parent)
 {
-}
-
-void PaintFormState::setField(QString& field, const QString& text)
-{
-    if (field == text)
-        return;
-    field = text;
-    Q_EMIT fieldsChanged();
 }
 
 void PaintFormState::setTitle(const QString& text) { setField(m_title, text.left(35)); }
@@ -116,14 +93,8 @@ QString PaintFormState::collection() const
 
 QVariantMap PaintFormState::makeDocument(const QString& uid, const QVariantList& imageUrls) const
 {
-    QVariantMap doc;
-    doc.insert(u"userId"_s, uid);
-    doc.insert(u"title"_s, m_title.trimmed());
-    doc.insert(u"description"_s, m_description.trimmed());
+    QVariantMap doc = itemDocument(uid, m_title, m_description, imageUrls);
     doc.insert(u"link"_s, m_link.trimmed());
-    doc.insert(u"imageUrls"_s, imageUrls);
-    doc.insert(u"category"_s, category());
-    doc.insert(u"timestamp"_s, cloud::FieldValue::serverTimestamp());
     return doc;
 }
 

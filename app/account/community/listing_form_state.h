@@ -40,7 +40,6 @@ protected:
     QString consolePrefix() const override { return QStringLiteral("❌ Error uploading listing: "); }
 
 private:
-    void setField(QString& field, const QString& text);
     QString m_title, m_description, m_location, m_price, m_email, m_phone;
 };
 
@@ -69,7 +68,6 @@ protected:
     QString consolePrefix() const override { return QStringLiteral("❌ Error uploading post: "); }
 
 private:
-    void setField(QString& field, const QString& text);
     QString m_title, m_link, m_description;
 };
 

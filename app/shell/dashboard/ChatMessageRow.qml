@@ -32,7 +32,13 @@ Item {
             objectName: "chatAvatar"
             anchors.fill: parent
             fillMode: Image.PreserveAspectCrop
-            source: row.avatar.length > 0 && status !== Image.Error ? row.avatar : Globals.asset("avatar1.png")
+            // A picture that cannot be loaded is given up for this address: a source that read the
+            // status would swap back and forth and fetch the broken picture again and again.
+            property bool failed: false
+            readonly property string wanted: row.avatar
+            onWantedChanged: failed = false
+            onStatusChanged: if (status === Image.Error && wanted.length > 0 && source.toString() === wanted) failed = true
+            source: wanted.length > 0 && !failed ? wanted : Globals.asset("avatar1.png")
         }
     }
     Column {

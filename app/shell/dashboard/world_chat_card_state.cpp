@@ -96,7 +96,10 @@ void WorldChatMessageModel::setAvatar(const QString& userId, const QString& avat
 
 // --- the card ----------------------------------------------------------------------------------
 
-WorldChatCardState::WorldChatCardState(QObject* parent) : QObject(parent), m_model(this) {}
+WorldChatCardState::WorldChatCardState(QObject* parent)
+    : QObject(parent), m_model(this), m_notice(this, kNoticeMs, [this] { Q_EMIT noticeChanged(); })
+{
+}
 
 void WorldChatCardState::start()
 {
@@ -253,17 +256,7 @@ void WorldChatCardState::clearInputIfStill(const QString& sent)
 
 void WorldChatCardState::showNotice(const QString& text)
 {
-    m_noticeText = text;
-    if (!m_noticeTimer) {
-        m_noticeTimer = appClock().createTimer(this);
-        m_noticeTimer->setSingleShot(true);
-        connect(m_noticeTimer, &Timer::timeout, this, [this] {
-            m_noticeText.clear();
-            Q_EMIT noticeChanged();
-        });
-    }
-    m_noticeTimer->start(kNoticeMs);
-    Q_EMIT noticeChanged();
+    m_notice.show(text);
 }
 
 void WorldChatCardState::beginBusy()

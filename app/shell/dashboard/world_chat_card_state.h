@@ -2,6 +2,7 @@
 
 #include "app/shell/dashboard/gif_service.h"
 #include "app/shell/dashboard/world_chat.h"
+#include "app/shell/expiring_notice.h"
 #include "platform/cloud/cloud.h"
 #include "platform/core/export.h"
 
@@ -16,7 +17,6 @@
 
 namespace gridhawk {
 
-class Timer;
 
 // The rows of the world chat, newest first.
 class GRIDHAWK_APP_EXPORT WorldChatMessageModel : public QAbstractListModel {
@@ -73,7 +73,7 @@ public:
     void setInput(const QString& text);
     bool signedIn() const { return !m_uid.isEmpty(); }
     bool busy() const { return m_busy > 0; }
-    QString noticeText() const { return m_noticeText; }
+    QString noticeText() const { return m_notice.text(); }
     QVariantList gifItems() const { return m_gifItems; }
     bool gifLoading() const { return m_gifLoading; }
     QString gifError() const { return m_gifError; }
@@ -134,8 +134,7 @@ private:
     QString m_input;
     QString m_uid;
     int m_busy = 0;
-    QString m_noticeText;
-    Timer* m_noticeTimer = nullptr;
+    ExpiringNotice m_notice;
     QHash<QString, QString> m_avatars;  // author uid -> avatar ("" for the fallback)
     QSet<QString> m_authorsAsked;
     int m_authorReads = 0;
