@@ -5,12 +5,16 @@
 #   run_on_own_display.sh composited|plain PROGRAM [ARGS...]
 set -euo pipefail
 mode=$1; shift
-n=150; while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n+1)); done
-Xvfb ":$n" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+# The server picks a free display itself (-displayfd): two of these scripts started at once never
+# race for the same number.
+numberfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 & xvfb=$!
 comp= wm=
-cleanup() { for p in $comp $wm $xvfb; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+cleanup() { for p in $comp $wm $xvfb; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -f "$numberfile"; }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+for _ in $(seq 200); do [ -s "$numberfile" ] && break; sleep 0.05; done
+n=$(tr -dc '0-9' < "$numberfile")
+[ -n "$n" ] || { echo "run_on_own_display: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$n"
 openbox >/dev/null 2>&1 & wm=$!
 # The window manager announces itself on the root window; windows mapped before it manages them
