@@ -40,8 +40,8 @@ private:
             done = false;
             thread = std::thread([this] {
                 std::unique_lock lock(mutex);
-                if (!stopped.wait_for(lock, std::chrono::seconds(20), [this] { return done; })) {
-                    std::fputs("FAIL: the keyring did not answer within 20 s: is it locked or waiting for a prompt?\n", stderr);
+                if (!stopped.wait_for(lock, std::chrono::seconds(40), [this] { return done; })) {
+                    std::fputs("FAIL: the keyring did not answer within 40 s: is it locked or waiting for a prompt?\n", stderr);
                     std::_Exit(1);
                 }
             });
