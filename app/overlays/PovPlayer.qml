@@ -25,5 +25,10 @@ WebEngineView {
         controller.attachView()
         view.loadHtml(controller.pageHtml, controller.pageBaseUrl)
     }
-    Component.onDestruction: if (view.controller) view.controller.detachView()
+    Component.onDestruction: {
+        // No navigation may reach the view once it is going: Qt 6.4's view can crash on one.
+        view.stop()
+        if (view.controller)
+            view.controller.detachView()
+    }
 }

@@ -228,6 +228,9 @@ private Q_SLOTS:
             QTRY_VERIFY(pov.povController() && !made.contains(pov.povController()));
             made << pov.povController();
             QTRY_COMPARE(itemsNamed(m_window->contentItem(), QStringLiteral("povWebView")).size(), 1);
+            // As on a real track change, the player has loaded before the next one replaces it: Qt
+            // 6.4's web view can crash when it is deleted while its page is still navigating.
+            QTRY_VERIFY_WITH_TIMEOUT(made.last() && made.last()->isReady(), 30000);
         }
         QTRY_VERIFY(!made.at(0) && !made.at(1) && !made.at(2));
 
