@@ -54,7 +54,7 @@ if [ "$video" = 1 ]; then
   [ -n "$base" ] || { echo "run-demo: the video fixture did not start" >&2; exit 1; }
   video_json=",
   \"video\": { \"baseUrl\": \"$base\", \"embedBaseUrl\": \"$base/embed/\" }"
-  export GRIDHAWK_VIDEO_APIKEY="AIzaFixtureKey-0123456789abcdefghijklmn"
+  export GRIDHAWK_VIDEO_APIKEY="fixture-video-key"
   echo "run-demo: video service fixture at $base"
 fi
 cat > "$demo/gridhawk.json" <<JSON

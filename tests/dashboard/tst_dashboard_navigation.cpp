@@ -63,7 +63,7 @@ private Q_SLOTS:
                                            << "Gridhawk Website: this link is not set up." << ""
                                            << "Gridhawk Website: the configured dashboard.websiteUrl is not an http or https address.";
         QTest::newRow("web page not built") << "website" << QVariantMap{{"dashboard.websiteUrl", "https://x.example.test"}} << false
-                                            << false << "Gridhawk Website is not available yet (the embedded web page is not built yet)."
+                                            << false << "Gridhawk Website is not available (the embedded web page is missing from this installation)."
                                             << "" << "";
         QTest::newRow("partner title configured")
             << "partner2Logo" << QVariantMap{{"dashboard.partner2.url", "https://p2.example.test"}, {"dashboard.partner2.title", "Rig Works"}}
@@ -110,7 +110,7 @@ private Q_SLOTS:
                 continue;
             const NavigationTarget missing = resolveNavigation(entry, config, [](const QString&) { return false; });
             QVERIFY(!missing.available);
-            QCOMPARE(missing.reason, entry.label + QStringLiteral(" is not available yet (") + entry.builtBy + QStringLiteral(" is not built yet)."));
+            QCOMPARE(missing.reason, entry.label + QStringLiteral(" is not available (") + entry.builtBy + QStringLiteral(" is missing from this installation)."));
             const NavigationTarget present = resolveNavigation(entry, config, [](const QString&) { return true; });
             QVERIFY(present.available);
             QCOMPARE(present.page, QUrl(entry.page));

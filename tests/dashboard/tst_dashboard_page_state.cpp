@@ -538,7 +538,7 @@ private Q_SLOTS:
         DashboardPageState::setPageAvailability([](const QString& page) { return page != QLatin1String(kSimMarketplacePage); });
         state.open(QStringLiteral("simShop"));
         QVERIFY(pushed().isEmpty());
-        QCOMPARE(state.noticeText(), QStringLiteral("Sim Shop is not available yet (the sim marketplace is not built yet)."));
+        QCOMPARE(state.noticeText(), QStringLiteral("Sim Shop is not available (the sim marketplace is missing from this installation)."));
         QVERIFY(!state.isAvailable(QStringLiteral("simShop")));
         QCOMPARE(state.availabilityText(QStringLiteral("simShop")), state.noticeText());
 

@@ -60,7 +60,7 @@ Q_SIGNALS:
 private:
     std::unique_ptr<QHttpServer> m_server;
     quint16 m_port = 0;
-    QString m_apiKey = QStringLiteral("AIzaFixtureKey-0123456789abcdefghijklmn");
+    QString m_apiKey = QStringLiteral("fixture-video-key");
     QString m_videoId = QStringLiteral("fixtureVid01");
     Answer m_answer = Answer::Items;
     int m_delayMs = 0;

@@ -183,7 +183,7 @@ private Q_SLOTS:
         // Nothing listens there any more.
         const quint16 port = m_server->port();
         m_server.reset();
-        PovVideoLookup lookup({QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("AIzaSecretKey-zzzzzzzzzzzzzzzzzzzzzzzzzzzzz"), {}});
+        PovVideoLookup lookup({QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("test-secret-video-key"), {}});
         ConsoleCapture console;
         QCOMPARE(awaitTask(lookup.fetchPOVVideoId(QStringLiteral("Road Atlanta"))), std::optional<QString>());
         QVERIFY2(console.contains(QStringLiteral("❌ YouTube API error: Connection refused")),
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(m_store->keys().isEmpty());
         QVERIFY(!lookup.mayLookUp(QStringLiteral("Road Atlanta")));
         for (const QString& line : console.lines())
-            QVERIFY2(!line.contains(QLatin1String("AIzaSecretKey")), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("test-secret-video-key")), qPrintable(line));
     }
 
     void oneRequestForAThousandRecords()

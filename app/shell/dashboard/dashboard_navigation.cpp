@@ -40,7 +40,7 @@ NavigationEntry web(const char* id, const char* label, const char* urlKey, const
 
 const QList<NavigationEntry>& dashboardNavigation()
 {
-    // builtBy names the work that brings each page while the page may still be missing.
+    // builtBy names each target page for the notice shown when an installation lacks it.
     static const QList<NavigationEntry> table = {
         page("help", "Support", kSupportChatPage, "the support page"),
         page("crewChiefChip", "AI Crew Chief", kCrewChiefPage, "the crew chief page", ReturnAction::Redraw),
@@ -84,7 +84,7 @@ NavigationTarget resolveNavigation(const NavigationEntry& entry, const AppConfig
 {
     NavigationTarget target;
     if (!(hasPage ? hasPage(entry.page) : appHasPage(entry.page))) {
-        target.reason = QStringLiteral("%1 is not available yet (%2 is not built yet).").arg(entry.label, entry.builtBy);
+        target.reason = QStringLiteral("%1 is not available (%2 is missing from this installation).").arg(entry.label, entry.builtBy);
         return target;
     }
     target.page = QUrl(entry.page);

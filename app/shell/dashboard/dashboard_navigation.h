@@ -28,7 +28,7 @@ struct NavigationEntry {
     QString urlKey;         // Kind::WebPage: configuration key of the web address
     QString title;          // Kind::WebPage: the title given to the web page
     QString titleKey;       // Kind::WebPage: configuration key of the title, when it is configured
-    QString builtBy;        // the work that builds the target page, while it may be missing
+    QString builtBy;        // the target page by name, for the notice when it is missing
     ReturnAction onReturn = ReturnAction::None;
 };
 
