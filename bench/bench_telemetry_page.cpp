@@ -253,7 +253,7 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
         while (page->records < clock.elapsed() * rate / 1000)
             feedRecord(*page);
     });
-    if (!replay)
+    if (!replay && rate > 0)
         records.start(1);
 
     std::printf("%s, rate %d/s, %d s, %s\n   t(s)  records  frames  cpu(s)  cpu%%  ms-cpu/frame  rss(MiB)\n",
