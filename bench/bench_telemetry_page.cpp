@@ -18,7 +18,9 @@
 //   bench_telemetry_page --compare SECONDS [--replay SENDER]
 //                                             six soaks, each in a process of its own (so that
 //                                             resident memory is each one's): four, thirteen and
-//                                             every overlay at 60 and at 360 records a second
+//                                             every overlay, each at 60 and then 360 records a
+//                                             second, with the CPU ratio of the two; the summary
+//                                             figures leave out the first 10 s
 //
 // Records carry 64 drivers whose lap fractions move on every record.
 
@@ -267,9 +269,16 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
     int lastFrames = 0;
     QTimer sample;
     int elapsed = 0;
+    // The summary leaves out the first 10 s, where the first frames decode images and load fonts.
+    double warmCpu = cpuStart;
+    int warmFrames = 0;
     QObject::connect(&sample, &QTimer::timeout, [&] {
         elapsed += 10;
         const double cpu = cpuSeconds();
+        if (elapsed == 10 && seconds > 10) {
+            warmCpu = cpu;
+            warmFrames = frames;
+        }
         const int f = frames - lastFrames;
         std::printf("%7d %8lld %7d %7.2f %5.1f %13.2f %9.1f\n", elapsed, g_printedRecords, frames, cpu - cpuStart,
                     100 * (cpu - lastCpu) / 10.0, f > 0 ? 1000 * (cpu - lastCpu) / f : 0.0, residentMiB());
@@ -285,8 +294,12 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
     const double cpu = cpuSeconds() - cpuStart;
     std::printf("total: %lld records, %d frames (%.1f/s), CPU %.1f s (%.1f %% of a core), %.2f ms CPU per frame\n",
                 g_printedRecords, frames, frames / double(seconds), cpu, 100 * cpu / seconds, frames ? 1000 * cpu / frames : 0);
-    std::printf("summary: %s %d %.2f %.1f %.1f %.1f\n", shownName(shownSet), rate, frames ? 1000 * cpu / frames : 0.0,
-                100 * cpu / seconds, frames / double(seconds), residentMiB());
+    const double steadyCpu = cpuSeconds() - warmCpu;
+    const int steadyFrames = frames - warmFrames;
+    const int steadySeconds = seconds > 10 ? seconds - 10 : seconds;
+    std::printf("summary: %s %d %.2f %.1f %.1f %.1f\n", shownName(shownSet), rate,
+                steadyFrames ? 1000 * steadyCpu / steadyFrames : 0.0, 100 * steadyCpu / steadySeconds,
+                steadyFrames / double(steadySeconds), residentMiB());
     return 0;
 }
 
@@ -295,8 +308,9 @@ int compare(const char* self, int seconds, const QString& replaySender)
 {
     std::printf("overlays  records/s  ms-cpu/frame  cpu%%  frames/s  rss(MiB)\n");
     std::fflush(stdout);
-    for (int rate : {60, 360}) {
-        for (Shown shownSet : {Shown::Driving, Shown::RaceInfo, Shown::Every}) {
+    for (Shown shownSet : {Shown::Driving, Shown::RaceInfo, Shown::Every}) {
+        double cpuAt60 = 0;
+        for (int rate : {60, 360}) {
             QProcess child;
             QStringList args{QStringLiteral("--soak"), QString::number(seconds), QString::number(rate)};
             if (shownSet == Shown::RaceInfo)
@@ -317,8 +331,13 @@ int compare(const char* self, int seconds, const QString& replaySender)
                 std::printf("%s overlays at %d/s: no summary (exit %d)\n", shownName(shownSet), rate, child.exitCode());
                 continue;
             }
-            std::printf("%8s %10s %13s %5s %9s %9s\n", f[0].constData(), f[1].constData(), f[2].constData(),
+            std::printf("%8s %10s %13s %5s %9s %9s", f[0].constData(), f[1].constData(), f[2].constData(),
                         f[3].constData(), f[4].constData(), f[5].constData());
+            if (rate == 60)
+                cpuAt60 = f[3].toDouble();
+            else if (cpuAt60 > 0)
+                std::printf("   CPU %.2f x the 60/s run's", f[3].toDouble() / cpuAt60);
+            std::printf("\n");
             std::fflush(stdout);
         }
     }
