@@ -119,8 +119,9 @@ Item {
         readonly property real cruiseDistance: Math.max(0, distance - 2 * rampDistance)
         readonly property real cruiseMs: cruiseDistance / ticker.velocity * 1000
         readonly property real passMs: 2 * ticker.rampMs + cruiseMs
-        // Passes follow each other, each with its rest.
-        readonly property real passTime: clock.elapsed % (passMs + ticker.pauseMs)
+        // Passes follow each other, each with its rest, each starting on a step of the clock.
+        readonly property real cycleMs: Math.ceil((passMs + ticker.pauseMs) / clock.interval) * clock.interval
+        readonly property real passTime: clock.elapsed % cycleMs
         readonly property bool moving: clock.running && passTime < passMs
         readonly property real offset: offsetAt(passTime)
 
