@@ -7,6 +7,11 @@
 //   bench_idle --compare SECONDS     every mode, each in a child process of its own, as a table
 //   bench_idle                       the same as --compare 20
 //
+// With GRIDHAWK_BENCH_GRAB_DIR set, a mode also saves the window at the end of the warm-up and
+// 1.5 s later (<mode>_0.png, <mode>_1.png), to look at what it drew. With GRIDHAWK_BENCH_QML_DIR
+// set, a page's QML file found under that folder (same path as under qrc:/qml/) is loaded from
+// there instead: an older version of a page measured by the same build.
+//
 // Modes:
 //   dashboard   the dashboard alone (a signed-in driver on the local cloud back end)
 //   telemetry   the telemetry page alone, no feed (no script, a port the system chooses)
@@ -27,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -138,6 +144,21 @@ Running runningIn(QQuickWindow& window)
 
 void silentConsole(const QString&) {}
 
+class QmlFromFolder : public QQmlAbstractUrlInterceptor {
+public:
+    explicit QmlFromFolder(const QString& folder) : m_folder(folder) {}
+    QUrl intercept(const QUrl& url, DataType type) override
+    {
+        if (type != QmlFile || url.scheme() != QStringLiteral("qrc") || !url.path().startsWith(QStringLiteral("/qml/")))
+            return url;
+        const QString file = m_folder + url.path().mid(4);
+        return QFileInfo::exists(file) ? QUrl::fromLocalFile(file) : url;
+    }
+
+private:
+    QString m_folder;
+};
+
 int runMode(const QString& mode, int seconds)
 {
     setConsoleSink(&silentConsole);
@@ -155,7 +176,12 @@ int runMode(const QString& mode, int seconds)
     testing::CloudFixture cloud;
     cloud.signUp(QStringLiteral("idle.driver@example.com"));
 
+    std::unique_ptr<QmlFromFolder> qmlFromFolder;
     QQmlEngine engine;
+    if (qEnvironmentVariableIsSet("GRIDHAWK_BENCH_QML_DIR")) {
+        qmlFromFolder = std::make_unique<QmlFromFolder>(qEnvironmentVariable("GRIDHAWK_BENCH_QML_DIR"));
+        engine.addUrlInterceptor(qmlFromFolder.get());
+    }
     QQuickWindow window;
     window.resize(800, 600);
     QQmlComponent rootComponent(&engine);
@@ -192,7 +218,14 @@ int runMode(const QString& mode, int seconds)
     QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     double cpuStart = 0;
     int framesStart = 0;
+    const QString grabDir = qEnvironmentVariable("GRIDHAWK_BENCH_GRAB_DIR");
     QTimer::singleShot(kWarmUpMs, &window, [&] {
+        if (!grabDir.isEmpty()) {
+            window.grabWindow().save(QDir(grabDir).filePath(mode + QStringLiteral("_0.png")));
+            QTimer::singleShot(1500, &window, [&] {
+                window.grabWindow().save(QDir(grabDir).filePath(mode + QStringLiteral("_1.png")));
+            });
+        }
         cpuStart = cpuSeconds();
         framesStart = frames;
     });
