@@ -22,7 +22,9 @@ class WindowShowing;
 // Active means all of: the item is visible (a page a StackView covers is hidden by it, so is a
 // closed popup); in every StackView around it, the page holding it is the current one (true from
 // the moment a page is pushed over it, before the transition ends); and its window is shown, not
-// minimised and exposed. An item that is in no StackView follows its visibility and window only.
+// minimised and exposed. An item that is in no StackView follows its visibility and window only;
+// a non-visual object (a Timer, an animation) answers for the nearest item holding it, and one
+// that no item holds is never active.
 // Timers whose work outlives the picture (saving, closing a notice) must not bind to it.
 class GRIDHAWK_APP_EXPORT PageActivity : public QObject {
     Q_OBJECT
