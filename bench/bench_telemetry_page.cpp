@@ -13,8 +13,10 @@
 //                                             point-of-view overlay without a video: no player)
 //   ... --soak SECONDS RATE --replay SENDER   the same, with the records coming over UDP from
 //                                             the replay sender, started by the page as its
-//                                             telemetry script (the sender's CPU is its own)
-//   bench_telemetry_page --compare SECONDS    six soaks, each in a process of its own (so that
+//                                             telemetry script (the sender's CPU is its own);
+//                                             combines with --all or --every
+//   bench_telemetry_page --compare SECONDS [--replay SENDER]
+//                                             six soaks, each in a process of its own (so that
 //                                             resident memory is each one's): four, thirteen and
 //                                             every overlay at 60 and at 360 records a second
 //
@@ -253,7 +255,7 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
         while (page->records < clock.elapsed() * rate / 1000)
             feedRecord(*page);
     });
-    if (!replay)
+    if (!replay && rate > 0)
         records.start(1);
 
     std::printf("%s, rate %d/s, %d s, %s\n   t(s)  records  frames  cpu(s)  cpu%%  ms-cpu/frame  rss(MiB)\n",
@@ -289,7 +291,7 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
 }
 
 // Runs each soak in a child process and prints their summaries side by side.
-int compare(const char* self, int seconds)
+int compare(const char* self, int seconds, const QString& replaySender)
 {
     std::printf("overlays  records/s  ms-cpu/frame  cpu%%  frames/s  rss(MiB)\n");
     std::fflush(stdout);
@@ -301,6 +303,8 @@ int compare(const char* self, int seconds)
                 args << QStringLiteral("--all");
             if (shownSet == Shown::Every)
                 args << QStringLiteral("--every");
+            if (!replaySender.isEmpty())
+                args << QStringLiteral("--replay") << replaySender;
             child.start(QString::fromLocal8Bit(self), args);
             child.waitForFinished(-1);
             const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
@@ -328,15 +332,17 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype replayAt = args.indexOf(QStringLiteral("--replay"));
+    const QString sender = replayAt > 0 && replayAt + 1 < args.size() ? args.at(replayAt + 1) : QString();
     if (argc >= 4 && QByteArray(argv[1]) == "--soak") {
-        const QString sender = argc >= 6 && QByteArray(argv[4]) == "--replay" ? QString::fromLocal8Bit(argv[5]) : QString();
-        const Shown shownSet = argc >= 5 && QByteArray(argv[4]) == "--every" ? Shown::Every
-            : argc >= 5 && QByteArray(argv[4]) == "--all"                    ? Shown::RaceInfo
-                                                                             : Shown::Driving;
+        const Shown shownSet = args.contains(QStringLiteral("--every")) ? Shown::Every
+            : args.contains(QStringLiteral("--all"))                    ? Shown::RaceInfo
+                                                                        : Shown::Driving;
         return soak(std::atoi(argv[2]), std::atoi(argv[3]), sender, shownSet);
     }
     if (argc >= 3 && QByteArray(argv[1]) == "--compare")
-        return compare(argv[0], std::atoi(argv[2]));
+        return compare(argv[0], std::atoi(argv[2]), sender);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
