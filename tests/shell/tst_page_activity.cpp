@@ -193,6 +193,26 @@ private Q_SLOTS:
         QTRY_COMPARE(runningUnder(dashboard()), dashboardDrawing());
     }
 
+    // The telemetry page over the dashboard (as the dashboard's telemetry button opens it): only the
+    // tips line's sweep runs, and nothing once the window is minimised.
+    void telemetryPageOverTheDashboard()
+    {
+        Navigator::instance().push(QUrl(QStringLiteral("qrc:/qml/telemetry/TelemetryPage.qml")),
+                                   {{QStringLiteral("autoOpen"), false}});
+        QTRY_COMPARE(Navigator::instance().depth(), 2);
+        auto* page = m_root->findChild<QQuickItem*>(QStringLiteral("telemetryPage"));
+        QVERIFY(page);
+        QTRY_COMPARE(runningUnder(page), QStringList{QStringLiteral("QQmlTimer in tipsSweep")});
+        QCOMPARE(runningUnder(dashboard()), QStringList());
+
+        m_window->showMinimized();
+        QTRY_COMPARE(m_window->visibility(), QWindow::Minimized);
+        QTRY_COMPARE(runningUnder(qobject_cast<QQuickItem*>(m_root.get())), QStringList());
+        m_window->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_COMPARE(runningUnder(page), QStringList{QStringLiteral("QQmlTimer in tipsSweep")});
+    }
+
     // A page with nothing around it (no navigator) follows its visibility and its window only.
     void itemOutsideANavigator()
     {
