@@ -226,7 +226,7 @@ Item {
                     objectName: "tipsSweep"
                     interval: TelemetryPageSupport.tipsStepMs
                     repeat: true
-                    running: topBar.visible
+                    running: topBar.visible && PageActivity.active
                     onTriggered: tips.sweepMs = (tips.sweepMs + interval) % 2500
                 }
                 TapHandler { onTapped: TelemetryPageSupport.print("🛠️ Animated tips tapped.") }
