@@ -20,6 +20,7 @@
 
 #include "app/globals.h"
 #include "app/qml_registration.h"
+#include "bench/process_usage.h"
 #include "app/shell/navigator.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/core/app_config.h"
@@ -27,6 +28,7 @@
 #include "platform/settings/settings_store.h"
 #include "tests/support/cloud_fixture.h"
 #include "tests/support/isolated_telemetry_config.h"
+#include "tests/support/navigator_root_qml.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,48 +42,19 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
 
 using namespace gridhawk;
+using gridhawk::bench::cpuSeconds;
+using gridhawk::bench::residentMiB;
 
 namespace {
 
 constexpr int kWarmUpMs = 3000;
 const QStringList kModes{QStringLiteral("dashboard"), QStringLiteral("telemetry"), QStringLiteral("covered"),
                          QStringLiteral("minimised")};
-
-// The app's root without its start-up: the dark theme and a StackView attached as the navigator.
-constexpr char kRootQml[] = R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import Gridhawk 1.0
-Page {
-    Material.theme: Material.Dark
-    Material.accent: "#448AFF"
-    Material.primary: "#448AFF"
-    background: Rectangle { color: "black" }
-    StackView {
-        id: stack
-        objectName: "navigator"
-        anchors.fill: parent
-        function pushPage(page, properties) { return stack.push(page, properties) }
-        function replacePage(page, properties) { return stack.replace(null, page, properties) }
-        function popPage() { if (stack.depth > 1) stack.pop() }
-        Component.onCompleted: Navigator.attach(stack)
-    }
-}
-)";
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Every object of the window's item tree, with the non-visual objects each item holds (animations,
 // timers, popups and what those hold).
@@ -185,7 +158,7 @@ int runMode(const QString& mode, int seconds)
     QQuickWindow window;
     window.resize(800, 600);
     QQmlComponent rootComponent(&engine);
-    rootComponent.setData(kRootQml, QUrl(QStringLiteral("qrc:/bench/IdleRoot.qml")));
+    rootComponent.setData(testing::kNavigatorRootQml, QUrl(QStringLiteral("qrc:/bench/IdleRoot.qml")));
     std::unique_ptr<QObject> rootObject(rootComponent.create());
     auto* root = qobject_cast<QQuickItem*>(rootObject.get());
     if (!root) {

@@ -28,6 +28,7 @@
 #include "app/overlays/overlay_layout.h"
 #include "app/overlays/telemetry_overlays.h"
 #include "app/qml_registration.h"
+#include "bench/process_usage.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/core/console.h"
 #include "platform/settings/settings_store.h"
@@ -47,14 +48,14 @@
 #include <QUdpSocket>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 using namespace gridhawk;
+using gridhawk::bench::cpuSeconds;
+using gridhawk::bench::residentMiB;
 
 namespace {
 
@@ -203,22 +204,6 @@ void feedRecord(Page& page)
                          92.0 + i * 0.1, 93.0 + i * 0.1, std::fmod(t / 95 + (kDrivers - i) * 0.012, 1.0), i == 40);
     page.state->handleOverlayDatagram(record.build());
     ++page.records;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : 0;
 }
 
 void BM_RecordAndFrame(benchmark::State& bench)

@@ -9,6 +9,7 @@
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
 #include "tests/support/cloud_fixture.h"
+#include "tests/support/navigator_root_qml.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -21,24 +22,6 @@ using namespace gridhawk;
 using namespace gridhawk::testing;
 
 namespace {
-
-// The app's root without its start-up: a StackView attached as the navigator.
-constexpr char kRootQml[] = R"(
-import QtQuick
-import QtQuick.Controls
-import Gridhawk 1.0
-Item {
-    StackView {
-        id: stack
-        objectName: "navigator"
-        anchors.fill: parent
-        function pushPage(page, properties) { return stack.push(page, properties) }
-        function replacePage(page, properties) { return stack.replace(null, page, properties) }
-        function popPage() { if (stack.depth > 1) stack.pop() }
-        Component.onCompleted: Navigator.attach(stack)
-    }
-}
-)";
 
 constexpr char kCoverPageQml[] = R"(
 import QtQuick
@@ -121,7 +104,7 @@ private Q_SLOTS:
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(800, 600);
         QQmlComponent component(m_engine.get());
-        component.setData(kRootQml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
+        component.setData(kNavigatorRootQml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
         m_root.reset(component.create());
         auto* root = qobject_cast<QQuickItem*>(m_root.get());
         QVERIFY2(root, qPrintable(component.errorString()));
