@@ -20,7 +20,7 @@
 
 #include "app/globals.h"
 #include "app/qml_registration.h"
-#include "bench/process_usage.h"
+#include "bench/bench_process.h"
 #include "app/shell/navigator.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/core/app_config.h"
@@ -239,17 +239,11 @@ int compare(const char* self, int seconds)
                 seconds);
     std::fflush(stdout);
     for (const QString& mode : kModes) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QString::fromLocal8Bit(self), {QStringLiteral("--mode"), mode, QString::number(seconds)});
-        child.waitForFinished(-1);
-        QByteArray summary;
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-            if (line.startsWith("summary: "))
-                summary = line.mid(9);
-        const QList<QByteArray> f = summary.split(' ');
+        int exitCode = 0;
+        const QList<QByteArray> f =
+            bench::childSummary(self, {QStringLiteral("--mode"), mode, QString::number(seconds)}, &exitCode);
         if (f.size() < 6) {
-            std::printf("%-10s no summary (exit %d)\n", qPrintable(mode), child.exitCode());
+            std::printf("%-10s no summary (exit %d)\n", qPrintable(mode), exitCode);
             continue;
         }
         std::printf("%-10s %6s %9s %11s %7s %16s\n", f[0].constData(), f[1].constData(), f[2].constData(),
@@ -263,8 +257,7 @@ int compare(const char* self, int seconds)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("QT_QUICK_BACKEND", "software");
+    bench::useSoftwareRendererOffscreen();
     QGuiApplication app(argc, argv);
     if (argc >= 4 && QByteArray(argv[1]) == "--mode" && kModes.contains(QString::fromLatin1(argv[2])))
         return runMode(QString::fromLatin1(argv[2]), std::atoi(argv[3]));

@@ -28,7 +28,7 @@
 #include "app/overlays/overlay_layout.h"
 #include "app/overlays/telemetry_overlays.h"
 #include "app/qml_registration.h"
-#include "bench/process_usage.h"
+#include "bench/bench_process.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/core/console.h"
 #include "platform/settings/settings_store.h"
@@ -296,7 +296,6 @@ int compare(const char* self, int seconds, const QString& replaySender)
     for (Shown shownSet : {Shown::Driving, Shown::RaceInfo, Shown::Every}) {
         double cpuAt60 = 0;
         for (int rate : {60, 360}) {
-            QProcess child;
             QStringList args{QStringLiteral("--soak"), QString::number(seconds), QString::number(rate)};
             if (shownSet == Shown::RaceInfo)
                 args << QStringLiteral("--all");
@@ -304,16 +303,10 @@ int compare(const char* self, int seconds, const QString& replaySender)
                 args << QStringLiteral("--every");
             if (!replaySender.isEmpty())
                 args << QStringLiteral("--replay") << replaySender;
-            child.start(QString::fromLocal8Bit(self), args);
-            child.waitForFinished(-1);
-            const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
-            QByteArray summary;
-            for (const QByteArray& line : lines)
-                if (line.startsWith("summary: "))
-                    summary = line.mid(9);
-            const QList<QByteArray> f = summary.split(' ');
+            int exitCode = 0;
+            const QList<QByteArray> f = bench::childSummary(self, args, &exitCode);
             if (f.size() < 6) {
-                std::printf("%s overlays at %d/s: no summary (exit %d)\n", shownName(shownSet), rate, child.exitCode());
+                std::printf("%s overlays at %d/s: no summary (exit %d)\n", shownName(shownSet), rate, exitCode);
                 continue;
             }
             std::printf("%8s %10s %13s %5s %9s %9s", f[0].constData(), f[1].constData(), f[2].constData(),
@@ -333,8 +326,7 @@ int compare(const char* self, int seconds, const QString& replaySender)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("QT_QUICK_BACKEND", "software");
+    bench::useSoftwareRendererOffscreen();
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const qsizetype replayAt = args.indexOf(QStringLiteral("--replay"));
