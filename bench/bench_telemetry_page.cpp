@@ -257,12 +257,14 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
     // The summary leaves out the first 10 s, where the first frames decode images and load fonts.
     double warmCpu = cpuStart;
     int warmFrames = 0;
+    bool warmed = false;
     QObject::connect(&sample, &QTimer::timeout, [&] {
         elapsed += 10;
         const double cpu = cpuSeconds();
-        if (elapsed == 10 && seconds > 10) {
+        if (elapsed == 10 && seconds > 10) {  // samples come every 10 s: the run lasts whole tens
             warmCpu = cpu;
             warmFrames = frames;
+            warmed = true;
         }
         const int f = frames - lastFrames;
         std::printf("%7d %8lld %7d %7.2f %5.1f %13.2f %9.1f\n", elapsed, g_printedRecords, frames, cpu - cpuStart,
@@ -278,10 +280,10 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
     QCoreApplication::exec();
     const double cpu = cpuSeconds() - cpuStart;
     std::printf("total: %lld records, %d frames (%.1f/s), CPU %.1f s (%.1f %% of a core), %.2f ms CPU per frame\n",
-                g_printedRecords, frames, frames / double(seconds), cpu, 100 * cpu / seconds, frames ? 1000 * cpu / frames : 0);
+                g_printedRecords, frames, frames / double(elapsed), cpu, 100 * cpu / elapsed, frames ? 1000 * cpu / frames : 0);
     const double steadyCpu = cpuSeconds() - warmCpu;
     const int steadyFrames = frames - warmFrames;
-    const int steadySeconds = seconds > 10 ? seconds - 10 : seconds;
+    const int steadySeconds = warmed ? elapsed - 10 : elapsed;
     std::printf("summary: %s %d %.2f %.1f %.1f %.1f\n", shownName(shownSet), rate,
                 steadyFrames ? 1000 * steadyCpu / steadyFrames : 0.0, 100 * steadyCpu / steadySeconds,
                 steadyFrames / double(steadySeconds), residentMiB());
