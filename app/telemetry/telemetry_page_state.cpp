@@ -180,7 +180,7 @@ void TelemetryPageState::rebuild()
 
 void TelemetryPageState::rebuildForDisplay()
 {
-    if (m_displayRebuildPending)
+    if (m_displayRebuildTimer && m_displayRebuildTimer->isActive())
         return;
     const qint64 now = appClock().nowMs();
     const qint64 frameEnd = m_lastDisplayRebuildMs + kDisplayFrameMs;
@@ -189,9 +189,7 @@ void TelemetryPageState::rebuildForDisplay()
         rebuild();
         return;
     }
-    m_displayRebuildPending = true;
-    appClock().singleShot(static_cast<int>(frameEnd - now), this, [this] {
-        m_displayRebuildPending = false;
+    m_displayRebuildTimer = appClock().singleShot(static_cast<int>(frameEnd - now), this, [this] {
         m_lastDisplayRebuildMs = appClock().nowMs();
         rebuild();
     });

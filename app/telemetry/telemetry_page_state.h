@@ -491,7 +491,7 @@ private:
     QList<QVariant> m_shownValues;
     Standings m_shownStandings;
     bool m_notifying = false;
-    bool m_displayRebuildPending = false;
+    QPointer<Timer> m_displayRebuildTimer;  // the rebuild at the end of the current frame
     qint64 m_lastDisplayRebuildMs = std::numeric_limits<qint64>::min() / 2;
 
     QPointer<Timer> m_flashTimer;
