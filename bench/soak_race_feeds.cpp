@@ -21,7 +21,6 @@
 #include "app/overlays/overlay_layout.h"
 #include "app/overlays/telemetry_overlays.h"
 #include "app/qml_registration.h"
-#include "app/telemetry/overlay_feed_listener.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/audio/windows_audio_channel.h"
 #include "platform/core/app_config.h"
@@ -263,12 +262,7 @@ struct Run {
         setSettingsStore(nullptr);
     }
 
-    OverlayFeedListener* overlayListener() const { return page ? page->findChild<OverlayFeedListener*>() : nullptr; }
-    qint64 overlayReceived() const
-    {
-        const OverlayFeedListener* listener = overlayListener();
-        return listener ? listener->datagramCount() : 0;
-    }
+    qint64 overlayReceived() const { return page ? page->overlayDatagramCount() : 0; }
     qint64 crewReceived() const { return CrewTelemetryHub::instance().datagramCount(crewPort); }
 };
 
@@ -317,9 +311,7 @@ bool openTelemetryPage(Run& run, const QString& sender, int rate)
         layout->dragUpdate(QLatin1String(p.key), p.dx, p.dy);
     }
     run.window->show();
-    return waitFor([&run] { return run.page->telemetryProcessId() > 0 && run.overlayListener()
-                                   && run.overlayListener()->isBound(); },
-                   15000);
+    return waitFor([&run] { return run.page->telemetryProcessId() > 0 && run.page->listenerRunning(); }, 15000);
 }
 
 bool setUp(Run& run, const QString& sender, int rate)
@@ -389,7 +381,7 @@ int soak(int seconds, int rate)
         return 2;
     std::printf("soak: every overlay shown, crew chief on (AI fixture at %s), replay sender at %d records/s on "
                 "each feed (overlay port %u, crew port %u), %d s; run folder %s\n",
-                qPrintable(run.fixture.baseUrl), rate, run.overlayListener()->boundPort(), run.crewPort, seconds,
+                qPrintable(run.fixture.baseUrl), rate, run.page->boundOverlayPort(), run.crewPort, seconds,
                 qPrintable(run.dir.path()));
     printHeader();
 
