@@ -45,6 +45,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <csignal>
 #include <unistd.h>
@@ -78,6 +79,14 @@ double residentMiB()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : 0;
+}
+
+// What the allocator has handed out and not taken back, over all its arenas: when resident memory
+// grows while this does not, the growth is the allocator keeping freed pages, not something kept.
+double heapInUseMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // The kernel's UDP counters (the "Udp:" lines of /proc/net/snmp): machine-wide, so another
@@ -357,18 +366,19 @@ struct Sample {
     UdpCounters udp;
     double cpuPercent = 0;
     double rssMiB = 0;
+    double heapMiB = 0;
 };
 
 void printHeader()
 {
-    std::printf("   t(s) | overlay sent    recv | crew sent    recv | udp noport inerr rcvbuf | cpu%% | rss(MiB) | spoken\n");
+    std::printf("   t(s) | overlay sent    recv | crew sent    recv | udp noport inerr rcvbuf | cpu%% | rss(MiB) heap(MiB) | spoken\n");
 }
 
 void printSample(const Sample& s, qint64 spoken)
 {
-    std::printf("%7d | %12lld %7lld | %9lld %7lld | %10lld %5lld %6lld | %4.1f | %8.1f | %6lld\n", s.t, s.overlaySent,
-                s.overlayReceived, s.crewSent, s.crewReceived, s.udp.noPorts, s.udp.inErrors, s.udp.rcvbufErrors,
-                s.cpuPercent, s.rssMiB, spoken);
+    std::printf("%7d | %12lld %7lld | %9lld %7lld | %10lld %5lld %6lld | %4.1f | %8.1f %9.1f | %6lld\n", s.t,
+                s.overlaySent, s.overlayReceived, s.crewSent, s.crewReceived, s.udp.noPorts, s.udp.inErrors,
+                s.udp.rcvbufErrors, s.cpuPercent, s.rssMiB, s.heapMiB, spoken);
     std::fflush(stdout);
 }
 
@@ -402,6 +412,7 @@ int soak(int seconds, int rate)
         s.udp = UdpCounters::read() - udpStart;
         s.cpuPercent = 100 * (cpu - lastCpu) / kSampleSeconds;
         s.rssMiB = residentMiB();
+        s.heapMiB = heapInUseMiB();
         lastCpu = cpu;
         return s;
     };
@@ -450,8 +461,9 @@ int soak(int seconds, int rate)
     std::printf("cpu: %.1f %% of a core on average, %.1f %% at most over 10 s; console lines %lld; speech requests %lld\n",
                 end.cpuPercent, peakCpu, g_console.lines, run.fixture.speechRequests);
     if (haveBaseline)
-        std::printf("rss: %.1f MiB at %d s, %.1f MiB at the end: growth %.2f MiB\n", baseline.rssMiB, kBaselineSeconds,
-                    end.rssMiB, growth);
+        std::printf("rss: %.1f MiB at %d s, %.1f MiB at the end: growth %.2f MiB (heap in use %.1f -> %.1f MiB: %+.2f)\n",
+                    baseline.rssMiB, kBaselineSeconds, end.rssMiB, growth, baseline.heapMiB, end.heapMiB,
+                    end.heapMiB - baseline.heapMiB);
     else
         std::printf("rss: the run is shorter than %d s: no growth measured\n", kBaselineSeconds);
 
