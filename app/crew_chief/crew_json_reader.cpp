@@ -1,10 +1,15 @@
 #include "app/crew_chief/crew_json_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gridhawk {
 
@@ -92,6 +97,9 @@ private:
         }
         std::string key;
         Json::object_t& items = out.get_ref<Json::object_t&>();
+        // A packet has about fifty keys: room for them up front spares the copies of growing.
+        if (m_depth == 1)
+            items.reserve(64);
         // One bit per key length and first character: a key whose bit is clear is new and is
         // appended without a search through the keys so far.
         std::uint64_t seen = 0;
@@ -191,9 +199,7 @@ private:
         out.clear();
         while (true) {
             const char* run = m_p;
-            while (m_p != m_end && static_cast<unsigned char>(*m_p) >= 0x20 && static_cast<unsigned char>(*m_p) < 0x80
-                   && *m_p != '"' && *m_p != '\\')
-                ++m_p;
+            m_p = plainRunEnd(m_p, m_end);
             out.append(run, m_p);
             if (m_p == m_end)
                 return false;
@@ -222,6 +228,36 @@ private:
             out.append(m_p, static_cast<size_t>(length));
             m_p += length;
         }
+    }
+
+    static bool isPlain(char c)
+    {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80 && c != '"' && c != '\\';
+    }
+
+    // The end of the run of plain characters from `p`: printable ASCII other than a quote or a
+    // backslash, which a string holds as they are. The Drivers text is a few kilobytes of them,
+    // so sixteen bytes are tested at once where the processor allows it.
+    static const char* plainRunEnd(const char* p, const char* end)
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (end - p >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed: bytes from 0x80 up read as negative, so they fall below the space too.
+            const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+                                               _mm_cmplt_epi8(chunk, space));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+            if (mask)
+                return p + std::countr_zero(mask);
+            p += 16;
+        }
+#endif
+        while (p != end && isPlain(*p))
+            ++p;
+        return p;
     }
 
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -1,6 +1,7 @@
 #include "app/crew_chief/crew_telemetry_packet.h"
 
 #include "app/crew_chief/crew_json_reader.h"
+#include "app/telemetry/short_decimal.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,10 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gridhawk {
 
@@ -287,6 +292,8 @@ std::optional<double> parseReal(std::string_view text)
         text.remove_prefix(1);
     if (text.empty() || text.front() == '+')
         return std::nullopt;
+    if (const std::optional<double> value = readShortDecimal(text.data(), static_cast<std::ptrdiff_t>(text.size())))
+        return value;
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
@@ -327,17 +334,39 @@ int parsePosition(std::string_view field)
 
 double parseGapValue(std::string_view gap)
 {
-    std::string kept;
-    kept.reserve(gap.size());
+    // Every "+" and "s" goes, wherever it stands. A gap is a few characters long: kept on the
+    // stack, a longer one in a string.
+    char stack[32];
+    std::string heap;
+    char* kept = stack;
+    if (gap.size() > sizeof stack) {
+        heap.resize(gap.size());
+        kept = heap.data();
+    }
+    size_t n = 0;
     for (char c : gap) {
         if (c != '+' && c != 's')
-            kept.push_back(c);
+            kept[n++] = c;
     }
-    return parseReal(kept).value_or(-1.0);
+    return parseReal(std::string_view(kept, n)).value_or(-1.0);
 }
 
 QString utf8(std::string_view text)
 {
+    // Names, licences and gaps are ASCII nearly always: widened here directly, a few characters
+    // each, instead of going through the general decoder.
+    if (!text.empty()) {
+        QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+        char16_t* wide = reinterpret_cast<char16_t*>(out.data());
+        unsigned char seen = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            seen |= c;
+            wide[i] = c;
+        }
+        if (seen < 0x80)
+            return out;
+    }
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -354,6 +383,15 @@ void forEachPiece(std::string_view text, char separator, Fn&& fn)
         fn(text.substr(start, end - start));
         start = end + 1;
     }
+}
+
+// How many pieces forEachPiece gives.
+qsizetype pieceCount(std::string_view text, char separator)
+{
+    qsizetype pieces = 1;
+    for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, at + 1))
+        ++pieces;
+    return pieces;
 }
 
 // Names, licences and gaps mostly repeat from packet to packet: each slot keeps the last text it
@@ -381,7 +419,9 @@ QString cachedUtf8(TextSlot* slot, std::string_view bytes)
     return slot->text;
 }
 
-std::optional<CrewDriverEntry> parseEntry(std::string_view entryText, EntryTexts* cache)
+// Reads one entry into `entry` (fresh, in its list already); false when it has fewer than 5
+// fields, and `entry` is then to be dropped.
+bool parseEntry(std::string_view entryText, EntryTexts* cache, CrewDriverEntry& entry)
 {
     // One pass over the entry: its fields are a few characters each.
     std::string_view fields[6];
@@ -396,8 +436,7 @@ std::optional<CrewDriverEntry> parseEntry(std::string_view entryText, EntryTexts
         fieldStart = i + 1;
     }
     if (count < 5)
-        return std::nullopt;
-    CrewDriverEntry entry;
+        return false;
     entry.name = cachedUtf8(cache ? &cache->name : nullptr, fields[0]);
     entry.position = parsePosition(fields[1]);
     entry.lastLapTime = parseReal(fields[2]).value_or(-1.0);
@@ -406,7 +445,7 @@ std::optional<CrewDriverEntry> parseEntry(std::string_view entryText, EntryTexts
     if (count >= 6)
         entry.gap = cachedUtf8(cache ? &cache->gap : nullptr, fields[5]);
     entry.gapValue = parseGapValue(count >= 6 ? fields[5] : std::string_view("+0.00s"));
-    return entry;
+    return true;
 }
 
 void assignNeighbourGaps(CrewDriverList& drivers)
@@ -464,6 +503,36 @@ CrewPacketDecodeResult decodeCrewTelemetryPacket(const QByteArray& datagram)
 
 namespace {
 
+// Copies `text` into `out` a byte a character when every character is ASCII; false otherwise.
+bool narrowAscii(QStringView text, std::string& out)
+{
+    const char16_t* p = text.utf16();
+    const size_t n = static_cast<size_t>(text.size());
+    out.resize(n);
+    char* narrow = out.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+        seen = _mm_or_si128(seen, _mm_or_si128(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(low, high));
+    }
+    // Any bit from 0x80 up in any character means a character beyond ASCII.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(seen, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                          _mm_setzero_si128()))
+        != 0xFFFF)
+        return false;
+#endif
+    char16_t rest = 0;
+    for (; i < n; ++i) {
+        rest |= p[i];
+        narrow[i] = static_cast<char>(p[i]);
+    }
+    return rest < 0x80;
+}
+
 // A stable sort of (position, index) pairs, then one move per entry: cheaper than moving whole
 // entries through a merge sort.
 CrewDriverList sortedByPosition(CrewDriverList drivers)
@@ -486,13 +555,13 @@ CrewDriverList parseCrewDrivers(std::string_view text)
 {
     thread_local std::vector<EntryTexts> cache(kCachedEntries);
     CrewDriverList drivers;
-    drivers.reserve(static_cast<qsizetype>(std::count(text.begin(), text.end(), ';')) + 1);
+    drivers.reserve(pieceCount(text, ';'));
     qsizetype index = 0;
     forEachPiece(text, ';', [&](std::string_view entryText) {
         EntryTexts* slot = index < kCachedEntries ? &cache[static_cast<size_t>(index)] : nullptr;
         ++index;
-        if (auto entry = parseEntry(entryText, slot))
-            drivers.append(std::move(*entry));
+        if (!parseEntry(entryText, slot, drivers.emplaceBack()))
+            drivers.removeLast();
     });
     const auto byPosition = [](const CrewDriverEntry& a, const CrewDriverEntry& b) { return a.position < b.position; };
     if (!std::is_sorted(drivers.cbegin(), drivers.cend(), byPosition))
@@ -503,6 +572,11 @@ CrewDriverList parseCrewDrivers(std::string_view text)
 
 CrewDriverList parseCrewDrivers(const QString& text)
 {
+    // The text is ASCII nearly always: narrowed into a buffer kept from call to call rather than
+    // encoded into a new array each packet. Anything else is encoded as UTF-8.
+    thread_local std::string narrow;
+    if (narrowAscii(text, narrow))
+        return parseCrewDrivers(std::string_view(narrow));
     const QByteArray bytes = text.toUtf8();
     return parseCrewDrivers(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }

@@ -1,11 +1,18 @@
 #include "app/telemetry/overlay_record.h"
 
+#include "app/telemetry/short_decimal.h"
+
 #include <QLocale>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gridhawk {
 
@@ -22,27 +29,51 @@ struct Fields {
 // Cuts one group, starting at `start`, at every `separator` until the next ";" or the end of the
 // text, keeping empty parts; after `limit` parts the rest of the group is skipped (the caller
 // ignores it anyway, and an oversized datagram must not cost more than it needs). Returns where
-// the group ends. One pass over the characters: fields are a few characters long, so a search
-// call per field would cost more than the scan.
+// the group ends. Fields are a few characters long, so a search call per field would cost more
+// than the scan; eight characters are tested at once where the processor allows it.
 qsizetype splitGroup(QStringView text, qsizetype start, char16_t separator, Fields& out, qsizetype limit)
 {
     out.count = 0;
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
     qsizetype fieldStart = start;
+    const auto cut = [&](qsizetype at) {
+        if (out.count < limit)
+            out.parts[out.count++] = QStringView(p + fieldStart, at - fieldStart);
+        fieldStart = at + 1;
+    };
     qsizetype i = start;
-    for (; i < n; ++i) {
+    bool groupEnded = false;
+#if defined(__SSE2__)
+    const __m128i groupEnds = _mm_set1_epi16(static_cast<short>(u';'));
+    const __m128i separators = _mm_set1_epi16(static_cast<short>(separator));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Two mask bits per character.
+        const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, groupEnds)));
+        unsigned cuts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, separators)));
+        if (ends)
+            cuts &= (1u << std::countr_zero(ends)) - 1;
+        while (cuts) {
+            cut(i + std::countr_zero(cuts) / 2);
+            cuts &= cuts - 1;
+            cuts &= cuts - 1;
+        }
+        if (ends) {
+            i += std::countr_zero(ends) / 2;
+            groupEnded = true;
+            break;
+        }
+    }
+#endif
+    for (; !groupEnded && i < n; ++i) {
         const char16_t ch = p[i];
         if (ch == u';')
             break;
-        if (ch == separator) {
-            if (out.count < limit)
-                out.parts[out.count++] = QStringView(p + fieldStart, i - fieldStart);
-            fieldStart = i + 1;
-        }
+        if (ch == separator)
+            cut(i);
     }
-    if (out.count < limit)
-        out.parts[out.count++] = QStringView(p + fieldStart, i - fieldStart);
+    cut(i);
     return i;
 }
 
@@ -82,6 +113,8 @@ qsizetype plainDecimal(QStringView field, char (&out)[kFastFieldLength], bool al
 
 std::optional<double> parsedNumber(QStringView field)
 {
+    if (const std::optional<double> value = readShortDecimal(field.utf16(), field.size()))
+        return value;
     char narrow[kFastFieldLength];
     if (const qsizetype n = plainDecimal(field, narrow, true)) {
         double value = 0;
@@ -127,23 +160,32 @@ struct TextCache {
     QString flagText = QStringLiteral("None");
 };
 
-TextCache& textCache()
+// Kept out of line: inlined, the compiler looks the per-thread address up again after every call
+// that touches it (ten times per driver group) instead of once per record.
+Q_NEVER_INLINE TextCache& textCache()
 {
     thread_local TextCache cache;
     return cache;
 }
 
-QString sharedText(QString& slot, QStringView field)
+// Sets `out` to the slot's text, after replacing the slot's text when the field differs from it.
+// Fields are a few characters long: a plain loop beats a call to a general compare, and the copy
+// is made inline rather than through the library's assignment.
+void shareText(QString& slot, QStringView field, QString& out)
 {
-    // Fields are a few characters long: a plain loop beats a call to a general compare.
-    bool same = slot.size() == field.size();
-    const char16_t* a = reinterpret_cast<const char16_t*>(slot.constData());
-    const char16_t* b = field.utf16();
-    for (qsizetype i = 0; same && i < field.size(); ++i)
-        same = a[i] == b[i];
+    const qsizetype n = field.size();
+    bool same = slot.size() == n;
+    if (same) {
+        const char16_t* a = reinterpret_cast<const char16_t*>(slot.constData());
+        const char16_t* b = field.utf16();
+        char16_t differ = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            differ |= a[i] ^ b[i];
+        same = differ == 0;
+    }
     if (!same)
         slot = field.toString();
-    return slot;
+    out = QString(slot);
 }
 
 bool hasIntegerForm(double value)
@@ -183,16 +225,21 @@ constexpr FlagName kFlagNames[] = {
     {19, "Furled"},      {20, "Repair"},
 };
 
-DriverStanding driverStanding(const Fields& f, qsizetype group, TextCache& cache)
+// Fills `standing` (fresh) from a driver group's fields.
+void fillStanding(DriverStanding& standing, const Fields& f, qsizetype group, TextCache& cache)
 {
-    if (group >= kCachedDriverGroups)
-        return {f[0].toString(), f[1].toString(), f[2].toString(), f[3].toString(), f[4].toString(),
-                f[5].toString(), f[6].toString(), f[7].toString(), f[8].toString(), f[9].toString()};
+    QString* fields[kDriverFieldCount] = {&standing.name,         &standing.car,          &standing.position,
+                                          &standing.bestLapTime,  &standing.licenseClass, &standing.safetyRating,
+                                          &standing.iRating,      &standing.lastLapTime,  &standing.lapDistPct,
+                                          &standing.inPit};
+    if (group >= kCachedDriverGroups) {
+        for (qsizetype i = 0; i < kDriverFieldCount; ++i)
+            *fields[i] = f[i].toString();
+        return;
+    }
     QString(&slot)[kDriverFieldCount] = cache.drivers[group];
-    return {sharedText(slot[0], f[0]), sharedText(slot[1], f[1]), sharedText(slot[2], f[2]),
-            sharedText(slot[3], f[3]), sharedText(slot[4], f[4]), sharedText(slot[5], f[5]),
-            sharedText(slot[6], f[6]), sharedText(slot[7], f[7]), sharedText(slot[8], f[8]),
-            sharedText(slot[9], f[9])};
+    for (qsizetype i = 0; i < kDriverFieldCount; ++i)
+        shareText(slot[i], f[i], *fields[i]);
 }
 
 }  // namespace
@@ -284,9 +331,9 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
     CoreTelemetry& c = result.record.core;
     c.speed = static_cast<qint64>(speed);
     c.rpm = integer(f[1], 0);
-    c.gear = sharedText(cache.core[Gear], f[2]);
+    shareText(cache.core[Gear], f[2], c.gear);
     c.fuel = number(f[3], 100);
-    c.track = sharedText(cache.core[Track], f[4]);
+    shareText(cache.core[Track], f[4], c.track);
     c.throttle = number(f[5], 0);
     c.brake = number(f[6], 0);
     c.incidents = integer(f[7], 0);
@@ -294,18 +341,18 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
     c.redlineRpm = number(f[9], 9000);
     c.shiftRpm = number(f[10], 9000);
     c.idleRpm = number(f[11], 1500);
-    c.licenseClass = sharedText(cache.core[License], f[12]);
-    c.safetyRating = sharedText(cache.core[Safety], f[13]);
-    c.iRating = sharedText(cache.core[IRating], f[14]);
-    c.carLeftRight = sharedText(cache.core[CarLeftRight], f[15]);
+    shareText(cache.core[License], f[12], c.licenseClass);
+    shareText(cache.core[Safety], f[13], c.safetyRating);
+    shareText(cache.core[IRating], f[14], c.iRating);
+    shareText(cache.core[CarLeftRight], f[15], c.carLeftRight);
     c.tempLF = number(f[16], 0);
     c.tempRF = number(f[17], 0);
     c.tempLR = number(f[18], 0);
     c.tempRR = number(f[19], 0);
     c.liveDelta = number(f[20], 0);
     c.position = integer(f[21], -1);
-    c.lapsRemaining = sharedText(cache.core[LapsRemaining], f[22]);
-    c.playerName = sharedText(cache.core[PlayerName], f[23]);
+    shareText(cache.core[LapsRemaining], f[22], c.lapsRemaining);
+    shareText(cache.core[PlayerName], f[23], c.playerName);
     c.lastLap = number(f[24], -1);
     c.inPit = f[25].compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     c.latAccel = number(f[26], 0);
@@ -341,8 +388,12 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
     c.bestSector3 = number(f[51], 0);
 
     OverlayRecord& r = result.record;
-    // A full field sends 64 groups; a group has at least 10 characters.
-    r.standings.reserve(std::min<qsizetype>(64, (text.size() - firstGroupEnd) / 10));
+    Standings& standings = r.standings;
+    // A full field sends 64 groups; a group has at least 10 characters. The list is made at its
+    // likely length at once (cheaper than growing it a standing at a time) and cut to the groups
+    // read.
+    standings.resize(std::min<qsizetype>(64, (text.size() - firstGroupEnd) / 10));
+    qsizetype filled = 0;
     qsizetype start = firstGroupEnd + 1;
     while (start <= text.size()) {
         start = splitGroup(text, start, u'|', f, kDriverFieldCount) + 1;
@@ -353,8 +404,12 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
             r.playerLastLap = number(f[7], -1);
             r.playerBestLap = parsedNumber(f[3]);
         }
-        r.standings.append(driverStanding(f, r.standings.size(), cache));
+        if (filled == standings.size())
+            standings.emplaceBack();
+        fillStanding(standings.data()[filled], f, filled, cache);
+        ++filled;
     }
+    standings.resize(filled);
     result.status = OverlayDecodeResult::Status::Accepted;
     return result;
 }

@@ -6,6 +6,7 @@
 #include "app/crew_chief/crew_race_state.h"
 #include "app/crew_chief/crew_telemetry_packet.h"
 #include "app/crew_chief/race_call_selector.h"
+#include "tests/support/same_json.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,28 +16,7 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Same kinds (an unsigned 5 is not an integer 5), same values, same key order.
-bool sameJson(const Json& a, const Json& b)
-{
-    if (a.type() != b.type() || a.size() != b.size())
-        return false;
-    if (a.is_object()) {
-        for (auto x = a.items().begin(), y = b.items().begin(); x != a.items().end(); ++x, ++y) {
-            if (x.key() != y.key() || !sameJson(x.value(), y.value()))
-                return false;
-        }
-        return true;
-    }
-    if (a.is_array()) {
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (!sameJson(a[i], b[i]))
-                return false;
-        }
-        return true;
-    }
-    return a == b;
-}
+using gridhawk::testing::sameJson;
 
 // The quick reader must read exactly what the general parser reads, or give up.
 void checkQuickReader(std::string_view text)

@@ -1,4 +1,5 @@
 #include "app/crew_chief/crew_json_reader.h"
+#include "tests/support/same_json.h"
 
 #include <QtTest>
 
@@ -6,32 +7,7 @@
 
 using namespace gridhawk;
 using Json = nlohmann::ordered_json;
-
-namespace {
-
-// Same kinds (an unsigned 5 is not an integer 5), same values, same key order.
-bool sameJson(const Json& a, const Json& b)
-{
-    if (a.type() != b.type() || a.size() != b.size())
-        return false;
-    if (a.is_object()) {
-        for (auto x = a.items().begin(), y = b.items().begin(); x != a.items().end(); ++x, ++y) {
-            if (x.key() != y.key() || !sameJson(x.value(), y.value()))
-                return false;
-        }
-        return true;
-    }
-    if (a.is_array()) {
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (!sameJson(a[i], b[i]))
-                return false;
-        }
-        return true;
-    }
-    return a == b;
-}
-
-}  // namespace
+using gridhawk::testing::sameJson;
 
 // The quick reader either reads exactly what the general parser reads or gives up; these rows
 // pin which forms it reads (the feed's own) and which it leaves to the general parser.

@@ -4,6 +4,8 @@
 //   g++ -std=c++20 -fPIC tools/assets/draw_community_assets.cpp -o /tmp/draw_community_assets \
 //       $(pkg-config --cflags --libs Qt6Gui) && QT_QPA_PLATFORM=offscreen /tmp/draw_community_assets assets
 
+#include "asset_canvas.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -15,34 +17,13 @@
 #include <cstdio>
 #include <functional>
 
-namespace {
-
-void draw(const QString& folder, const QString& name, QSize size, const std::function<void(QPainter&, QSizeF)>& paint)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        paint(p, QSizeF(size));
-    }
-    const QString path = QDir(folder).filePath(name);
-    if (!image.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("assets");
+    asset_canvas::openOutputFolder(argc, argv);
 
     // A shelf of sim-racing gear in silhouette: wheel, pedals and a shifter under warm light.
-    draw(folder, QStringLiteral("store_banner.png"), {1200, 250}, [](QPainter& p, QSizeF s) {
+    asset_canvas::draw(QStringLiteral("store_banner.png"), {1200, 250}, [](QPainter& p, QSizeF s) {
         QLinearGradient sky(0, 0, s.width(), s.height());
         sky.setColorAt(0, QColor("#BF360C"));
         sky.setColorAt(0.5, QColor("#3E2723"));
@@ -62,10 +43,10 @@ int main(int argc, char** argv)
             p.drawRoundedRect(QRectF(900 + i * 70, 110 + i * 8, 46, 110 - i * 8), 8, 8);
         p.drawRoundedRect(QRectF(1110, 60, 16, 150), 6, 6);
         p.drawEllipse(QPointF(1118, 60), 22, 22);
-    });
+    }, true);
 
     // A paint-brush stroke under the words of the livery-sharing service.
-    draw(folder, QStringLiteral("tradingpaints_logo.png"), {260, 160}, [](QPainter& p, QSizeF s) {
+    asset_canvas::draw(QStringLiteral("tradingpaints_logo.png"), {260, 160}, [](QPainter& p, QSizeF s) {
         QPainterPath stroke;
         stroke.moveTo(10, 120);
         stroke.cubicTo(80, 60, 170, 150, 250, 90);
@@ -79,6 +60,6 @@ int main(int argc, char** argv)
         p.setPen(Qt::white);
         p.drawText(QRectF(0, 0, s.width(), s.height() * 0.55), Qt::AlignCenter, QStringLiteral("TRADING"));
         p.drawText(QRectF(0, s.height() * 0.4, s.width(), s.height() * 0.55), Qt::AlignCenter, QStringLiteral("PAINTS"));
-    });
+    }, true);
     return 0;
 }

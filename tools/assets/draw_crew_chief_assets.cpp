@@ -4,6 +4,8 @@
 //   g++ -std=c++20 -fPIC tools/assets/draw_crew_chief_assets.cpp -o /tmp/draw_crew_chief_assets \
 //       $(pkg-config --cflags --libs Qt6Gui) && QT_QPA_PLATFORM=offscreen /tmp/draw_crew_chief_assets assets
 
+#include "asset_canvas.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -19,24 +21,7 @@
 
 namespace {
 
-QString g_folder;
-
-void draw(const QString& name, QSize size, const std::function<void(QPainter&, QSizeF)>& paint, bool transparent = false)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(transparent ? Qt::transparent : Qt::black);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        paint(p, QSizeF(size));
-    }
-    const QString path = QDir(g_folder).filePath(name);
-    if (!image.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
+using asset_canvas::draw;
 
 // A headset: band, two ear cups and a boom microphone.
 void headset(QPainter& p, QRectF r, QColor colour)
@@ -79,8 +64,7 @@ void settingsRow(QPainter& p, double y, const QString& label, const QString& val
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("assets");
-    QDir().mkpath(g_folder);
+    asset_canvas::openOutputFolder(argc, argv);
 
     draw(QStringLiteral("crew_chief.png"), {1600, 500}, [](QPainter& p, QSizeF s) {
         QLinearGradient g(0, 0, s.width(), s.height());

@@ -3,6 +3,8 @@
 //   g++ -std=c++20 -fPIC tools/assets/draw_dashboard_assets.cpp -o /tmp/draw_dashboard_assets \
 //       $(pkg-config --cflags --libs Qt6Gui) && QT_QPA_PLATFORM=offscreen /tmp/draw_dashboard_assets assets
 
+#include "asset_canvas.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -19,24 +21,7 @@
 
 namespace {
 
-QString g_folder;
-
-void draw(const QString& name, QSize size, const std::function<void(QPainter&, QSizeF)>& paint, bool transparent = false)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(transparent ? Qt::transparent : Qt::black);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        paint(p, QSizeF(size));
-    }
-    const QString path = QDir(g_folder).filePath(name);
-    if (!image.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
+using asset_canvas::draw;
 
 void speedLines(QPainter& p, QSizeF s, QColor colour, int count, quint32 seed)
 {
@@ -159,8 +144,7 @@ void sprayCan(QPainter& p, QSizeF s)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("assets");
-    QDir().mkpath(g_folder);
+    asset_canvas::openOutputFolder(argc, argv);
 
     draw(QStringLiteral("background.png"), {1920, 1080}, [](QPainter& p, QSizeF s) {
         QLinearGradient g(0, 0, s.width(), s.height());

@@ -4,6 +4,8 @@
 //   g++ -std=c++20 -fPIC tools/assets/draw_driver_assets.cpp -o /tmp/draw_driver_assets \
 //       $(pkg-config --cflags --libs Qt6Gui) && QT_QPA_PLATFORM=offscreen /tmp/draw_driver_assets assets
 
+#include "asset_canvas.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -20,21 +22,10 @@
 
 namespace {
 
-QString g_folder;
-
+// Every picture of the driver overlays has a transparent ground.
 void draw(const QString& name, QSize size, const std::function<void(QPainter&, QSizeF)>& paint)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        paint(p, QSizeF(size));
-    }
-    const QString path = QDir(g_folder).filePath(name);
-    if (!image.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    asset_canvas::draw(name, size, paint, true);
 }
 
 void roundIcon(const QString& name, QColor fill, const std::function<void(QPainter&, QSizeF)>& glyph)
@@ -490,10 +481,9 @@ void drawIcons()
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("assets");
-    QDir().mkpath(g_folder);
+    asset_canvas::openOutputFolder(argc, argv);
     drawIcons();
     drawMascots();
-    std::printf("draw_driver_assets: wrote the driver overlay images to %s\n", qPrintable(g_folder));
+    std::printf("draw_driver_assets: wrote the driver overlay images to %s\n", qPrintable(asset_canvas::outputFolder()));
     return 0;
 }
