@@ -89,6 +89,13 @@ double heapInUseMiB()
     return (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
+// What the allocator holds for the process: in use plus freed but not given back to the system.
+double heapHeldMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return (info.arena + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 // The kernel's UDP counters (the "Udp:" lines of /proc/net/snmp): machine-wide, so another
 // program's losses count too; a difference of zero is what matters.
 struct UdpCounters {
@@ -367,6 +374,7 @@ struct Sample {
     double cpuPercent = 0;
     double rssMiB = 0;
     double heapMiB = 0;
+    double heapHeldMiB = 0;
 };
 
 void printHeader()
@@ -413,6 +421,7 @@ int soak(int seconds, int rate)
         s.cpuPercent = 100 * (cpu - lastCpu) / kSampleSeconds;
         s.rssMiB = residentMiB();
         s.heapMiB = heapInUseMiB();
+        s.heapHeldMiB = heapHeldMiB();
         lastCpu = cpu;
         return s;
     };
@@ -461,9 +470,11 @@ int soak(int seconds, int rate)
     std::printf("cpu: %.1f %% of a core on average, %.1f %% at most over 10 s; console lines %lld; speech requests %lld\n",
                 end.cpuPercent, peakCpu, g_console.lines, run.fixture.speechRequests);
     if (haveBaseline)
-        std::printf("rss: %.1f MiB at %d s, %.1f MiB at the end: growth %.2f MiB (heap in use %.1f -> %.1f MiB: %+.2f)\n",
+        std::printf("rss: %.1f MiB at %d s, %.1f MiB at the end: growth %.2f MiB (heap in use %.1f -> %.1f MiB: %+.2f; "
+                    "held by the allocator %.1f -> %.1f MiB: %+.2f)\n",
                     baseline.rssMiB, kBaselineSeconds, end.rssMiB, growth, baseline.heapMiB, end.heapMiB,
-                    end.heapMiB - baseline.heapMiB);
+                    end.heapMiB - baseline.heapMiB, baseline.heapHeldMiB, end.heapHeldMiB,
+                    end.heapHeldMiB - baseline.heapHeldMiB);
     else
         std::printf("rss: the run is shorter than %d s: no growth measured\n", kBaselineSeconds);
 
