@@ -13,10 +13,14 @@
 //                                             point-of-view overlay without a video: no player)
 //   ... --soak SECONDS RATE --replay SENDER   the same, with the records coming over UDP from
 //                                             the replay sender, started by the page as its
-//                                             telemetry script (the sender's CPU is its own)
-//   bench_telemetry_page --compare SECONDS    six soaks, each in a process of its own (so that
+//                                             telemetry script (the sender's CPU is its own);
+//                                             combines with --all or --every
+//   bench_telemetry_page --compare SECONDS [--replay SENDER]
+//                                             six soaks, each in a process of its own (so that
 //                                             resident memory is each one's): four, thirteen and
-//                                             every overlay at 60 and at 360 records a second
+//                                             every overlay, each at 60 and then 360 records a
+//                                             second, with the CPU ratio of the two; the summary
+//                                             figures leave out the first 10 s
 //
 // Records carry 64 drivers whose lap fractions move on every record.
 
@@ -24,6 +28,7 @@
 #include "app/overlays/overlay_layout.h"
 #include "app/overlays/telemetry_overlays.h"
 #include "app/qml_registration.h"
+#include "bench/bench_process.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/core/console.h"
 #include "platform/settings/settings_store.h"
@@ -43,14 +48,14 @@
 #include <QUdpSocket>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 using namespace gridhawk;
+using gridhawk::bench::cpuSeconds;
+using gridhawk::bench::residentMiB;
 
 namespace {
 
@@ -201,22 +206,6 @@ void feedRecord(Page& page)
     ++page.records;
 }
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : 0;
-}
-
 void BM_RecordAndFrame(benchmark::State& bench)
 {
     const Shown shownSet = static_cast<Shown>(bench.range(0));
@@ -253,7 +242,7 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
         while (page->records < clock.elapsed() * rate / 1000)
             feedRecord(*page);
     });
-    if (!replay)
+    if (!replay && rate > 0)
         records.start(1);
 
     std::printf("%s, rate %d/s, %d s, %s\n   t(s)  records  frames  cpu(s)  cpu%%  ms-cpu/frame  rss(MiB)\n",
@@ -265,9 +254,18 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
     int lastFrames = 0;
     QTimer sample;
     int elapsed = 0;
+    // The summary leaves out the first 10 s, where the first frames decode images and load fonts.
+    double warmCpu = cpuStart;
+    int warmFrames = 0;
+    bool warmed = false;
     QObject::connect(&sample, &QTimer::timeout, [&] {
         elapsed += 10;
         const double cpu = cpuSeconds();
+        if (elapsed == 10 && seconds > 10) {  // samples come every 10 s: the run lasts whole tens
+            warmCpu = cpu;
+            warmFrames = frames;
+            warmed = true;
+        }
         const int f = frames - lastFrames;
         std::printf("%7d %8lld %7d %7.2f %5.1f %13.2f %9.1f\n", elapsed, g_printedRecords, frames, cpu - cpuStart,
                     100 * (cpu - lastCpu) / 10.0, f > 0 ? 1000 * (cpu - lastCpu) / f : 0.0, residentMiB());
@@ -282,39 +280,44 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
     QCoreApplication::exec();
     const double cpu = cpuSeconds() - cpuStart;
     std::printf("total: %lld records, %d frames (%.1f/s), CPU %.1f s (%.1f %% of a core), %.2f ms CPU per frame\n",
-                g_printedRecords, frames, frames / double(seconds), cpu, 100 * cpu / seconds, frames ? 1000 * cpu / frames : 0);
-    std::printf("summary: %s %d %.2f %.1f %.1f %.1f\n", shownName(shownSet), rate, frames ? 1000 * cpu / frames : 0.0,
-                100 * cpu / seconds, frames / double(seconds), residentMiB());
+                g_printedRecords, frames, frames / double(elapsed), cpu, 100 * cpu / elapsed, frames ? 1000 * cpu / frames : 0);
+    const double steadyCpu = cpuSeconds() - warmCpu;
+    const int steadyFrames = frames - warmFrames;
+    const int steadySeconds = warmed ? elapsed - 10 : elapsed;
+    std::printf("summary: %s %d %.2f %.1f %.1f %.1f\n", shownName(shownSet), rate,
+                steadyFrames ? 1000 * steadyCpu / steadyFrames : 0.0, 100 * steadyCpu / steadySeconds,
+                steadyFrames / double(steadySeconds), residentMiB());
     return 0;
 }
 
 // Runs each soak in a child process and prints their summaries side by side.
-int compare(const char* self, int seconds)
+int compare(const char* self, int seconds, const QString& replaySender)
 {
     std::printf("overlays  records/s  ms-cpu/frame  cpu%%  frames/s  rss(MiB)\n");
     std::fflush(stdout);
-    for (int rate : {60, 360}) {
-        for (Shown shownSet : {Shown::Driving, Shown::RaceInfo, Shown::Every}) {
-            QProcess child;
+    for (Shown shownSet : {Shown::Driving, Shown::RaceInfo, Shown::Every}) {
+        double cpuAt60 = 0;
+        for (int rate : {60, 360}) {
             QStringList args{QStringLiteral("--soak"), QString::number(seconds), QString::number(rate)};
             if (shownSet == Shown::RaceInfo)
                 args << QStringLiteral("--all");
             if (shownSet == Shown::Every)
                 args << QStringLiteral("--every");
-            child.start(QString::fromLocal8Bit(self), args);
-            child.waitForFinished(-1);
-            const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
-            QByteArray summary;
-            for (const QByteArray& line : lines)
-                if (line.startsWith("summary: "))
-                    summary = line.mid(9);
-            const QList<QByteArray> f = summary.split(' ');
+            if (!replaySender.isEmpty())
+                args << QStringLiteral("--replay") << replaySender;
+            int exitCode = 0;
+            const QList<QByteArray> f = bench::childSummary(self, args, &exitCode);
             if (f.size() < 6) {
-                std::printf("%s overlays at %d/s: no summary (exit %d)\n", shownName(shownSet), rate, child.exitCode());
+                std::printf("%s overlays at %d/s: no summary (exit %d)\n", shownName(shownSet), rate, exitCode);
                 continue;
             }
-            std::printf("%8s %10s %13s %5s %9s %9s\n", f[0].constData(), f[1].constData(), f[2].constData(),
+            std::printf("%8s %10s %13s %5s %9s %9s", f[0].constData(), f[1].constData(), f[2].constData(),
                         f[3].constData(), f[4].constData(), f[5].constData());
+            if (rate == 60)
+                cpuAt60 = f[3].toDouble();
+            else if (cpuAt60 > 0)
+                std::printf("   CPU %.2f x the 60/s run's", f[3].toDouble() / cpuAt60);
+            std::printf("\n");
             std::fflush(stdout);
         }
     }
@@ -325,18 +328,19 @@ int compare(const char* self, int seconds)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("QT_QUICK_BACKEND", "software");
+    bench::useSoftwareRendererOffscreen();
     QGuiApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype replayAt = args.indexOf(QStringLiteral("--replay"));
+    const QString sender = replayAt > 0 && replayAt + 1 < args.size() ? args.at(replayAt + 1) : QString();
     if (argc >= 4 && QByteArray(argv[1]) == "--soak") {
-        const QString sender = argc >= 6 && QByteArray(argv[4]) == "--replay" ? QString::fromLocal8Bit(argv[5]) : QString();
-        const Shown shownSet = argc >= 5 && QByteArray(argv[4]) == "--every" ? Shown::Every
-            : argc >= 5 && QByteArray(argv[4]) == "--all"                    ? Shown::RaceInfo
-                                                                             : Shown::Driving;
+        const Shown shownSet = args.contains(QStringLiteral("--every")) ? Shown::Every
+            : args.contains(QStringLiteral("--all"))                    ? Shown::RaceInfo
+                                                                        : Shown::Driving;
         return soak(std::atoi(argv[2]), std::atoi(argv[3]), sender, shownSet);
     }
     if (argc >= 3 && QByteArray(argv[1]) == "--compare")
-        return compare(argv[0], std::atoi(argv[2]));
+        return compare(argv[0], std::atoi(argv[2]), sender);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -6,8 +6,8 @@
 //   soak_race_feeds [SECONDS [RATE]]     default 1800 s at 360 records a second on each feed
 //
 // Every 10 s it prints the datagrams sent on each feed (the sender's own count), the datagrams
-// the app has read from each socket, the kernel's UDP counters since the start, the process's CPU
-// and its resident memory. At the end the sender is stopped with SIGTERM (it then prints its exact
+// the app has read from each socket, the kernel's UDP counters since the start, the process's CPU,
+// its resident memory and the allocator's heap. At the end the sender is stopped with SIGTERM (it then prints its exact
 // totals), the sockets are drained, and the run is judged: no datagram lost on either feed, and
 // resident memory growing less than 2 MiB from the 60 s sample to the end.
 //
@@ -22,6 +22,7 @@
 #include "app/overlays/telemetry_overlays.h"
 #include "app/qml_registration.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "bench/bench_process.h"
 #include "platform/audio/windows_audio_channel.h"
 #include "platform/core/app_config.h"
 #include "platform/core/console.h"
@@ -46,7 +47,6 @@
 #include <QUdpSocket>
 
 #include <malloc.h>
-#include <sys/resource.h>
 #include <csignal>
 #include <unistd.h>
 
@@ -55,6 +55,8 @@
 #include <memory>
 
 using namespace gridhawk;
+using gridhawk::bench::cpuSeconds;
+using gridhawk::bench::residentMiB;
 
 namespace {
 
@@ -64,22 +66,6 @@ constexpr double kGrowthLimitMiB = 2.0;
 constexpr char kFixtureKey[] = "sk-fixture-key";
 
 // ---- what the process and the kernel say ----------------------------------------------------
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : 0;
-}
 
 // What the allocator has handed out and not taken back, over all its arenas: when resident memory
 // grows while this does not, the growth is the allocator keeping freed pages, not something kept.
@@ -499,8 +485,7 @@ int soak(int seconds, int rate)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("QT_QUICK_BACKEND", "software");
+    bench::useSoftwareRendererOffscreen();
     QGuiApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 1800;
     const int rate = argc > 2 ? std::atoi(argv[2]) : 360;

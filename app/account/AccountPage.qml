@@ -81,7 +81,7 @@ Page {
         objectName: "pageSpinner"
         anchors.centerIn: parent
         visible: accountState.isLoading
-        running: visible
+        running: visible && PageActivity.active
     }
 
     Flickable {

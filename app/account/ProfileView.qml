@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Gridhawk 1.0
 
 // The signed-in profile: read from the user document each time it is shown.
 Item {
@@ -16,7 +17,7 @@ Item {
         objectName: "profileSpinner"
         anchors.horizontalCenter: parent.horizontalCenter
         visible: !root.accountState.profileLoaded
-        running: visible
+        running: visible && PageActivity.active
     }
     ColumnLayout {
         id: column

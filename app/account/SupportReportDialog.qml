@@ -100,7 +100,7 @@ Dialog {
                 objectName: "reportSpinner"
                 Layout.alignment: Qt.AlignHCenter
                 visible: dialog.form.submitting
-                running: visible
+                running: visible && PageActivity.active
             }
         }
     }

@@ -378,7 +378,7 @@ Page {
                                     spacing: 8
                                     BusyIndicator {
                                         visible: crewState.isListening
-                                        running: visible
+                                        running: visible && PageActivity.active
                                         width: 20; height: 20
                                         anchors.verticalCenter: parent.verticalCenter
                                     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Gridhawk 1.0
 
 // The "Listening..." box of push-to-talk: centred over the whole window, takes no input.
 Item {
@@ -25,7 +26,7 @@ Item {
             anchors.topMargin: 28
             BusyIndicator {
                 anchors.fill: parent
-                running: true
+                running: PageActivity.active
             }
             Text {
                 anchors.centerIn: parent

@@ -121,7 +121,7 @@ Item {
                 anchors.centerIn: parent
                 width: 32; height: 32
                 visible: Globals.voiceCommandActive
-                running: visible
+                running: visible && PageActivity.active
             }
             Text {
                 anchors.centerIn: parent

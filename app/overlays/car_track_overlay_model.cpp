@@ -42,7 +42,7 @@ bool assign(T& field, const T& value)
 using namespace cartrack;
 
 CarTrackOverlayModel::CarTrackOverlayModel(QObject* parent)
-    : QObject(parent)
+    : PageStateOverlayModel(parent)
     , m_heatRows(new OverlayRowModel(kTyreRoles, this))
     , m_wearRows(new OverlayRowModel(kTyreRoles, this))
     , m_conditionRows(new OverlayRowModel({QStringLiteral("label"), QStringLiteral("value")}, this))
@@ -54,43 +54,16 @@ CarTrackOverlayModel::~CarTrackOverlayModel()
     stopBlinks();
 }
 
-void CarTrackOverlayModel::setPageState(TelemetryPageState* state)
+void CarTrackOverlayModel::leavingState()
 {
-    if (state == m_state)
-        return;
-    for (const QMetaObject::Connection& c : std::as_const(m_stateConnections))
-        disconnect(c);
-    m_stateConnections.clear();
     stopBlinks();
     m_pageClosed = false;
-    m_state = state;
-    if (state) {
-        m_stateConnections << connect(state, &TelemetryPageState::stateChanged, this, &CarTrackOverlayModel::update)
-                           << connect(state, &TelemetryPageState::closed, this, [this] {
-                                  m_pageClosed = true;
-                                  stopBlinks();
-                              });
-    }
-    Q_EMIT pageStateChanged();
-    update();
 }
 
-void CarTrackOverlayModel::setLayout(OverlayLayout* layout)
+void CarTrackOverlayModel::stateClosed()
 {
-    if (layout == m_layout)
-        return;
-    disconnect(m_layoutConnection);
-    m_layout = layout;
-    if (layout)
-        m_layoutConnection =
-            connect(layout, &OverlayLayout::overlayVisibilityChanged, this, &CarTrackOverlayModel::update);
-    Q_EMIT layoutChanged();
-    update();
-}
-
-bool CarTrackOverlayModel::shown(const char* key) const
-{
-    return !m_layout || m_layout->isVisible(QLatin1String(key));
+    m_pageClosed = true;
+    stopBlinks();
 }
 
 void CarTrackOverlayModel::update()

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/overlays/overlay_layout.h"
 #include "app/overlays/overlay_row_model.h"
-#include "app/telemetry/telemetry_page_state.h"
+#include "app/overlays/page_state_overlay_model.h"
 #include "platform/core/export.h"
 
 #include <QList>
@@ -21,10 +20,8 @@ class Timer;
 // is stored, flagBlinkOn goes false and a 200 ms timer on the app clock flips it six times (ending
 // bright) and rebuilds the page at each flip. A change during a blink starts a second timer. The
 // timers stop when the page state closes and never touch it afterwards.
-class GRIDHAWK_APP_EXPORT CarTrackOverlayModel : public QObject {
+class GRIDHAWK_APP_EXPORT CarTrackOverlayModel : public PageStateOverlayModel {
     Q_OBJECT
-    Q_PROPERTY(gridhawk::TelemetryPageState* pageState READ pageState WRITE setPageState NOTIFY pageStateChanged)
-    Q_PROPERTY(gridhawk::OverlayLayout* layout READ layout WRITE setLayout NOTIFY layoutChanged)
 
     // Proximity: "idle", "active" or "warning" per side, and the side's label.
     Q_PROPERTY(QString proximityLeft READ proximityLeft NOTIFY proximityChanged)
@@ -50,11 +47,6 @@ public:
     explicit CarTrackOverlayModel(QObject* parent = nullptr);
     ~CarTrackOverlayModel() override;
 
-    TelemetryPageState* pageState() const { return m_state; }
-    void setPageState(TelemetryPageState* state);
-    OverlayLayout* layout() const { return m_layout; }
-    void setLayout(OverlayLayout* layout);
-
     QString proximityLeft() const { return m_proximityLeft; }
     QString proximityRight() const { return m_proximityRight; }
     QString proximityLeftLabel() const { return m_proximityLeftLabel; }
@@ -74,19 +66,18 @@ public:
     // Blink timers still running (for tests).
     int runningBlinks() const;
 
-    // Works the shown overlays out from the state (the state's rebuild calls it).
-    void update();
+    // Works the shown overlays out from the state (every rebuild of the state calls it).
+    void update() override;
 
 Q_SIGNALS:
-    void pageStateChanged();
-    void layoutChanged();
     void proximityChanged();
     void wearChanged();
     void conditionsChanged();
     void flagChanged();
 
 private:
-    bool shown(const char* key) const;
+    void leavingState() override;
+    void stateClosed() override;
     void updateProximity();
     void updateHeat();
     void updateWear();
@@ -95,10 +86,6 @@ private:
     void startBlink();
     void stopBlinks();
 
-    QPointer<TelemetryPageState> m_state;
-    QPointer<OverlayLayout> m_layout;
-    QList<QMetaObject::Connection> m_stateConnections;
-    QMetaObject::Connection m_layoutConnection;
     QList<QPointer<Timer>> m_blinkTimers;
     bool m_pageClosed = false;
 

@@ -1,5 +1,7 @@
 #include "app/overlays/telemetry_page_support.h"
 
+#include "app/telemetry/tips_sweep.h"
+
 #include "app/globals.h"
 #include "app/overlays/telemetry_overlays.h"
 #include "app/telemetry/race_mode_controller.h"
@@ -77,6 +79,16 @@ RaceModeController* TelemetryPageSupport::raceModeFor(TelemetryPageState* state)
 void TelemetryPageSupport::print(const QString& line)
 {
     printLine(line);
+}
+
+int TelemetryPageSupport::tipsStepMs() const
+{
+    return tips::kSweepStepMs;
+}
+
+QString TelemetryPageSupport::tipsColour(int ms) const
+{
+    return tips::sweepColour(ms);
 }
 
 }  // namespace gridhawk

@@ -21,6 +21,7 @@ class GRIDHAWK_APP_EXPORT TelemetryPageSupport : public QObject {
     Q_PROPERTY(QString partnerUrl READ partnerUrl CONSTANT)
     Q_PROPERTY(QUrl partnerLogo READ partnerLogo CONSTANT)
     Q_PROPERTY(QString partnerTooltip READ partnerTooltip CONSTANT)
+    Q_PROPERTY(int tipsStepMs READ tipsStepMs CONSTANT)
 public:
     using OpenUrl = bool (*)(const QUrl&);
 
@@ -30,6 +31,9 @@ public:
     QString partnerUrl() const;
     QUrl partnerLogo() const;
     QString partnerTooltip() const;
+    // The tips line's colour sweep: how often it steps and its colour `ms` into a run.
+    int tipsStepMs() const;
+    Q_INVOKABLE QString tipsColour(int ms) const;
 
     // Opens `address` in the external browser. On failure prints "Could not launch <address>"
     // and returns false; the page carries on.

@@ -42,7 +42,7 @@ bool assign(T& field, const T& value)
 using namespace timing;
 
 TimingOverlayModel::TimingOverlayModel(QObject* parent)
-    : QObject(parent)
+    : PageStateOverlayModel(parent)
     , m_standingsRows(new OverlayRowModel({QStringLiteral("position"), QStringLiteral("name"), QStringLiteral("car"),
                                            QStringLiteral("licenseClass"), QStringLiteral("licenseColour"),
                                            QStringLiteral("iRating"), QStringLiteral("bestText"),
@@ -55,36 +55,6 @@ TimingOverlayModel::TimingOverlayModel(QObject* parent)
                                          QStringLiteral("value")},
                                         this))
 {
-}
-
-void TimingOverlayModel::setPageState(TelemetryPageState* state)
-{
-    if (state == m_state)
-        return;
-    disconnect(m_stateConnection);
-    m_state = state;
-    if (state)
-        m_stateConnection = connect(state, &TelemetryPageState::stateChanged, this, &TimingOverlayModel::update);
-    Q_EMIT pageStateChanged();
-    update();
-}
-
-void TimingOverlayModel::setLayout(OverlayLayout* layout)
-{
-    if (layout == m_layout)
-        return;
-    disconnect(m_layoutConnection);
-    m_layout = layout;
-    if (layout)
-        m_layoutConnection =
-            connect(layout, &OverlayLayout::overlayVisibilityChanged, this, &TimingOverlayModel::update);
-    Q_EMIT layoutChanged();
-    update();
-}
-
-bool TimingOverlayModel::shown(const char* key) const
-{
-    return !m_layout || m_layout->isVisible(QLatin1String(key));
 }
 
 void TimingOverlayModel::update()

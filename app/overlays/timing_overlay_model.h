@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/overlays/overlay_layout.h"
 #include "app/overlays/overlay_row_model.h"
-#include "app/telemetry/telemetry_page_state.h"
+#include "app/overlays/page_state_overlay_model.h"
 #include "platform/core/export.h"
 
 #include <QObject>
@@ -15,10 +14,8 @@ namespace gridhawk {
 // What the Standings, TrackProgress, LiveDelta and SectorTracker overlays show, worked out from
 // the page state on every rebuild (only for the overlays the layout shows; all of them without a
 // layout). The overlays bind to the results; every rule lives in timing_overlays.h.
-class GRIDHAWK_APP_EXPORT TimingOverlayModel : public QObject {
+class GRIDHAWK_APP_EXPORT TimingOverlayModel : public PageStateOverlayModel {
     Q_OBJECT
-    Q_PROPERTY(gridhawk::TelemetryPageState* pageState READ pageState WRITE setPageState NOTIFY pageStateChanged)
-    Q_PROPERTY(gridhawk::OverlayLayout* layout READ layout WRITE setLayout NOTIFY layoutChanged)
 
     // Standings: rows of position ("P3 "), name, car, licenseClass, licenseColour, iRating,
     // bestText, lastText, isPlayer; the player's row first.
@@ -47,11 +44,6 @@ class GRIDHAWK_APP_EXPORT TimingOverlayModel : public QObject {
 public:
     explicit TimingOverlayModel(QObject* parent = nullptr);
 
-    TelemetryPageState* pageState() const { return m_state; }
-    void setPageState(TelemetryPageState* state);
-    OverlayLayout* layout() const { return m_layout; }
-    void setLayout(OverlayLayout* layout);
-
     OverlayRowModel* standingsRows() const { return m_standingsRows; }
     QString trackLine() const { return m_trackLine; }
     QString lapsLine() const { return m_lapsLine; }
@@ -67,28 +59,19 @@ public:
     bool sectorsReady() const { return m_sectorsReady; }
     OverlayRowModel* sectorBoxes() const { return m_sectorBoxes; }
 
-    // Works the shown overlays out from the state (the state's rebuild calls it).
-    void update();
+    void update() override;
 
 Q_SIGNALS:
-    void pageStateChanged();
-    void layoutChanged();
     void standingsChanged();
     void progressChanged();
     void deltaChanged();
     void sectorsChanged();
 
 private:
-    bool shown(const char* key) const;
     void updateStandings();
     void updateProgress();
     void updateDelta();
     void updateSectors();
-
-    QPointer<TelemetryPageState> m_state;
-    QPointer<OverlayLayout> m_layout;
-    QMetaObject::Connection m_stateConnection;
-    QMetaObject::Connection m_layoutConnection;
 
     OverlayRowModel* m_standingsRows;
     QString m_trackLine, m_lapsLine, m_carLine;

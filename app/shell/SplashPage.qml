@@ -46,6 +46,7 @@ Item {
             width: 64
             height: 64
             playing: true
+            paused: !PageActivity.active
         }
 
         Text {

@@ -218,14 +218,16 @@ Item {
                 font.pixelSize: 15
                 font.bold: true
                 elide: Text.ElideRight
-                color: "white"
-                SequentialAnimation on color {
-                    loops: Animation.Infinite
-                    running: topBar.visible
-                    ColorAnimation { to: "#448AFF"; duration: 600 }
-                    ColorAnimation { to: "#FF5252"; duration: 600 }
-                    ColorAnimation { to: "white"; duration: 600 }
-                    PauseAnimation { duration: 700 }
+                // The colour sweep steps on a timer: while it rests the colour does not change and
+                // nothing is drawn.
+                property int sweepMs: 0
+                color: TelemetryPageSupport.tipsColour(sweepMs)
+                Timer {
+                    objectName: "tipsSweep"
+                    interval: TelemetryPageSupport.tipsStepMs
+                    repeat: true
+                    running: topBar.visible && PageActivity.active
+                    onTriggered: tips.sweepMs = (tips.sweepMs + interval) % 2500
                 }
                 TapHandler { onTapped: TelemetryPageSupport.print("🛠️ Animated tips tapped.") }
             }

@@ -81,6 +81,7 @@ TelemetryPageState::TelemetryPageState(const TelemetryConfig& config, QObject* p
     // The page's script must not outlive the app, whichever way the app ends its event loop.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TelemetryPageState::close);
+    watchPropertiesForScreen();
 }
 
 TelemetryPageState::~TelemetryPageState()
@@ -101,6 +102,99 @@ QStringList TelemetryPageState::overlayNames()
         QStringLiteral("Trophy"),        QStringLiteral("SectorTracker"), QStringLiteral("BlackBox"),
         QStringLiteral("TrackProgress"), QStringLiteral("YouTubePOV")};
     return names;
+}
+
+// ---------------------------------------------------------------- change signals
+
+namespace {
+
+bool isStandingsProperty(const QMetaProperty& property)
+{
+    return qstrcmp(property.name(), "standings") == 0;
+}
+
+// The properties that send a signal of their own (every one but the constant ones).
+template <typename Fn>
+void forEachNotifyingProperty(const QMetaObject& meta, Fn fn)
+{
+    for (int i = QObject::staticMetaObject.propertyCount(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (property.hasNotifySignal())
+            fn(i, property);
+    }
+}
+
+}  // namespace
+
+void TelemetryPageState::watchPropertiesForScreen()
+{
+    const QMetaObject& meta = *metaObject();
+    m_shownValues.resize(meta.propertyCount());
+    const QMetaMethod relay = meta.method(meta.indexOfSlot("relayScreenWrite()"));
+    forEachNotifyingProperty(meta, [&](int index, const QMetaProperty& property) {
+        if (!isStandingsProperty(property))
+            m_shownValues[index] = property.read(this);
+        // A QML write sends the property's signal only; the models follow stateChanged().
+        connect(this, property.notifySignal(), this, relay);
+    });
+    m_shownStandings = standings;
+}
+
+void TelemetryPageState::relayScreenWrite()
+{
+    if (m_notifying)
+        return;
+    const int signal = senderSignalIndex();
+    forEachNotifyingProperty(*metaObject(), [&](int index, const QMetaProperty& property) {
+        if (property.notifySignalIndex() == signal && !isStandingsProperty(property))
+            m_shownValues[index] = property.read(this);
+    });
+    Q_EMIT stateChanged();
+}
+
+void TelemetryPageState::notifyChangedProperties()
+{
+    m_notifying = true;
+    forEachNotifyingProperty(*metaObject(), [&](int index, const QMetaProperty& property) {
+        if (isStandingsProperty(property)) {
+            if (standings == m_shownStandings)
+                return;
+            m_shownStandings = standings;
+        } else {
+            QVariant value = property.read(this);
+            if (value == m_shownValues.at(index))
+                return;
+            m_shownValues[index] = std::move(value);
+        }
+        property.notifySignal().invoke(this, Qt::DirectConnection);
+    });
+    m_notifying = false;
+}
+
+void TelemetryPageState::rebuild()
+{
+    m_standingsCacheValid = false;
+    notifyChangedProperties();
+    Q_EMIT stateChanged();
+}
+
+void TelemetryPageState::rebuildForDisplay()
+{
+    if (m_displayRebuildPending)
+        return;
+    const qint64 now = appClock().nowMs();
+    const qint64 frameEnd = m_lastDisplayRebuildMs + kDisplayFrameMs;
+    if (now >= frameEnd) {
+        m_lastDisplayRebuildMs = now;
+        rebuild();
+        return;
+    }
+    m_displayRebuildPending = true;
+    appClock().singleShot(static_cast<int>(frameEnd - now), this, [this] {
+        m_displayRebuildPending = false;
+        m_lastDisplayRebuildMs = appClock().nowMs();
+        rebuild();
+    });
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -461,7 +555,7 @@ void TelemetryPageState::applyRecord(const OverlayRecord& record)
                        longG);
     if (const std::optional<QString> line = updateFuelEstimation(fuel, lapsRemaining, inPit, fuelPercent, lastLapTime))
         printLine(*line);
-    rebuild();
+    rebuildForDisplay();
 }
 
 // ---------------------------------------------------------------- race computations for the screens

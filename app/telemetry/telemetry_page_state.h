@@ -18,6 +18,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <limits>
 #include <optional>
 
 namespace gridhawk {
@@ -29,145 +30,147 @@ class TelemetryScriptControl;
 // computations) and the screen (overlays and their layout).
 //
 // Fields are public and named as the page's code names them; a writer changes them and then calls
-// rebuild(), which emits stateChanged(): every property notifies with that one signal, so a
-// rebuild redraws the whole screen from the state. QML writes (layout fields) go through the
-// properties and notify as well.
+// rebuild(). A rebuild sends the signal of each property whose value changed since the screen last
+// saw it (so a binding on a value that did not change is not evaluated again), then
+// stateChanged() for the C++ models that work their overlays out of many fields. QML writes
+// (layout fields) go through the properties, send their own signal and stateChanged() as well.
+// Records come faster than the display draws: their rebuilds are folded to one per display frame.
 class GRIDHAWK_APP_EXPORT TelemetryPageState : public QObject {
     Q_OBJECT
 
     // Record values
-    Q_PROPERTY(qint64 speed MEMBER speed NOTIFY stateChanged)
-    Q_PROPERTY(qint64 rpm MEMBER rpm NOTIFY stateChanged)
-    Q_PROPERTY(QString gear MEMBER gear NOTIFY stateChanged)
-    Q_PROPERTY(double fuelPercent MEMBER fuelPercent NOTIFY stateChanged)
-    Q_PROPERTY(double throttle MEMBER throttle NOTIFY stateChanged)
-    Q_PROPERTY(double brake MEMBER brake NOTIFY stateChanged)
-    Q_PROPERTY(QString carLeftRight MEMBER carLeftRight NOTIFY stateChanged)
-    Q_PROPERTY(double tireTempLF MEMBER tireTempLF NOTIFY stateChanged)
-    Q_PROPERTY(double tireTempRF MEMBER tireTempRF NOTIFY stateChanged)
-    Q_PROPERTY(double tireTempLR MEMBER tireTempLR NOTIFY stateChanged)
-    Q_PROPERTY(double tireTempRR MEMBER tireTempRR NOTIFY stateChanged)
-    Q_PROPERTY(QString trackName MEMBER trackName NOTIFY stateChanged)
-    Q_PROPERTY(double liveDelta MEMBER liveDelta NOTIFY stateChanged)
-    Q_PROPERTY(qint64 incidentCount MEMBER incidentCount NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList standings READ standingsList NOTIFY stateChanged)
-    Q_PROPERTY(QString driverName MEMBER driverName NOTIFY stateChanged)
-    Q_PROPERTY(QString licenseClass MEMBER licenseClass NOTIFY stateChanged)
-    Q_PROPERTY(QString safetyRating MEMBER safetyRating NOTIFY stateChanged)
-    Q_PROPERTY(QString iRating MEMBER iRating NOTIFY stateChanged)
-    Q_PROPERTY(qint64 position MEMBER position NOTIFY stateChanged)
-    Q_PROPERTY(double redlineRpm MEMBER redlineRpm NOTIFY stateChanged)
-    Q_PROPERTY(double shiftRpm MEMBER shiftRpm NOTIFY stateChanged)
-    Q_PROPERTY(double bestLapTime MEMBER bestLapTime NOTIFY stateChanged)
-    Q_PROPERTY(double lastLapTime MEMBER lastLapTime NOTIFY stateChanged)
-    Q_PROPERTY(double latG MEMBER latG NOTIFY stateChanged)
-    Q_PROPERTY(double longG MEMBER longG NOTIFY stateChanged)
-    Q_PROPERTY(double vertG MEMBER vertG NOTIFY stateChanged)
-    Q_PROPERTY(double trackTemp MEMBER trackTemp NOTIFY stateChanged)
-    Q_PROPERTY(double airTemp MEMBER airTemp NOTIFY stateChanged)
-    Q_PROPERTY(double humidity MEMBER humidity NOTIFY stateChanged)
-    Q_PROPERTY(double windSpeed MEMBER windSpeed NOTIFY stateChanged)
-    Q_PROPERTY(double windDirection MEMBER windDirection NOTIFY stateChanged)
-    Q_PROPERTY(qint64 skies MEMBER skies NOTIFY stateChanged)
-    Q_PROPERTY(double trackWetness MEMBER trackWetness NOTIFY stateChanged)
-    Q_PROPERTY(bool wetDeclared MEMBER wetDeclared NOTIFY stateChanged)
-    Q_PROPERTY(QString flagText MEMBER flagText NOTIFY stateChanged)
-    Q_PROPERTY(double bestSector1 MEMBER bestSector1 NOTIFY stateChanged)
-    Q_PROPERTY(double bestSector2 MEMBER bestSector2 NOTIFY stateChanged)
-    Q_PROPERTY(double bestSector3 MEMBER bestSector3 NOTIFY stateChanged)
-    Q_PROPERTY(double sector1 MEMBER sector1 NOTIFY stateChanged)
-    Q_PROPERTY(double sector2 MEMBER sector2 NOTIFY stateChanged)
-    Q_PROPERTY(double sector3 MEMBER sector3 NOTIFY stateChanged)
-    Q_PROPERTY(QString lapsRemaining MEMBER lapsRemaining NOTIFY stateChanged)
-    Q_PROPERTY(bool inPit MEMBER inPit NOTIFY stateChanged)
+    Q_PROPERTY(qint64 speed MEMBER speed NOTIFY speedChanged)
+    Q_PROPERTY(qint64 rpm MEMBER rpm NOTIFY rpmChanged)
+    Q_PROPERTY(QString gear MEMBER gear NOTIFY gearChanged)
+    Q_PROPERTY(double fuelPercent MEMBER fuelPercent NOTIFY fuelPercentChanged)
+    Q_PROPERTY(double throttle MEMBER throttle NOTIFY throttleChanged)
+    Q_PROPERTY(double brake MEMBER brake NOTIFY brakeChanged)
+    Q_PROPERTY(QString carLeftRight MEMBER carLeftRight NOTIFY carLeftRightChanged)
+    Q_PROPERTY(double tireTempLF MEMBER tireTempLF NOTIFY tireTempLFChanged)
+    Q_PROPERTY(double tireTempRF MEMBER tireTempRF NOTIFY tireTempRFChanged)
+    Q_PROPERTY(double tireTempLR MEMBER tireTempLR NOTIFY tireTempLRChanged)
+    Q_PROPERTY(double tireTempRR MEMBER tireTempRR NOTIFY tireTempRRChanged)
+    Q_PROPERTY(QString trackName MEMBER trackName NOTIFY trackNameChanged)
+    Q_PROPERTY(double liveDelta MEMBER liveDelta NOTIFY liveDeltaChanged)
+    Q_PROPERTY(qint64 incidentCount MEMBER incidentCount NOTIFY incidentCountChanged)
+    Q_PROPERTY(QVariantList standings READ standingsList NOTIFY standingsChanged)
+    Q_PROPERTY(QString driverName MEMBER driverName NOTIFY driverNameChanged)
+    Q_PROPERTY(QString licenseClass MEMBER licenseClass NOTIFY licenseClassChanged)
+    Q_PROPERTY(QString safetyRating MEMBER safetyRating NOTIFY safetyRatingChanged)
+    Q_PROPERTY(QString iRating MEMBER iRating NOTIFY iRatingChanged)
+    Q_PROPERTY(qint64 position MEMBER position NOTIFY positionChanged)
+    Q_PROPERTY(double redlineRpm MEMBER redlineRpm NOTIFY redlineRpmChanged)
+    Q_PROPERTY(double shiftRpm MEMBER shiftRpm NOTIFY shiftRpmChanged)
+    Q_PROPERTY(double bestLapTime MEMBER bestLapTime NOTIFY bestLapTimeChanged)
+    Q_PROPERTY(double lastLapTime MEMBER lastLapTime NOTIFY lastLapTimeChanged)
+    Q_PROPERTY(double latG MEMBER latG NOTIFY latGChanged)
+    Q_PROPERTY(double longG MEMBER longG NOTIFY longGChanged)
+    Q_PROPERTY(double vertG MEMBER vertG NOTIFY vertGChanged)
+    Q_PROPERTY(double trackTemp MEMBER trackTemp NOTIFY trackTempChanged)
+    Q_PROPERTY(double airTemp MEMBER airTemp NOTIFY airTempChanged)
+    Q_PROPERTY(double humidity MEMBER humidity NOTIFY humidityChanged)
+    Q_PROPERTY(double windSpeed MEMBER windSpeed NOTIFY windSpeedChanged)
+    Q_PROPERTY(double windDirection MEMBER windDirection NOTIFY windDirectionChanged)
+    Q_PROPERTY(qint64 skies MEMBER skies NOTIFY skiesChanged)
+    Q_PROPERTY(double trackWetness MEMBER trackWetness NOTIFY trackWetnessChanged)
+    Q_PROPERTY(bool wetDeclared MEMBER wetDeclared NOTIFY wetDeclaredChanged)
+    Q_PROPERTY(QString flagText MEMBER flagText NOTIFY flagTextChanged)
+    Q_PROPERTY(double bestSector1 MEMBER bestSector1 NOTIFY bestSector1Changed)
+    Q_PROPERTY(double bestSector2 MEMBER bestSector2 NOTIFY bestSector2Changed)
+    Q_PROPERTY(double bestSector3 MEMBER bestSector3 NOTIFY bestSector3Changed)
+    Q_PROPERTY(double sector1 MEMBER sector1 NOTIFY sector1Changed)
+    Q_PROPERTY(double sector2 MEMBER sector2 NOTIFY sector2Changed)
+    Q_PROPERTY(double sector3 MEMBER sector3 NOTIFY sector3Changed)
+    Q_PROPERTY(QString lapsRemaining MEMBER lapsRemaining NOTIFY lapsRemainingChanged)
+    Q_PROPERTY(bool inPit MEMBER inPit NOTIFY inPitChanged)
 
     // Overlay offsets (written by the layout)
-    Q_PROPERTY(QPointF proximityOffset MEMBER proximityOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF throttleOffset MEMBER throttleOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF brakeOffset MEMBER brakeOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF tireHeatOffset MEMBER tireHeatOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF tireWearOffset MEMBER tireWearOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF trackOverlayOffset MEMBER trackOverlayOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF liveDeltaOffset MEMBER liveDeltaOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF sectorTrackerOffset MEMBER sectorTrackerOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF speedOffset MEMBER speedOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF focusMeterOffset MEMBER focusMeterOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF lineDeviationOffset MEMBER lineDeviationOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF visorSelectorOffset MEMBER visorSelectorOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF fuelOffset MEMBER fuelOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF driverProfileOffset MEMBER driverProfileOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF crewChiefOffset MEMBER crewChiefOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF standingsOffset MEMBER standingsOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF simagotchiOffset MEMBER simagotchiOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF flagStatusOffset MEMBER flagStatusOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF driverPromoOffset MEMBER driverPromoOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF trophyOffset MEMBER trophyOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF blackBoxOffset MEMBER blackBoxOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF trackProgressOffset MEMBER trackProgressOffset NOTIFY stateChanged)
-    Q_PROPERTY(QPointF youTubePovOffset MEMBER youTubePovOffset NOTIFY stateChanged)
+    Q_PROPERTY(QPointF proximityOffset MEMBER proximityOffset NOTIFY proximityOffsetChanged)
+    Q_PROPERTY(QPointF throttleOffset MEMBER throttleOffset NOTIFY throttleOffsetChanged)
+    Q_PROPERTY(QPointF brakeOffset MEMBER brakeOffset NOTIFY brakeOffsetChanged)
+    Q_PROPERTY(QPointF tireHeatOffset MEMBER tireHeatOffset NOTIFY tireHeatOffsetChanged)
+    Q_PROPERTY(QPointF tireWearOffset MEMBER tireWearOffset NOTIFY tireWearOffsetChanged)
+    Q_PROPERTY(QPointF trackOverlayOffset MEMBER trackOverlayOffset NOTIFY trackOverlayOffsetChanged)
+    Q_PROPERTY(QPointF liveDeltaOffset MEMBER liveDeltaOffset NOTIFY liveDeltaOffsetChanged)
+    Q_PROPERTY(QPointF sectorTrackerOffset MEMBER sectorTrackerOffset NOTIFY sectorTrackerOffsetChanged)
+    Q_PROPERTY(QPointF speedOffset MEMBER speedOffset NOTIFY speedOffsetChanged)
+    Q_PROPERTY(QPointF focusMeterOffset MEMBER focusMeterOffset NOTIFY focusMeterOffsetChanged)
+    Q_PROPERTY(QPointF lineDeviationOffset MEMBER lineDeviationOffset NOTIFY lineDeviationOffsetChanged)
+    Q_PROPERTY(QPointF visorSelectorOffset MEMBER visorSelectorOffset NOTIFY visorSelectorOffsetChanged)
+    Q_PROPERTY(QPointF fuelOffset MEMBER fuelOffset NOTIFY fuelOffsetChanged)
+    Q_PROPERTY(QPointF driverProfileOffset MEMBER driverProfileOffset NOTIFY driverProfileOffsetChanged)
+    Q_PROPERTY(QPointF crewChiefOffset MEMBER crewChiefOffset NOTIFY crewChiefOffsetChanged)
+    Q_PROPERTY(QPointF standingsOffset MEMBER standingsOffset NOTIFY standingsOffsetChanged)
+    Q_PROPERTY(QPointF simagotchiOffset MEMBER simagotchiOffset NOTIFY simagotchiOffsetChanged)
+    Q_PROPERTY(QPointF flagStatusOffset MEMBER flagStatusOffset NOTIFY flagStatusOffsetChanged)
+    Q_PROPERTY(QPointF driverPromoOffset MEMBER driverPromoOffset NOTIFY driverPromoOffsetChanged)
+    Q_PROPERTY(QPointF trophyOffset MEMBER trophyOffset NOTIFY trophyOffsetChanged)
+    Q_PROPERTY(QPointF blackBoxOffset MEMBER blackBoxOffset NOTIFY blackBoxOffsetChanged)
+    Q_PROPERTY(QPointF trackProgressOffset MEMBER trackProgressOffset NOTIFY trackProgressOffsetChanged)
+    Q_PROPERTY(QPointF youTubePovOffset MEMBER youTubePovOffset NOTIFY youTubePovOffsetChanged)
 
     // Layout, modes and screen-side values
-    Q_PROPERTY(bool overlaysLocked MEMBER overlaysLocked NOTIFY stateChanged)
-    Q_PROPERTY(bool raceMode MEMBER raceMode NOTIFY stateChanged)
-    Q_PROPERTY(bool shiftLightFlashOn MEMBER shiftLightFlashOn NOTIFY stateChanged)
-    Q_PROPERTY(bool snappingEnabled MEMBER snappingEnabled NOTIFY stateChanged)
-    Q_PROPERTY(QString avatarUrl MEMBER avatarUrl NOTIFY stateChanged)
-    Q_PROPERTY(QString selectedVisor MEMBER selectedVisor NOTIFY stateChanged)
-    Q_PROPERTY(bool visorSelectorExpanded MEMBER visorSelectorExpanded NOTIFY stateChanged)
-    Q_PROPERTY(int spriteFrame MEMBER spriteFrame NOTIFY stateChanged)
-    Q_PROPERTY(QString mascotAnimation MEMBER mascotAnimation NOTIFY stateChanged)
-    Q_PROPERTY(bool flagBlinkOn MEMBER flagBlinkOn NOTIFY stateChanged)
-    Q_PROPERTY(QString lastFlagText MEMBER lastFlagText NOTIFY stateChanged)
-    Q_PROPERTY(QVariant savedWindowBounds READ savedWindowBoundsValue NOTIFY stateChanged)
-    Q_PROPERTY(bool vrModeEnabled MEMBER vrModeEnabled NOTIFY stateChanged)
-    Q_PROPERTY(QString locationText MEMBER locationText NOTIFY stateChanged)
-    Q_PROPERTY(QString clockText MEMBER clockText NOTIFY stateChanged)
-    Q_PROPERTY(bool blackBoxEnabled MEMBER blackBoxEnabled NOTIFY stateChanged)
-    Q_PROPERTY(bool hotkeyRegistered MEMBER hotkeyRegistered NOTIFY stateChanged)
-    Q_PROPERTY(QString povVideoId MEMBER povVideoId NOTIFY stateChanged)
+    Q_PROPERTY(bool overlaysLocked MEMBER overlaysLocked NOTIFY overlaysLockedChanged)
+    Q_PROPERTY(bool raceMode MEMBER raceMode NOTIFY raceModeChanged)
+    Q_PROPERTY(bool shiftLightFlashOn MEMBER shiftLightFlashOn NOTIFY shiftLightFlashOnChanged)
+    Q_PROPERTY(bool snappingEnabled MEMBER snappingEnabled NOTIFY snappingEnabledChanged)
+    Q_PROPERTY(QString avatarUrl MEMBER avatarUrl NOTIFY avatarUrlChanged)
+    Q_PROPERTY(QString selectedVisor MEMBER selectedVisor NOTIFY selectedVisorChanged)
+    Q_PROPERTY(bool visorSelectorExpanded MEMBER visorSelectorExpanded NOTIFY visorSelectorExpandedChanged)
+    Q_PROPERTY(int spriteFrame MEMBER spriteFrame NOTIFY spriteFrameChanged)
+    Q_PROPERTY(QString mascotAnimation MEMBER mascotAnimation NOTIFY mascotAnimationChanged)
+    Q_PROPERTY(bool flagBlinkOn MEMBER flagBlinkOn NOTIFY flagBlinkOnChanged)
+    Q_PROPERTY(QString lastFlagText MEMBER lastFlagText NOTIFY lastFlagTextChanged)
+    Q_PROPERTY(QVariant savedWindowBounds READ savedWindowBoundsValue NOTIFY savedWindowBoundsChanged)
+    Q_PROPERTY(bool vrModeEnabled MEMBER vrModeEnabled NOTIFY vrModeEnabledChanged)
+    Q_PROPERTY(QString locationText MEMBER locationText NOTIFY locationTextChanged)
+    Q_PROPERTY(QString clockText MEMBER clockText NOTIFY clockTextChanged)
+    Q_PROPERTY(bool blackBoxEnabled MEMBER blackBoxEnabled NOTIFY blackBoxEnabledChanged)
+    Q_PROPERTY(bool hotkeyRegistered MEMBER hotkeyRegistered NOTIFY hotkeyRegisteredChanged)
+    Q_PROPERTY(QString povVideoId MEMBER povVideoId NOTIFY povVideoIdChanged)
     Q_PROPERTY(QString blackBoxHotKeyId READ blackBoxHotKeyId CONSTANT)
 
     // Race computations
-    Q_PROPERTY(QVariant lastTrackedLap READ lastTrackedLap NOTIFY stateChanged)
-    Q_PROPERTY(double peakTempLF READ peakTempLF NOTIFY stateChanged)
-    Q_PROPERTY(double peakTempRF READ peakTempRF NOTIFY stateChanged)
-    Q_PROPERTY(double peakTempLR READ peakTempLR NOTIFY stateChanged)
-    Q_PROPERTY(double peakTempRR READ peakTempRR NOTIFY stateChanged)
-    Q_PROPERTY(QVariant fuelLapsEstimate READ fuelLapsEstimate NOTIFY stateChanged)
-    Q_PROPERTY(QVariant lastFuelLevel READ lastFuelLevel NOTIFY stateChanged)
-    Q_PROPERTY(QVariant lastFuelLap READ lastFuelLap NOTIFY stateChanged)
-    Q_PROPERTY(int fuelSampleCount READ fuelSampleCount NOTIFY stateChanged)
-    Q_PROPERTY(int frontTireLaps READ frontTireLaps NOTIFY stateChanged)
-    Q_PROPERTY(int rearTireLaps READ rearTireLaps NOTIFY stateChanged)
-    Q_PROPERTY(double frontPeakLatG READ frontPeakLatG NOTIFY stateChanged)
-    Q_PROPERTY(double frontPeakLongG READ frontPeakLongG NOTIFY stateChanged)
-    Q_PROPERTY(double rearPeakLatG READ rearPeakLatG NOTIFY stateChanged)
-    Q_PROPERTY(double rearPeakLongG READ rearPeakLongG NOTIFY stateChanged)
-    Q_PROPERTY(double lastSeenLapTime READ lastSeenLapTime NOTIFY stateChanged)
+    Q_PROPERTY(QVariant lastTrackedLap READ lastTrackedLap NOTIFY lastTrackedLapChanged)
+    Q_PROPERTY(double peakTempLF READ peakTempLF NOTIFY peakTempLFChanged)
+    Q_PROPERTY(double peakTempRF READ peakTempRF NOTIFY peakTempRFChanged)
+    Q_PROPERTY(double peakTempLR READ peakTempLR NOTIFY peakTempLRChanged)
+    Q_PROPERTY(double peakTempRR READ peakTempRR NOTIFY peakTempRRChanged)
+    Q_PROPERTY(QVariant fuelLapsEstimate READ fuelLapsEstimate NOTIFY fuelLapsEstimateChanged)
+    Q_PROPERTY(QVariant lastFuelLevel READ lastFuelLevel NOTIFY lastFuelLevelChanged)
+    Q_PROPERTY(QVariant lastFuelLap READ lastFuelLap NOTIFY lastFuelLapChanged)
+    Q_PROPERTY(int fuelSampleCount READ fuelSampleCount NOTIFY fuelSampleCountChanged)
+    Q_PROPERTY(int frontTireLaps READ frontTireLaps NOTIFY frontTireLapsChanged)
+    Q_PROPERTY(int rearTireLaps READ rearTireLaps NOTIFY rearTireLapsChanged)
+    Q_PROPERTY(double frontPeakLatG READ frontPeakLatG NOTIFY frontPeakLatGChanged)
+    Q_PROPERTY(double frontPeakLongG READ frontPeakLongG NOTIFY frontPeakLongGChanged)
+    Q_PROPERTY(double rearPeakLatG READ rearPeakLatG NOTIFY rearPeakLatGChanged)
+    Q_PROPERTY(double rearPeakLongG READ rearPeakLongG NOTIFY rearPeakLongGChanged)
+    Q_PROPERTY(double lastSeenLapTime READ lastSeenLapTime NOTIFY lastSeenLapTimeChanged)
 
     // Driver promo profile (empty text: not set)
-    Q_PROPERTY(QString promoTitle MEMBER promoTitle NOTIFY stateChanged)
-    Q_PROPERTY(QString promoDescription MEMBER promoDescription NOTIFY stateChanged)
-    Q_PROPERTY(QString promoLink MEMBER promoLink NOTIFY stateChanged)
-    Q_PROPERTY(QString promoAvatar MEMBER promoAvatar NOTIFY stateChanged)
-    Q_PROPERTY(QString promoBanner MEMBER promoBanner NOTIFY stateChanged)
-    Q_PROPERTY(QString promoYoutube MEMBER promoYoutube NOTIFY stateChanged)
-    Q_PROPERTY(QString promoTwitch MEMBER promoTwitch NOTIFY stateChanged)
-    Q_PROPERTY(QString promoFacebook MEMBER promoFacebook NOTIFY stateChanged)
-    Q_PROPERTY(QString promoInstagram MEMBER promoInstagram NOTIFY stateChanged)
-    Q_PROPERTY(QString promoDiscord MEMBER promoDiscord NOTIFY stateChanged)
-    Q_PROPERTY(bool showYouTube MEMBER showYouTube NOTIFY stateChanged)
-    Q_PROPERTY(bool showTwitch MEMBER showTwitch NOTIFY stateChanged)
-    Q_PROPERTY(bool showFacebook MEMBER showFacebook NOTIFY stateChanged)
-    Q_PROPERTY(bool showInstagram MEMBER showInstagram NOTIFY stateChanged)
-    Q_PROPERTY(bool showDiscord MEMBER showDiscord NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap overlayVisibility MEMBER overlayVisibility NOTIFY stateChanged)
-    Q_PROPERTY(double smoothedThrottle MEMBER smoothedThrottle NOTIFY stateChanged)
-    Q_PROPERTY(double smoothedBrake MEMBER smoothedBrake NOTIFY stateChanged)
+    Q_PROPERTY(QString promoTitle MEMBER promoTitle NOTIFY promoTitleChanged)
+    Q_PROPERTY(QString promoDescription MEMBER promoDescription NOTIFY promoDescriptionChanged)
+    Q_PROPERTY(QString promoLink MEMBER promoLink NOTIFY promoLinkChanged)
+    Q_PROPERTY(QString promoAvatar MEMBER promoAvatar NOTIFY promoAvatarChanged)
+    Q_PROPERTY(QString promoBanner MEMBER promoBanner NOTIFY promoBannerChanged)
+    Q_PROPERTY(QString promoYoutube MEMBER promoYoutube NOTIFY promoYoutubeChanged)
+    Q_PROPERTY(QString promoTwitch MEMBER promoTwitch NOTIFY promoTwitchChanged)
+    Q_PROPERTY(QString promoFacebook MEMBER promoFacebook NOTIFY promoFacebookChanged)
+    Q_PROPERTY(QString promoInstagram MEMBER promoInstagram NOTIFY promoInstagramChanged)
+    Q_PROPERTY(QString promoDiscord MEMBER promoDiscord NOTIFY promoDiscordChanged)
+    Q_PROPERTY(bool showYouTube MEMBER showYouTube NOTIFY showYouTubeChanged)
+    Q_PROPERTY(bool showTwitch MEMBER showTwitch NOTIFY showTwitchChanged)
+    Q_PROPERTY(bool showFacebook MEMBER showFacebook NOTIFY showFacebookChanged)
+    Q_PROPERTY(bool showInstagram MEMBER showInstagram NOTIFY showInstagramChanged)
+    Q_PROPERTY(bool showDiscord MEMBER showDiscord NOTIFY showDiscordChanged)
+    Q_PROPERTY(QVariantMap overlayVisibility MEMBER overlayVisibility NOTIFY overlayVisibilityChanged)
+    Q_PROPERTY(double smoothedThrottle MEMBER smoothedThrottle NOTIFY smoothedThrottleChanged)
+    Q_PROPERTY(double smoothedBrake MEMBER smoothedBrake NOTIFY smoothedBrakeChanged)
 
-    Q_PROPERTY(bool mounted READ isMounted NOTIFY stateChanged)
-    Q_PROPERTY(bool telemetryScriptRunning READ telemetryScriptRunning NOTIFY stateChanged)
-    Q_PROPERTY(bool listenerRunning READ listenerRunning NOTIFY stateChanged)
+    Q_PROPERTY(bool mounted READ isMounted NOTIFY mountedChanged)
+    Q_PROPERTY(bool telemetryScriptRunning READ telemetryScriptRunning NOTIFY telemetryScriptRunningChanged)
+    Q_PROPERTY(bool listenerRunning READ listenerRunning NOTIFY listenerRunningChanged)
 
 public:
     // The configuration is read once, when the state is made.
@@ -262,12 +265,12 @@ public:
     // no script outlives the page.
     Q_INVOKABLE void close();
     bool isMounted() const { return m_open && !m_closed; }
-    // Emits stateChanged(): the screen redraws from the state.
-    void rebuild()
-    {
-        m_standingsCacheValid = false;
-        Q_EMIT stateChanged();
-    }
+    // Sends the signals of the properties that changed, then stateChanged().
+    void rebuild();
+    // The record path's rebuild: the first record after a quiet display frame is shown at once,
+    // the ones that follow within the frame are folded into one rebuild at its end.
+    void rebuildForDisplay();
+    static constexpr int kDisplayFrameMs = 16;
 
     // ---- Clock, location, avatar, shift light ----
     static QString formatClockText(const QDateTime& localTime);
@@ -339,12 +342,140 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    // One signal per property, sent by rebuild() only when that value changed.
+    void speedChanged();
+    void rpmChanged();
+    void gearChanged();
+    void fuelPercentChanged();
+    void throttleChanged();
+    void brakeChanged();
+    void carLeftRightChanged();
+    void tireTempLFChanged();
+    void tireTempRFChanged();
+    void tireTempLRChanged();
+    void tireTempRRChanged();
+    void trackNameChanged();
+    void liveDeltaChanged();
+    void incidentCountChanged();
+    void standingsChanged();
+    void driverNameChanged();
+    void licenseClassChanged();
+    void safetyRatingChanged();
+    void iRatingChanged();
+    void positionChanged();
+    void redlineRpmChanged();
+    void shiftRpmChanged();
+    void bestLapTimeChanged();
+    void lastLapTimeChanged();
+    void latGChanged();
+    void longGChanged();
+    void vertGChanged();
+    void trackTempChanged();
+    void airTempChanged();
+    void humidityChanged();
+    void windSpeedChanged();
+    void windDirectionChanged();
+    void skiesChanged();
+    void trackWetnessChanged();
+    void wetDeclaredChanged();
+    void flagTextChanged();
+    void bestSector1Changed();
+    void bestSector2Changed();
+    void bestSector3Changed();
+    void sector1Changed();
+    void sector2Changed();
+    void sector3Changed();
+    void lapsRemainingChanged();
+    void inPitChanged();
+    void proximityOffsetChanged();
+    void throttleOffsetChanged();
+    void brakeOffsetChanged();
+    void tireHeatOffsetChanged();
+    void tireWearOffsetChanged();
+    void trackOverlayOffsetChanged();
+    void liveDeltaOffsetChanged();
+    void sectorTrackerOffsetChanged();
+    void speedOffsetChanged();
+    void focusMeterOffsetChanged();
+    void lineDeviationOffsetChanged();
+    void visorSelectorOffsetChanged();
+    void fuelOffsetChanged();
+    void driverProfileOffsetChanged();
+    void crewChiefOffsetChanged();
+    void standingsOffsetChanged();
+    void simagotchiOffsetChanged();
+    void flagStatusOffsetChanged();
+    void driverPromoOffsetChanged();
+    void trophyOffsetChanged();
+    void blackBoxOffsetChanged();
+    void trackProgressOffsetChanged();
+    void youTubePovOffsetChanged();
+    void overlaysLockedChanged();
+    void raceModeChanged();
+    void shiftLightFlashOnChanged();
+    void snappingEnabledChanged();
+    void avatarUrlChanged();
+    void selectedVisorChanged();
+    void visorSelectorExpandedChanged();
+    void spriteFrameChanged();
+    void mascotAnimationChanged();
+    void flagBlinkOnChanged();
+    void lastFlagTextChanged();
+    void savedWindowBoundsChanged();
+    void vrModeEnabledChanged();
+    void locationTextChanged();
+    void clockTextChanged();
+    void blackBoxEnabledChanged();
+    void hotkeyRegisteredChanged();
+    void povVideoIdChanged();
+    void lastTrackedLapChanged();
+    void peakTempLFChanged();
+    void peakTempRFChanged();
+    void peakTempLRChanged();
+    void peakTempRRChanged();
+    void fuelLapsEstimateChanged();
+    void lastFuelLevelChanged();
+    void lastFuelLapChanged();
+    void fuelSampleCountChanged();
+    void frontTireLapsChanged();
+    void rearTireLapsChanged();
+    void frontPeakLatGChanged();
+    void frontPeakLongGChanged();
+    void rearPeakLatGChanged();
+    void rearPeakLongGChanged();
+    void lastSeenLapTimeChanged();
+    void promoTitleChanged();
+    void promoDescriptionChanged();
+    void promoLinkChanged();
+    void promoAvatarChanged();
+    void promoBannerChanged();
+    void promoYoutubeChanged();
+    void promoTwitchChanged();
+    void promoFacebookChanged();
+    void promoInstagramChanged();
+    void promoDiscordChanged();
+    void showYouTubeChanged();
+    void showTwitchChanged();
+    void showFacebookChanged();
+    void showInstagramChanged();
+    void showDiscordChanged();
+    void overlayVisibilityChanged();
+    void smoothedThrottleChanged();
+    void smoothedBrakeChanged();
+    void mountedChanged();
+    void telemetryScriptRunningChanged();
+    void listenerRunningChanged();
     // The closing steps have run: the page's own timers stop here.
     void closed();
     // A floating notification bar the screen shows (text, duration, background colour).
     void snackBarRequested(const QString& text, int durationMs, const QString& background);
 
+private Q_SLOTS:
+    void relayScreenWrite();
+
 private:
+    void watchPropertiesForScreen();
+    void notifyChangedProperties();
     QCoro::Task<> startFeed();
     void applyLocation(const QString& text);
     void cancelDelayedSteps();
@@ -355,6 +486,13 @@ private:
     bool m_closed = false;
     mutable QVariantList m_standingsCache;
     mutable bool m_standingsCacheValid = false;
+    // What the screen was last told, by property index; the standings as they are (a list of
+    // maps built only to be compared would cost more than the comparison saves).
+    QList<QVariant> m_shownValues;
+    Standings m_shownStandings;
+    bool m_notifying = false;
+    bool m_displayRebuildPending = false;
+    qint64 m_lastDisplayRebuildMs = std::numeric_limits<qint64>::min() / 2;
 
     QPointer<Timer> m_flashTimer;
     QPointer<Timer> m_frameTimer;

@@ -7,11 +7,13 @@
 #include "tests/support/telemetry_qml_setup.h"
 
 #include <QQmlContext>
+#include <QSignalSpy>
 #include <QtQuickTest>
 
 // Builds a record from core fields (index -> text) over the builder's defaults and driver groups
 // ("name|car|position|best|licence|safety|iRating|last|lapDistPct|inPit"), decodes it and copies
-// it into the state.
+// it into the state, then waits until the screen has been told (records are shown once per display
+// frame).
 class RecordFeeder : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +30,9 @@ public:
         const gridhawk::OverlayDecodeResult result = gridhawk::decodeOverlayRecord(builder.build());
         if (!result.accepted())
             return false;
+        QSignalSpy shown(state, &gridhawk::TelemetryPageState::stateChanged);
         state->applyRecord(result.record);
-        return true;
+        return !shown.isEmpty() || shown.wait(1000);
     }
 };
 

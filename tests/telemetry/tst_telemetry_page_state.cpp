@@ -46,6 +46,14 @@ private:
     QString m_previousDir;
     std::unique_ptr<testing::ManualClock> m_clock;
 
+    // Opens the page and waits for its location lookup (refused at once), so that no rebuild
+    // comes from outside the test afterwards.
+    static void openAndSettle(TelemetryPageState& state)
+    {
+        state.open();
+        QTRY_VERIFY(state.locationText != QStringLiteral("Loading..."));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -280,6 +288,88 @@ private Q_SLOTS:
         QVERIFY(logContains(QStringLiteral("📡 RAW UDP OVERLAY DATA RECEIVED: 87.6,7450,")));
         QVERIFY(logContains(QStringLiteral("✅ Parsed Core Telemetry: Speed=87, ")));
     }
+
+    // Records come faster than the display draws: the first after a quiet frame is shown at once,
+    // the rest of that frame fold into one rebuild at its end, showing the newest record.
+    void recordsFoldToDisplayFrames_data()
+    {
+        QTest::addColumn<QList<int>>("gaps");  // ms before each record; speeds count up from 100
+        QTest::addColumn<QList<int>>("shownAtOnce");
+        QTest::addColumn<QList<int>>("shownAfterAFrame");
+        QTest::newRow("one frame's records fold into one")
+            << QList<int>{0, 5, 5, 5} << QList<int>{100} << QList<int>{100, 103};
+        QTest::newRow("exactly a frame apart") << QList<int>{0, 16} << QList<int>{100, 101} << QList<int>{100, 101};
+        QTest::newRow("a millisecond short of a frame")
+            << QList<int>{0, 15} << QList<int>{100} << QList<int>{100, 101};
+        QTest::newRow("after a quiet spell") << QList<int>{0, 40} << QList<int>{100, 101} << QList<int>{100, 101};
+        // Every 3 ms (over 300 a second): one rebuild per frame, each with the newest record.
+        QList<int> steady(18, 3);
+        steady[0] = 0;
+        QTest::newRow("a fast feed") << steady << QList<int>{100, 105, 110, 115} << QList<int>{100, 105, 110, 115, 117};
+    }
+    void recordsFoldToDisplayFrames()
+    {
+        QFETCH(QList<int>, gaps);
+        QFETCH(QList<int>, shownAtOnce);
+        QFETCH(QList<int>, shownAfterAFrame);
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
+        openAndSettle(state);
+        QList<int> shown;
+        connect(&state, &TelemetryPageState::speedChanged, this, [&] { shown << static_cast<int>(state.speed); });
+        for (qsizetype i = 0; i < gaps.size(); ++i) {
+            m_clock->advance(gaps.at(i));
+            state.handleOverlayDatagram(OverlayRecordBuilder().set(0, QString::number(100 + i)).build());
+            QCOMPARE(state.speed, 100 + i);  // the state itself is always current
+        }
+        QCOMPARE(shown, shownAtOnce);
+        m_clock->advance(TelemetryPageState::kDisplayFrameMs);
+        QCOMPARE(shown, shownAfterAFrame);
+        state.close();
+    }
+
+    // Each property tells the screen only of its own changes; stateChanged() follows every rebuild.
+    void propertiesSignalOnlyTheirOwnChanges()
+    {
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
+        openAndSettle(state);
+        const auto record = [](const QString& speed, int position) {
+            return OverlayRecordBuilder()
+                .set(0, speed)
+                .addDriver(QStringLiteral("Ana"), QStringLiteral("BMW M4 GT3"), position, 90.0, 91.0)
+                .build();
+        };
+        state.handleOverlayDatagram(record(QStringLiteral("80"), 3));
+        m_clock->advance(TelemetryPageState::kDisplayFrameMs);
+
+        QSignalSpy speed(&state, &TelemetryPageState::speedChanged);
+        QSignalSpy track(&state, &TelemetryPageState::trackNameChanged);
+        QSignalSpy standings(&state, &TelemetryPageState::standingsChanged);
+        QSignalSpy raceMode(&state, &TelemetryPageState::raceModeChanged);
+        QSignalSpy rebuilds(&state, &TelemetryPageState::stateChanged);
+        state.handleOverlayDatagram(record(QStringLiteral("81"), 3));
+        QCOMPARE(speed.size(), 1);
+        QCOMPARE(track.size(), 0);
+        QCOMPARE(standings.size(), 0);
+        QCOMPARE(rebuilds.size(), 1);
+
+        m_clock->advance(TelemetryPageState::kDisplayFrameMs);
+        state.handleOverlayDatagram(record(QStringLiteral("81"), 4));
+        QCOMPARE(speed.size(), 1);
+        QCOMPARE(standings.size(), 1);
+        QCOMPARE(state.property("standings").toList().at(0).toMap().value(QStringLiteral("position")).toString(),
+                 QStringLiteral("4"));
+
+        // A write from the screen: its own signal and stateChanged(), and no second signal later.
+        QVERIFY(state.setProperty("raceMode", true));
+        QCOMPARE(raceMode.size(), 1);
+        QCOMPARE(rebuilds.size(), 3);
+        state.rebuild();
+        QCOMPARE(raceMode.size(), 1);
+        QCOMPARE(speed.size(), 1);
+        QCOMPARE(rebuilds.size(), 4);
+        state.close();
+    }
+
 
     void recordCopiesEveryField()
     {

@@ -47,7 +47,7 @@ DarkDialog {
                 objectName: "commentsSpinner"
                 anchors.centerIn: parent
                 visible: commentsState.loading
-                running: visible
+                running: visible && PageActivity.active
             }
             Label {
                 objectName: "commentsMessage"

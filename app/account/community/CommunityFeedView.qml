@@ -47,7 +47,7 @@ Item {
         objectName: "feedSpinner"
         anchors.centerIn: parent
         visible: feed.loading && feed.subscribed && feed.errorText.length === 0
-        running: visible
+        running: visible && PageActivity.active
     }
     Label {
         objectName: "feedMessage"

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Gridhawk 1.0
 
 // The pictures of an item, one per page, changed by dragging; no wrap, no autoplay. With more
 // than one picture, arrows at the edges mark that there are more.
@@ -30,7 +31,7 @@ Rectangle {
             }
             BusyIndicator {
                 anchors.centerIn: parent
-                running: picture.status === Image.Loading
+                running: picture.status === Image.Loading && PageActivity.active
                 visible: running
             }
         }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "qrc:/qml/shell/dashboard"
+import Gridhawk 1.0
 
 // "List Sim Gear For Sale 🛠️": the marketplace's listing form over a ListingFormState. It cannot
 // be closed while its submission runs.
@@ -97,7 +98,7 @@ DarkDialog {
                 objectName: "submitSpinner"
                 Layout.alignment: Qt.AlignHCenter
                 visible: dialog.form.isSubmitting
-                running: visible
+                running: visible && PageActivity.active
             }
         }
     }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "qrc:/qml/shell/dashboard"
+import Gridhawk 1.0
 
 // "Submit Your Paint 🖼️": the paint showcase's form over a PaintFormState.
 DarkDialog {
@@ -73,7 +74,7 @@ DarkDialog {
                 objectName: "submitSpinner"
                 Layout.alignment: Qt.AlignHCenter
                 visible: dialog.form.isSubmitting
-                running: visible
+                running: visible && PageActivity.active
             }
         }
     }

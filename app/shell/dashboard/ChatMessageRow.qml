@@ -86,6 +86,7 @@ Item {
             width: visible ? Math.min(parent.width, sourceSize.height > 0 ? 150 * sourceSize.width / sourceSize.height : 150) : 0
             fillMode: Image.PreserveAspectFit
             source: row.attachment === "image" ? row.attachmentUrl : ""
+            paused: !PageActivity.active
         }
         Rectangle {
             objectName: "chatPdfChip"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Gridhawk 1.0
 
 // The GIF picker: a bottom sheet with GIFs, stickers and emoji from the GIF service.
 Drawer {
@@ -77,6 +78,7 @@ Drawer {
                         anchors.margins: 4
                         fillMode: Image.PreserveAspectFit
                         source: modelData.previewUrl
+                        paused: !PageActivity.active
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -85,7 +87,7 @@ Drawer {
                     }
                 }
             }
-            BusyIndicator { anchors.centerIn: parent; running: sheet.chatState.gifLoading; visible: running }
+            BusyIndicator { anchors.centerIn: parent; running: sheet.chatState.gifLoading && PageActivity.active; visible: sheet.chatState.gifLoading }
             Text {
                 objectName: "gifError"
                 anchors.centerIn: parent

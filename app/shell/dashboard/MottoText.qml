@@ -1,11 +1,17 @@
 import QtQuick
+import Gridhawk 1.0
 
-// The motto with a colour sweep running across it: white, blue, white, red, repeating.
+// The motto with a colour sweep running across it: white, blue, white, red, repeating every four
+// seconds. The glyphs take their next colour on each step of the screen's stepped clock (ten a
+// second, each a tenth of the way from one colour to the next), not on every display frame; the
+// sweep stands still while the page cannot be seen.
 Item {
     id: root
     property string text
     property int pixelSize: 16
-    property real phase: 0
+    readonly property int sweepMs: 4000
+    // From 1 down to 0 over each sweep.
+    readonly property real phase: 1 - (sweepClock.elapsed % sweepMs) / sweepMs
     signal tapped()
 
     implicitWidth: row.implicitWidth
@@ -25,11 +31,10 @@ Item {
         return Qt.rgba(a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, 1)
     }
 
-    NumberAnimation on phase {
-        from: 1
-        to: 0
-        duration: 4000
-        loops: Animation.Infinite
+    SteppedClock {
+        id: sweepClock
+        objectName: "mottoClock"
+        running: PageActivity.active
     }
 
     Row {

@@ -3,7 +3,10 @@ import Gridhawk 1.0
 
 // The last-session ticker: a red bar with the race flag, the "Last Session" label and the given
 // text scrolling sideways without end. Each pass speeds up and slows down over a second, then
-// rests for two seconds; the edges fade only while the text moves.
+// rests for two seconds; the edges fade only while the text moves. The text stands on whole
+// pixels and moves on the screen's stepped clock (ten steps a second): at 10 px/s that is one
+// pixel a step, and one picture a step instead of one per display frame. Nothing moves while the
+// page cannot be seen; each time it can again, a pass starts from the beginning.
 Item {
     id: ticker
     objectName: "raceTicker"
@@ -15,6 +18,7 @@ Item {
     readonly property int rampMs: 1000
     readonly property int pauseMs: 2000
     readonly property bool moving: scroll.moving
+    readonly property alias scrolling: clock.running
     readonly property alias scrollX: strip.x
 
     implicitHeight: 42
@@ -57,7 +61,7 @@ Item {
         // Two copies one blank space apart, so the end of one pass is the start of the next.
         Row {
             id: strip
-            x: ticker.startPadding
+            x: ticker.startPadding - Math.round(scroll.offset)
             anchors.verticalCenter: parent.verticalCenter
             spacing: ticker.blankSpace
             Text {
@@ -100,40 +104,38 @@ Item {
         }
     }
 
+    SteppedClock {
+        id: clock
+        objectName: "tickerClock"
+        running: PageActivity.active && first.implicitWidth > 0
+    }
+
     QtObject {
         id: scroll
-        property bool moving: false
         // One pass moves the strip by one copy and one blank space.
         readonly property real distance: first.implicitWidth + ticker.blankSpace
         // The ramps cover the distance travelled at half speed over their duration.
         readonly property real rampDistance: Math.min(distance / 2, ticker.velocity * ticker.rampMs / 2000)
         readonly property real cruiseDistance: Math.max(0, distance - 2 * rampDistance)
-    }
+        readonly property real cruiseMs: cruiseDistance / ticker.velocity * 1000
+        readonly property real passMs: 2 * ticker.rampMs + cruiseMs
+        // Passes follow each other, each with its rest, each starting on a step of the clock.
+        readonly property real cycleMs: Math.ceil((passMs + ticker.pauseMs) / clock.interval) * clock.interval
+        readonly property real passTime: clock.elapsed % cycleMs
+        readonly property bool moving: clock.running && passTime < passMs
+        readonly property real offset: offsetAt(passTime)
 
-    SequentialAnimation {
-        id: passAnimation
-        running: ticker.visible && first.implicitWidth > 0
-        loops: Animation.Infinite
-        PropertyAction { target: strip; property: "x"; value: ticker.startPadding }
-        PropertyAction { target: scroll; property: "moving"; value: true }
-        NumberAnimation {
-            target: strip; property: "x"
-            from: ticker.startPadding; to: ticker.startPadding - scroll.rampDistance
-            duration: ticker.rampMs; easing.type: Easing.OutCubic
+        function easeOut(p) { const q = 1 - p; return 1 - q * q * q }
+        // How far the strip has moved `t` ms into a pass: out of the first ramp slowing down,
+        // at `velocity` across the middle, out of the last ramp slowing down again.
+        function offsetAt(t) {
+            if (t < ticker.rampMs)
+                return rampDistance * easeOut(t / ticker.rampMs)
+            if (t < ticker.rampMs + cruiseMs)
+                return rampDistance + ticker.velocity * (t - ticker.rampMs) / 1000
+            if (t < passMs)
+                return rampDistance + cruiseDistance + rampDistance * easeOut((t - ticker.rampMs - cruiseMs) / ticker.rampMs)
+            return distance
         }
-        NumberAnimation {
-            target: strip; property: "x"
-            from: ticker.startPadding - scroll.rampDistance
-            to: ticker.startPadding - scroll.rampDistance - scroll.cruiseDistance
-            duration: scroll.cruiseDistance / ticker.velocity * 1000
-        }
-        NumberAnimation {
-            target: strip; property: "x"
-            from: ticker.startPadding - scroll.rampDistance - scroll.cruiseDistance
-            to: ticker.startPadding - scroll.distance
-            duration: ticker.rampMs; easing.type: Easing.OutCubic
-        }
-        PropertyAction { target: scroll; property: "moving"; value: false }
-        PauseAnimation { duration: ticker.pauseMs }
     }
 }

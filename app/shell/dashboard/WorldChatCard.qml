@@ -72,8 +72,8 @@ Item {
                 BusyIndicator {
                     objectName: "chatSpinner"
                     anchors.centerIn: parent
-                    running: chatState.loading
-                    visible: running
+                    running: chatState.loading && PageActivity.active
+                    visible: chatState.loading
                 }
                 Text {
                     objectName: "chatListError"

@@ -107,6 +107,20 @@ Item {
             verify(item("topBar").height > 0)
         }
 
+        // The tips line's colour sweep steps while the bar shows and stands still in race mode.
+        function test_tipsSweepStepsOnlyInLayoutMode() {
+            const tips = item("tipsLine")
+            const sweep = findChild(item("topBar"), "tipsSweep")
+            verify(sweep.running)
+            const before = tips.sweepMs
+            tryVerify(() => tips.sweepMs !== before, 1000)
+            compare(String(tips.color), TelemetryPageSupport.tipsColour(tips.sweepMs))
+            page.pageState.raceMode = true
+            verify(!sweep.running)
+            page.pageState.raceMode = false
+            verify(sweep.running)
+        }
+
         function test_raceModeLayers_data() {
             return [
                 { tag: "VR on, visor chosen: VR background, no tint", vr: true, visor: "amber", vrShown: true, tint: false },
