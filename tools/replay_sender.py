@@ -19,6 +19,9 @@ goes back to 1.
 The app starts the script without arguments; the environment variables GRIDHAWK_REPLAY_RATE,
 GRIDHAWK_REPLAY_LAPS, GRIDHAWK_REPLAY_CARS and GRIDHAWK_REPLAY_TIME_SCALE give the defaults of the
 options below. Only the Python 3 standard library is used.
+
+SIGTERM or SIGINT ends it cleanly: the record being sent is finished, then the summary line gives
+the exact number of datagrams sent on each feed (a soak compares them with what arrived).
 """
 
 import argparse
@@ -26,6 +29,7 @@ import json
 import math
 import os
 import random
+import signal
 import socket
 import sys
 import time
@@ -535,8 +539,21 @@ def parse_args(argv):
     return args
 
 
+class StopRequest:
+    """Set by SIGTERM or SIGINT; the send loop checks it between records, so every count is exact."""
+
+    def __init__(self):
+        self.requested = False
+
+    def __call__(self, signum, frame):
+        self.requested = True
+
+
 def main(argv):
     args = parse_args(argv)
+    stop = StopRequest()
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     overlay_target = (args.host, args.overlay_port)
     crew_target = (args.host, args.crew_port)
@@ -551,7 +568,7 @@ def main(argv):
         print("🏎️ replay sender: %d cars, %d laps at %s, %.0f records/s to %s:%d and :%d" % (
             args.cars, args.laps, TRACK_NAME, args.rate, args.host, args.overlay_port, args.crew_port), flush=True)
     try:
-        while True:
+        while not stop.requested:
             now = time.monotonic()
             if args.duration and now - started >= args.duration:
                 break
@@ -576,13 +593,13 @@ def main(argv):
                     print("🔁 new session %d" % session, flush=True)
             if not args.quiet and now - last_report >= 10.0:
                 rate = sent_overlay / max(1e-6, now - started)
-                print("📤 sent %d records (%.1f/s), lap %s, P%d, flags 0x%X" % (
-                    sent_overlay, rate, race.laps_text(), race.position_of(race.player), race.session_flags()),
-                    flush=True)
+                print("📤 sent %d records (%.1f/s), crew %d, lap %s, P%d, flags 0x%X" % (
+                    sent_overlay, rate, sent_crew, race.laps_text(), race.position_of(race.player),
+                    race.session_flags()), flush=True)
                 last_report = now
             next_tick += interval
             delay = next_tick - time.monotonic()
-            if delay > 0:
+            if delay > 0 and not stop.requested:
                 time.sleep(delay)
             elif delay < -0.25:
                 next_tick = time.monotonic()  # fell far behind: do not burst to catch up

@@ -3,8 +3,15 @@
 #include <QCoreApplication>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <QVariant>
 
 namespace gridhawk {
+
+namespace {
+// Room for bursts at 360 datagrams a second while the GUI thread is busy drawing (the system's
+// default buffer holds well under a tenth of a second of the crew feed).
+constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+}  // namespace
 
 CrewTelemetrySubscription::CrewTelemetrySubscription(CrewTelemetryHub* hub, quint16 port, QObject* parent)
     : QObject(parent), m_hub(hub), m_port(port)
@@ -92,9 +99,16 @@ bool CrewTelemetryHub::adopt(std::unique_ptr<QUdpSocket> socket)
 
 QHash<quint16, CrewTelemetryHub::Port>::iterator CrewTelemetryHub::serve(quint16 port, QUdpSocket* socket)
 {
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kReceiveBufferBytes));
     connect(socket, &QUdpSocket::readyRead, this, [this, port] { readPending(port); });
     connect(socket, &QUdpSocket::errorOccurred, this, [this, port, socket] { failSocket(port, socket->errorString()); });
     return m_sockets.insert(port, Port{socket, {}});
+}
+
+int CrewTelemetryHub::receiveBufferBytes(quint16 port) const
+{
+    const auto it = m_sockets.constFind(port);
+    return it == m_sockets.cend() ? 0 : it->socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
 }
 
 int CrewTelemetryHub::subscriberCount(quint16 port) const
@@ -129,6 +143,7 @@ void CrewTelemetryHub::readPending(quint16 port)
         const QNetworkDatagram datagram = it->socket->receiveDatagram();
         if (!datagram.isValid())
             return;
+        ++m_datagramCounts[port];
         // A subscriber may cancel itself or others while handling the datagram.
         const auto subscribers = it->subscribers;
         const QByteArray data = datagram.data();

@@ -71,6 +71,10 @@ public:
 
     int subscriberCount(quint16 port) const;
     bool isBound(quint16 port) const { return m_sockets.contains(port); }
+    // The receive buffer the system gives the port's socket (0 when not bound).
+    int receiveBufferBytes(quint16 port) const;
+    // Datagrams read from `port` since the hub first served it (kept across re-binds).
+    qint64 datagramCount(quint16 port) const { return m_datagramCounts.value(port); }
 
 private:
     friend class CrewTelemetrySubscription;
@@ -85,6 +89,7 @@ private:
     QHash<quint16, Port>::iterator serve(quint16 port, QUdpSocket* socket);
 
     QHash<quint16, Port> m_sockets;
+    QHash<quint16, qint64> m_datagramCounts;
 };
 
 }  // namespace gridhawk

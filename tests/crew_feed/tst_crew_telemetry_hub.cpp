@@ -1,6 +1,7 @@
 #include "app/crew_chief/crew_telemetry_hub.h"
 #include "tests/support/bound_udp_port.h"
 
+#include <QFile>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
@@ -37,6 +38,13 @@ void send(quint16 port, const QByteArray& data)
     sender.writeDatagram(data, QHostAddress::LocalHost, port);
 }
 
+// The largest receive buffer the system grants a socket (0 where it does not say).
+qint64 systemReceiveBufferLimit()
+{
+    QFile limit(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    return limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toLongLong() : 0;
+}
+
 }  // namespace
 
 class TestCrewTelemetryHub : public QObject {
@@ -68,6 +76,55 @@ private Q_SLOTS:
         QTRY_COMPARE(rb.datagrams.size(), sent.size());
         QCOMPARE(ra.datagrams, sent); // in arrival order
         QCOMPARE(rb.datagrams, sent);
+    }
+
+    void burstWhileBusyArrivesWhole_data()
+    {
+        QTest::addColumn<bool>("adopted");
+        QTest::newRow("port bound by the hub") << false;
+        QTest::newRow("port handed to the hub") << true;
+    }
+    // A second and a half of the crew feed at 360 records a second, sent while the GUI thread is
+    // busy elsewhere: the socket must queue all of it. The system's default buffer holds a few
+    // dozen of these datagrams.
+    void burstWhileBusyArrivesWhole()
+    {
+        QFETCH(bool, adopted);
+        const qint64 limit = systemReceiveBufferLimit();
+        CrewTelemetryHub hub;
+        quint16 port = 0;
+        QObject owner;
+        CrewTelemetrySubscription* subscription = nullptr;
+        if (adopted) {
+            port = servedFreePort(hub);
+            subscription = hub.subscribe(QHostAddress::LocalHost, port, &owner);
+        } else {
+            testing::BoundUdpPort reserved;
+            port = reserved.port();
+            reserved.take().reset(); // free again, for the hub to bind
+            subscription = hub.subscribe(QHostAddress::LocalHost, port, &owner);
+        }
+        QVERIFY(subscription);
+        // The system doubles what it grants (its own bookkeeping) and caps it at its limit.
+        const qint64 wanted = 4 * 1024 * 1024;
+        QVERIFY2(hub.receiveBufferBytes(port) >= std::min(wanted, limit),
+                 qPrintable(QStringLiteral("receive buffer %1 bytes").arg(hub.receiveBufferBytes(port))));
+        if (limit < wanted)
+            QSKIP("the system caps receive buffers below what the burst needs (net.core.rmem_max)");
+
+        Received r;
+        r.follow(subscription);
+        QUdpSocket sender;
+        const int count = 540;
+        for (int i = 0; i < count; ++i) {
+            QByteArray datagram = QByteArray::number(i) + ' ';
+            datagram.append(3000, 'x');
+            QCOMPARE(sender.writeDatagram(datagram, QHostAddress::LocalHost, port), qint64(datagram.size()));
+        }
+        QTRY_COMPARE(r.datagrams.size(), count);
+        QVERIFY(r.datagrams.first().startsWith("0 "));
+        QVERIFY(r.datagrams.last().startsWith(QByteArray::number(count - 1) + ' '));
+        QCOMPARE(hub.datagramCount(port), qint64(count));
     }
 
     void emptyDatagramIsDelivered()

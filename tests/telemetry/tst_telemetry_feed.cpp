@@ -235,6 +235,27 @@ private Q_SLOTS:
         QCOMPARE(state.standings.size(), 20);
     }
 
+    // A second and a half of the feed at 360 records a second, sent while the GUI thread is busy
+    // elsewhere: the socket must queue all of it (the system's default buffer holds a few dozen).
+    void burstWhileBusyIsQueuedWhole()
+    {
+        QFile limitFile(QStringLiteral("/proc/sys/net/core/rmem_max"));
+        const qint64 limit = limitFile.open(QIODevice::ReadOnly) ? limitFile.readAll().trimmed().toLongLong() : 0;
+        if (limit < 4 * 1024 * 1024)
+            QSKIP("the system caps receive buffers below what the burst needs (net.core.rmem_max)");
+        TelemetryPageState state(config());
+        state.open();
+        QCoro::waitFor(state.startListeningToTelemetry());
+        const quint16 port = state.boundOverlayPort();
+        QVERIFY(port != 0);
+        QUdpSocket sender;
+        const QByteArray record = OverlayRecordBuilder().addDrivers(24).build();
+        const int count = 540;
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(sender.writeDatagram(record, QHostAddress::LocalHost, port), record.size());
+        QTRY_COMPARE(state.overlayDatagramCount(), qint64(count));
+    }
+
     void floodOfBadDatagramsKeepsLastGoodValues()
     {
         TelemetryPageState state(config());
