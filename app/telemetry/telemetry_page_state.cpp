@@ -11,6 +11,7 @@
 #include "platform/core/async.h"
 #include "platform/core/clock.h"
 #include "platform/core/console.h"
+#include "platform/core/freed_memory.h"
 #include "platform/registry/platform_registry.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ constexpr int kWindowStepDelayMs = 100;
 constexpr int kFlashIntervalMs = 150;
 constexpr int kFrameIntervalMs = 100;
 constexpr int kClockIntervalMs = 1000;
+constexpr int kFreedMemoryIntervalMs = 60000;
 constexpr int kLocationTimeoutMs = 10000;
 
 QVariant optionalValue(const std::optional<double>& value)
@@ -233,6 +235,8 @@ void TelemetryPageState::open()
             runHook(telemetryPageHooks().initialWindowLayout, *this);
     });
     m_frameTimer = clock.every(kFrameIntervalMs, this, [this] { frameTick(); });
+    // A race runs for hours: the allocator's freed pages go back to the system once a minute.
+    m_freedMemoryTimer = clock.every(kFreedMemoryIntervalMs, this, [] { releaseFreedMemory(); });
     if (!hotkeyRegistered) {
         runHook(hooks.registerBlackBoxHotkey, *this);
         hotkeyRegistered = true;
@@ -295,6 +299,8 @@ void TelemetryPageState::close()
     startDetached(stopListeningToTelemetry(), QStringLiteral("overlay listener stop"));
     if (m_frameTimer)
         m_frameTimer->stop();
+    if (m_freedMemoryTimer)
+        m_freedMemoryTimer->stop();
     if (mascotAnimationTimer)
         mascotAnimationTimer->stop();
     if (hooks.restoreWindow) {

@@ -339,6 +339,7 @@ public:
     Timer* flashTimer() const { return m_flashTimer; }
     Timer* frameTimer() const { return m_frameTimer; }
     Timer* timeTimer() const { return m_timeTimer; }
+    Timer* freedMemoryTimer() const { return m_freedMemoryTimer; }
 
 Q_SIGNALS:
     void stateChanged();
@@ -497,6 +498,7 @@ private:
     QPointer<Timer> m_flashTimer;
     QPointer<Timer> m_frameTimer;
     QPointer<Timer> m_timeTimer;
+    QPointer<Timer> m_freedMemoryTimer;
     QPointer<Timer> m_feedStartTimer;     // 500 ms after opening
     QPointer<Timer> m_secondBindTimer;    // 1 s after the script started
     QPointer<Timer> m_windowLayoutTimer;  // 100 ms after opening

@@ -177,8 +177,9 @@ private Q_SLOTS:
         TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
         state.rpm = 9000;
-        QVERIFY(state.flashTimer() && state.frameTimer() && state.timeTimer());
+        QVERIFY(state.flashTimer() && state.frameTimer() && state.timeTimer() && state.freedMemoryTimer());
         QCOMPARE(state.flashTimer()->interval(), 150);
+        QCOMPARE(state.freedMemoryTimer()->interval(), 60000);
         QList<int> frames;
         for (int i = 0; i < 11; ++i) {
             m_clock->advance(100);
@@ -195,6 +196,7 @@ private Q_SLOTS:
         QCOMPARE(flashChanges, 4);
 
         state.close();
+        QVERIFY(!state.freedMemoryTimer()->isActive());
         const int frame = state.spriteFrame;
         const QString clock = state.clockText;
         m_clock->advance(5000);
