@@ -28,15 +28,6 @@ OverlayRowModel::Row tyreRow(const QString& label, const cartrack::TyreRow& row)
     return {label, row.value, row.word, row.colour, row.fill};
 }
 
-template <typename T>
-bool assign(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
 }  // namespace
 
 using namespace cartrack;

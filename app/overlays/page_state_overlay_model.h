@@ -32,6 +32,15 @@ Q_SIGNALS:
 protected:
     explicit PageStateOverlayModel(QObject* parent);
     bool shown(const char* key) const;
+    // Stores `value` in `field`; true when that changed it (the caller then signals).
+    template <typename T>
+    static bool assign(T& field, const T& value)
+    {
+        if (field == value)
+            return false;
+        field = value;
+        return true;
+    }
     // Before the model leaves its state for another (or none).
     virtual void leavingState() {}
     // The state ran its closing steps.

@@ -28,15 +28,6 @@ QVariantMap gapMap(const timing::GapBar& bar)
             {QStringLiteral("percent"), bar.percent}};
 }
 
-template <typename T>
-bool assign(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
 }  // namespace
 
 using namespace timing;
