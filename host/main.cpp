@@ -7,7 +7,7 @@
 #include "platform/core/engine_project.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLibrary>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -75,7 +75,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     gridhawk::host::requestAlphaChannel();
     QtWebEngineQuick::initialize();
-    QGuiApplication app(argc, argv);
+    // A widgets application: the file dialog is a widget.
+    QApplication app(argc, argv);
     gridhawk::applyProductIdentity();
 
     const QString dataFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));

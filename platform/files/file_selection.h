@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDialog;
 class QQuickWindow;
 
 namespace gridhawk {
@@ -40,9 +41,10 @@ public:
     virtual QCoro::Task<FileSelectionResult> pickFiles(FileSelectionRequest request) = 0;
 };
 
-// Qt Quick's file dialog over the main window. Its non-native form is QML that imports modules of
-// its own; when one of them is missing, creating the dialog brings the program down inside Qt, so
-// those imports are tried first and a failure is reported as an error.
+// The widgets file dialog, kept above the main window: it picks one or several files, has a path
+// field and starts where the last pick was made (at first in the user's pictures folder). Where
+// the desktop has its own dialog (a portal or the desktop's theme) Qt shows that one instead. It
+// needs a QApplication; without one a pick is an error, not a crash.
 class GRIDHAWK_PLATFORM_EXPORT QtFileSelectionService : public FileSelectionService {
     Q_OBJECT
 public:
@@ -50,25 +52,20 @@ public:
 
     QCoro::Task<FileSelectionResult> pickFiles(FileSelectionRequest request) override;
 
-    // The QML modules the dialog loads.
-    static QStringList requiredModules();
-    // Tests name a module that is not installed to see the failure path.
-    void setRequiredModules(const QStringList& modules) { m_modules = modules; m_modulesChecked = false; }
-
     // The dialog while it is open (for tests that answer it as a user would).
-    QObject* openDialog() const { return m_dialog; }
+    QFileDialog* openDialog() const;
+    // Where the next dialog opens.
+    QString startFolder() const;
 
 Q_SIGNALS:
     void dialogOpened();
 
 private:
-    QString checkModules();
     QString createDialog(const FileSelectionRequest& request);
 
     QPointer<QQuickWindow> m_window;
-    QStringList m_modules;
-    bool m_modulesChecked = false;
     QPointer<QObject> m_dialog;
+    QString m_lastFolder;
 };
 
 }  // namespace gridhawk

@@ -5,12 +5,20 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace gridhawk {
 
 QPoint WindowFrameService::centredTopLeft(const QRect& workArea, const QSize& size)
 {
-    return {workArea.x() + (workArea.width() - size.width()) / 2,
-            workArea.y() + (workArea.height() - size.height()) / 2};
+    return {workArea.x() + std::max(0, (workArea.width() - size.width()) / 2),
+            workArea.y() + std::max(0, (workArea.height() - size.height()) / 2)};
+}
+
+void WindowFrameService::placeCentred(QWindow& window, const QRect& workArea)
+{
+    const QSize outer = window.size().grownBy(window.frameMargins());
+    window.setFramePosition(centredTopLeft(workArea, outer));
 }
 
 void WindowFrameService::centreOnScreenUnderPointer(QWindow* window) const
@@ -20,7 +28,7 @@ void WindowFrameService::centreOnScreenUnderPointer(QWindow* window) const
         screen = QGuiApplication::primaryScreen();
     if (!screen || !window)
         return;
-    window->setPosition(centredTopLeft(screen->availableGeometry(), window->size()));
+    placeCentred(*window, screen->availableGeometry());
 }
 
 }  // namespace gridhawk

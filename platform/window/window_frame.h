@@ -19,8 +19,12 @@ public:
 
     void centreOnScreenUnderPointer(QWindow* window) const;
 
-    // Where a window of `size` goes to be centred on `workArea`.
+    // Where a window of `size` goes to be centred on `workArea`. A window wider or taller than the
+    // work area starts at its left or top edge, so its title bar and controls stay on the screen.
     static QPoint centredTopLeft(const QRect& workArea, const QSize& size);
+    // Centres the window with its frame (title bar and borders, once the window manager has drawn
+    // them) on `workArea`, by the rule above.
+    static void placeCentred(QWindow& window, const QRect& workArea);
 };
 
 }  // namespace gridhawk

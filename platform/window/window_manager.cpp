@@ -122,7 +122,7 @@ QCoro::Task<> QtWindowManager::waitUntilReadyToShow(WindowOptions options, std::
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         if (screen)
-            window.setPosition(WindowFrameService::centredTopLeft(screen->availableGeometry(), window.size()));
+            WindowFrameService::placeCentred(window, screen->availableGeometry());
     }
     if (options.backgroundColor.isValid())
         window.setColor(options.backgroundColor);

@@ -10,7 +10,15 @@
 #include "tests/community/community_fixture.h"
 #include "tests/support/console_capture.h"
 
+#include "platform/core/async.h"
+#include "platform/files/file_selection.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QImageReader>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QQuickWindow>
 #include <QtTest>
 
 #include <memory>
@@ -503,6 +511,51 @@ private Q_SLOTS:
         QCOMPARE(fx->all(u"paint_submissions"_s).size(), 0);
         QCOMPARE(fx->all(commentPath(u"paint_submissions"_s, id)).size(), 0);
         QCOMPARE(fx->storedFiles(u"paint_submissions/"_s + alice.uid), QStringList());
+    }
+
+    // A post needs two pictures: the program's own file dialog picks them in one go, typed into
+    // its path field as a user does.
+    void paintPostWithTwoPicturesThroughTheFileDialog()
+    {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        QQuickWindow window;
+        window.resize(800, 600);
+        window.show();
+        QtFileSelectionService files(&window);
+        PlatformRegistry::instance().registerService(QString::fromLatin1(service::kFileSelection), &files);
+        const cloud::CloudUser alice = fx->cloud.signUp(u"alice@example.com"_s);
+        const QStringList pictures = fx->makePictures(2, u"livery"_s);
+
+        PaintFormState form;
+        QSignalSpy notices(&form, &CommunityFormState::notify);
+        form.setTitle(u"Blue helmet"_s);
+        form.setLink(u"https://paints.example/1"_s);
+        bool picked = false;
+        auto pickTask = [](PaintFormState& form, bool& done) -> QCoro::Task<> {
+            co_await form.pickImagesTask();
+            done = true;
+        };
+        startDetached(pickTask(form, picked), u"pick"_s);
+        QTRY_VERIFY(files.openDialog());
+        QFileDialog* dialog = files.openDialog();
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        dialog->setDirectory(QFileInfo(pictures.first()).absolutePath());
+        auto* field = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        QVERIFY(field);
+        field->setText(u"\"%1\" \"%2\""_s.arg(QFileInfo(pictures.at(0)).fileName(), QFileInfo(pictures.at(1)).fileName()));
+        QPushButton* open = dialog->findChild<QDialogButtonBox*>(u"buttonBox"_s)->button(QDialogButtonBox::Open);
+        QTRY_VERIFY(open->isEnabled());
+        open->click();
+        QTRY_VERIFY(picked);
+        QCOMPARE(form.imageCount(), 2);
+
+        QVERIFY2(awaitTask(form.submitTask()), qPrintable(texts(notices).join(u'|')));
+        QCOMPARE(texts(notices).last(), u"Post submitted successfully."_s);
+        const QList<cloud::DocumentSnapshot> posts = fx->all(u"paint_submissions"_s);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().data.value(u"imageUrls"_s).toList().size(), 2);
+        QCOMPARE(fx->storedFiles(u"paint_submissions/"_s + alice.uid).size(), 2);
+        PlatformRegistry::instance().registerService(QString::fromLatin1(service::kFileSelection), &fx->files);
     }
 };
 
