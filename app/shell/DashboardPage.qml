@@ -362,7 +362,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         size: 48
                         glyph: "⏲"
-                        glyphColor: "#448AFF"
+                        glyphColor: "#82B1FF"
                         available: page.available("testimonialSpeed")
                         tip: page.tipOf("testimonialSpeed")
                         onClicked: dashboardState.open("testimonialSpeed")
@@ -525,7 +525,7 @@ Item {
             }
             PillButton {
                 objectName: "exitConfirmButton"
-                glyph: "⏻"; glyphColor: "#F44336"; text: "Exit"; fill: "#424242"
+                glyph: "⏻"; glyphColor: "#FF5252"; text: "Exit"; fill: "#424242"
                 onClicked: { exitDialog.close(); dashboardState.confirmExit() }
             }
         }

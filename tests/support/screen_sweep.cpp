@@ -1,0 +1,391 @@
+#include "tests/support/screen_sweep.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFont>
+#include <QHash>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gridhawk::testing {
+
+namespace {
+
+constexpr double kMinimumContrast = 3.0;
+// Glyph pixels that must stand out before a text counts as legible: a few, so that one stray
+// anti-aliased pixel does not pass a text that cannot be read.
+constexpr int kMinimumGlyphPixels = 4;
+constexpr double kTolerance = 1.0;
+
+double channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QColor c)
+{
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+QList<QQuickItem*> itemsUnder(QQuickItem* root)
+{
+    QList<QQuickItem*> out{root};
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out << out.at(i)->childItems();
+    return out;
+}
+
+bool isText(const QQuickItem* item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput");
+}
+
+double effectiveOpacity(const QQuickItem* item)
+{
+    double opacity = 1.0;
+    for (const QQuickItem* i = item; i; i = i->parentItem())
+        opacity *= i->opacity();
+    return opacity;
+}
+
+bool contains(const QRectF& outer, const QRectF& inner)
+{
+    return inner.left() >= outer.left() - kTolerance && inner.top() >= outer.top() - kTolerance
+        && inner.right() <= outer.right() + kTolerance && inner.bottom() <= outer.bottom() + kTolerance;
+}
+
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The rectangle that scrolling areas (clipped flickables) let be seen, and the one other clipping
+// ancestors let be seen.
+struct Clips {
+    QRectF viewport;
+    QRectF clip;
+};
+
+Clips clipsOf(const QQuickItem* item, const QRectF& window)
+{
+    Clips clips{window, window};
+    for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (!i->clip())
+            continue;
+        if (i->inherits("QQuickFlickable"))
+            clips.viewport = clips.viewport.intersected(sceneRect(i));
+        else
+            clips.clip = clips.clip.intersected(sceneRect(i));
+    }
+    return clips;
+}
+
+QString describe(const QQuickItem* item)
+{
+    QString text = QString::fromLatin1(item->metaObject()->className());
+    if (!item->objectName().isEmpty())
+        text += QLatin1Char(' ') + item->objectName();
+    const QString shown = item->property("text").toString();
+    if (!shown.isEmpty())
+        text += QStringLiteral(" \"%1\"").arg(shown.left(60));
+    for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (!i->objectName().isEmpty()) {
+            text += QStringLiteral(" in ") + i->objectName();
+            break;
+        }
+    }
+    return text;
+}
+
+bool isInteractive(const QQuickItem* item)
+{
+    if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || item->inherits("QQuickSlider")
+        || item->inherits("QQuickSpinBox"))
+        return true;
+    if (item->inherits("QQuickMouseArea"))
+        return item->property("acceptedButtons").toInt() != 0;
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
+        const QQuickItem* parent = item->parentItem();
+        return !item->property("readOnly").toBool()
+            && !(parent && (parent->inherits("QQuickComboBox") || parent->inherits("QQuickSpinBox")));
+    }
+    return false;
+}
+
+bool isAncestor(const QQuickItem* ancestor, const QQuickItem* item)
+{
+    for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (i == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Where the item is drawn among everything: per level from the window's root, its place among its
+// siblings by z, then by order.
+QList<QPair<double, int>> paintPath(const QQuickItem* item)
+{
+    QList<QPair<double, int>> path;
+    for (const QQuickItem* i = item; i->parentItem(); i = i->parentItem()) {
+        const QList<QQuickItem*> siblings = i->parentItem()->childItems();
+        path.prepend({i->z(), int(siblings.indexOf(const_cast<QQuickItem*>(i)))});
+    }
+    return path;
+}
+
+bool drawnAbove(const QQuickItem* a, const QQuickItem* b)
+{
+    return paintPath(a) > paintPath(b);
+}
+
+// Where the text's glyphs are drawn, in the item's coordinates: its content box placed inside the
+// padding by its alignment.
+QRectF textBox(const QQuickItem* text)
+{
+    const qreal left = text->property("leftPadding").toReal();
+    const qreal top = text->property("topPadding").toReal();
+    const qreal availableWidth = text->width() - left - text->property("rightPadding").toReal();
+    const qreal availableHeight = text->height() - top - text->property("bottomPadding").toReal();
+    const qreal width = text->property("contentWidth").toReal();
+    const qreal height = text->property("contentHeight").toReal();
+    const int h = text->property("effectiveHorizontalAlignment").toInt();
+    const int v = text->property("verticalAlignment").toInt();
+    qreal x = left;
+    if (h & Qt::AlignRight)
+        x += availableWidth - width;
+    else if (h & Qt::AlignHCenter)
+        x += (availableWidth - width) / 2;
+    qreal y = top;
+    if (v & Qt::AlignBottom)
+        y += availableHeight - height;
+    else if (v & Qt::AlignVCenter)
+        y += (availableHeight - height) / 2;
+    return {x, y, width, height};
+}
+
+bool usable(const QQuickItem* item)
+{
+    return item->isVisible() && item->isEnabled() && effectiveOpacity(item) >= 0.1 && item->width() > 0 && item->height() > 0;
+}
+
+}  // namespace
+
+double contrastRatio(QColor a, QColor b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+ScreenSweep::ScreenSweep(QQuickWindow& window, QString screenshotDir) : m_window(window), m_dir(std::move(screenshotDir))
+{
+    QDir().mkpath(m_dir);
+}
+
+void ScreenSweep::settle(const QList<QQuickItem*>& roots)
+{
+    constexpr int kLoading = 2;  // Image.Loading
+    const auto loading = [&] {
+        for (QQuickItem* root : roots) {
+            for (QQuickItem* item : itemsUnder(root)) {
+                if (item->inherits("QQuickImageBase") && item->property("status").toInt() == kLoading)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!loading(), 10000);
+    // Layouts and bindings settle on the event loop; transitions of popups and pages run on it.
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(15);
+    }
+}
+
+QImage ScreenSweep::grab()
+{
+    QImage image = m_window.grabWindow();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+void ScreenSweep::checkText(const QString& name, QQuickItem* text, const QRectF& rect, const QImage& image, QStringList& failures)
+{
+    for (const SweepException& exception : std::as_const(m_exceptions)) {
+        if (exception.applies(text, name))
+            return;
+    }
+    const QRect area = rect.toAlignedRect().intersected(image.rect());
+    if (area.isEmpty())
+        return;
+    // The local background: the commonest colour in the text's own box (glyphs cover less of it).
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[line[x] & 0xF0F0F0];
+    }
+    QRgb bucket = 0;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > best) {
+            best = it.value();
+            bucket = it.key();
+        }
+    }
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if ((line[x] & 0xF0F0F0) == bucket) {
+                r += qRed(line[x]);
+                g += qGreen(line[x]);
+                b += qBlue(line[x]);
+                ++n;
+            }
+        }
+    }
+    const QColor background(int(r / n), int(g / n), int(b / n));
+    int standing = 0;
+    double strongest = 1.0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double ratio = contrastRatio(QColor::fromRgb(line[x]), background);
+            strongest = std::max(strongest, ratio);
+            if (ratio >= kMinimumContrast)
+                ++standing;
+        }
+    }
+    if (standing < kMinimumGlyphPixels && qEnvironmentVariableIsSet("GRIDHAWK_SWEEP_DEBUG"))
+        image.copy(area).save(QDir(m_dir).filePath(QStringLiteral("debug_%1_%2_%3.png").arg(area.x()).arg(area.y()).arg(name)));
+    if (standing < kMinimumGlyphPixels)
+        failures << QStringLiteral("%1: not legible: %2 glyph pixels reach %3:1 on %4 (best %5:1)")
+                        .arg(describe(text)).arg(standing).arg(kMinimumContrast).arg(background.name())
+                        .arg(strongest, 0, 'f', 2);
+}
+
+void ScreenSweep::checkAtPosition(const QString& name, const QList<QQuickItem*>& roots, const QImage& image, QStringList& failures)
+{
+    const QRectF window(0, 0, m_window.width(), m_window.height());
+    for (QQuickItem* root : roots) {
+        for (QQuickItem* item : itemsUnder(root)) {
+            if (!isText(item) || m_checked.contains(item) || !item->isVisible() || effectiveOpacity(item) < 0.05)
+                continue;
+            const QString shown = item->property("text").toString();
+            if (shown.trimmed().isEmpty())
+                continue;
+            const QRectF rect = item->mapRectToScene(textBox(item));
+            if (rect.width() < 1 || rect.height() < 1)
+                continue;
+            const Clips clips = clipsOf(item, window);
+            // Scrolled away, or only partly scrolled into view: judged at another scroll position.
+            if (!contains(clips.viewport, rect))
+                continue;
+            m_checked.insert(item);
+            m_seen << shown;
+            const QFont font = item->property("font").value<QFont>();
+            if (font.capitalization() != QFont::MixedCase)
+                failures << QStringLiteral("%1: drawn with forced capitalisation %2").arg(describe(item)).arg(int(font.capitalization()));
+            if (!contains(window, rect)) {
+                failures << QStringLiteral("%1: off the window's edge at (%2, %3, %4 x %5)")
+                                .arg(describe(item)).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+                continue;
+            }
+            const QRectF shownPart = rect.intersected(clips.clip);
+            if (shownPart.isEmpty()) {
+                failures << QStringLiteral("%1: clipped away by its container").arg(describe(item));
+                continue;
+            }
+            checkText(name, item, shownPart, image, failures);
+        }
+    }
+    checkControls(roots, failures);
+}
+
+void ScreenSweep::checkControls(const QList<QQuickItem*>& roots, QStringList& failures)
+{
+    const QRectF window(0, 0, m_window.width(), m_window.height());
+    QList<QQuickItem*> controls;
+    for (QQuickItem* root : roots) {
+        for (QQuickItem* item : itemsUnder(root)) {
+            if (isInteractive(item) && usable(item) && contains(clipsOf(item, window).viewport, sceneRect(item)))
+                controls << item;
+        }
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            QQuickItem* a = controls.at(i);
+            QQuickItem* b = controls.at(j);
+            if (isAncestor(a, b) || isAncestor(b, a))
+                continue;
+            const QRectF ra = sceneRect(a);
+            const QRectF rb = sceneRect(b);
+            const QRectF overlap = ra.intersected(rb);
+            if (overlap.width() <= 2 || overlap.height() <= 2)
+                continue;
+            QQuickItem* top = drawnAbove(a, b) ? a : b;
+            QQuickItem* bottom = top == a ? b : a;
+            // A control inside a larger tappable area (a card with buttons on it) is meant so.
+            if (contains(sceneRect(bottom), sceneRect(top)))
+                continue;
+            failures << QStringLiteral("%1 is covered by %2 (%3 x %4 px)")
+                            .arg(describe(bottom), describe(top)).arg(overlap.width()).arg(overlap.height());
+        }
+    }
+}
+
+QStringList ScreenSweep::check(const QString& name, const QList<QQuickItem*>& roots, const QStringList& expected)
+{
+    m_checked.clear();
+    m_seen.clear();
+    QStringList failures;
+    settle(roots);
+
+    // The largest area that scrolls vertically is looked at page by page.
+    QQuickItem* scroller = nullptr;
+    for (QQuickItem* root : roots) {
+        for (QQuickItem* item : itemsUnder(root)) {
+            if (!item->inherits("QQuickFlickable") || !item->isVisible() || !item->property("interactive").toBool())
+                continue;
+            if (item->property("contentHeight").toReal() <= item->height() + 1)
+                continue;
+            if (!scroller || item->width() * item->height() > scroller->width() * scroller->height())
+                scroller = item;
+        }
+    }
+    const qreal start = scroller ? scroller->property("contentY").toReal() : 0;
+    const qreal end = scroller ? scroller->property("contentHeight").toReal() - scroller->height() : 0;
+    int page = 1;
+    for (qreal y = start;; y += scroller->height() * 0.8) {
+        if (scroller) {
+            scroller->setProperty("contentY", std::min(y, end));
+            settle(roots);
+        }
+        const QImage image = grab();
+        const QString file = page == 1 ? name + QStringLiteral(".png") : QStringLiteral("%1_%2.png").arg(name).arg(page);
+        image.save(QDir(m_dir).filePath(file));
+        checkAtPosition(name, roots, image, failures);
+        ++page;
+        if (!scroller || y >= end)
+            break;
+    }
+    if (scroller) {
+        scroller->setProperty("contentY", start);
+        settle(roots);
+    }
+    for (const QString& text : expected) {
+        if (!m_seen.contains(text))
+            failures << QStringLiteral("the text \"%1\" is not shown as written").arg(text);
+    }
+    failures.removeDuplicates();
+    for (QString& failure : failures)
+        failure.prepend(name + QStringLiteral(": "));
+    return failures;
+}
+
+}  // namespace gridhawk::testing
