@@ -234,10 +234,12 @@ Page {
         modal: true
         // Only its buttons close it, so each opening gives exactly one answer.
         closePolicy: Popup.NoAutoClose
+        // The dialog takes its content's width; the field fills it.
+        contentWidth: 280
         TextField {
             id: newPasswordField
             objectName: "newPasswordField"
-            width: 280
+            width: parent.width
             placeholderText: "New Password"
             echoMode: TextInput.Password
             passwordCharacter: "•"
@@ -264,8 +266,10 @@ Page {
         modal: true
         // Only its buttons close it, so each opening gives exactly one answer.
         closePolicy: Popup.NoAutoClose
+        // The dialog takes its content's width; the column fills it (the note wraps inside).
+        contentWidth: 320
         ColumnLayout {
-            width: 320
+            width: parent.width
             TextField {
                 id: resetEmailField
                 objectName: "resetEmailField"

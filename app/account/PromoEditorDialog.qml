@@ -56,10 +56,13 @@ Dialog {
                 onTextEdited: dialog.editor.title = text
             }
             Heading { text: "Brand Promo Description" }
+            FontMetrics { id: descriptionMetrics; font: description.font }
             TextArea {
                 id: description
                 objectName: "promoDescriptionField"
                 Layout.fillWidth: true
+                // Room for the three lines it may hold.
+                Layout.preferredHeight: 3 * descriptionMetrics.lineSpacing + topPadding + bottomPadding
                 placeholderText: "Brief intro for fans, sponsors, or followers"
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText

@@ -37,6 +37,8 @@ CommunityPage {
             objectName: "infoButton"
             text: "ⓘ"
             font.pixelSize: 20
+            // The thin circle alone does not stand out on deep orange.
+            font.bold: true
             palette.buttonText: "white"
             onClicked: safetyDialog.open()
         },

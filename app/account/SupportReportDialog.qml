@@ -74,11 +74,13 @@ Dialog {
                 background: FieldBox {}
             }
             FieldLabel { text: dialog.form.messageLabel; Layout.topMargin: 6 }
-            // Grows with its text up to four lines, then scrolls.
+            // Four lines high whatever it holds; longer texts scroll.
+            FontMetrics { id: messageMetrics; font: messageArea.font }
             ScrollView {
                 id: messageScroll
+                objectName: "reportMessageScroll"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(messageArea.implicitHeight, 4 * messageArea.font.pixelSize * 1.4 + 20)
+                Layout.preferredHeight: 4 * messageMetrics.lineSpacing + messageArea.topPadding + messageArea.bottomPadding
                 TextArea {
                     id: messageArea
                     objectName: "reportMessageField"

@@ -248,7 +248,8 @@ Page {
                         leftPadding: 10
                         text: micPicker.displayText
                         elide: Text.ElideRight
-                        color: micPicker.palette.buttonText
+                        // The style's palette is the light one: its button text is black.
+                        color: "white"
                         verticalAlignment: Text.AlignVCenter
                     }
                     onActivated: index => {

@@ -127,6 +127,7 @@ Item {
                 }
 
                 Row {
+                    id: bottomLeftRow
                     anchors.left: parent.left
                     anchors.bottom: parent.bottom
                     anchors.margins: 14
@@ -175,12 +176,18 @@ Item {
                     }
                 }
 
+                // The account button takes what the other controls leave on the line: a long name is
+                // cut with an ellipsis and never pushes the row over the version label and icons.
                 Row {
+                    id: bottomRightRow
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     anchors.margins: 14
                     spacing: 10
+                    readonly property real room: header.width - 2 * 14 - bottomLeftRow.width - 20
+                                                 - websiteButton.width - simShopButton.width - 2 * spacing
                     PillButton {
+                        id: websiteButton
                         objectName: "websiteButton"
                         text: "Gridhawk Website 🌐"
                         available: page.available("website")
@@ -188,6 +195,7 @@ Item {
                         onClicked: dashboardState.open("website")
                     }
                     PillButton {
+                        id: simShopButton
                         objectName: "simShopButton"
                         text: "Visit Sim Shop ➡️"
                         fill: "#CCD32F2F"
@@ -215,6 +223,9 @@ Item {
                             Text {
                                 objectName: "accountLabel"
                                 anchors.verticalCenter: parent.verticalCenter
+                                // Room left after the avatar (30), the spacing (8) and the padding (24).
+                                width: Math.max(0, Math.min(implicitWidth, bottomRightRow.room - 62))
+                                elide: Text.ElideRight
                                 text: dashboardState.accountLabel
                                 color: dashboardState.accountLabelColor
                                 font.pixelSize: 14

@@ -60,6 +60,7 @@ Item {
     }
 
     RoundButton {
+        id: closeButton
         objectName: "closeButton"
         anchors.top: parent.top
         anchors.right: parent.right
@@ -67,6 +68,19 @@ Item {
         width: 40
         height: 40
         text: "✕"
+        // Over any web page, light or dark: a dark disc with a white cross.
+        background: Rectangle {
+            radius: width / 2
+            color: closeButton.down ? "#E6000000" : "#B3000000"
+            border.color: "#80FFFFFF"
+        }
+        contentItem: Text {
+            text: closeButton.text
+            color: "white"
+            font.pixelSize: 18
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
         onClicked: {
             webState.closedByUser()
             Navigator.pop()

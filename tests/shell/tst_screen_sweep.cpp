@@ -176,7 +176,9 @@ private:
         }
         m_cloud->seed(u"users/"_s + user.uid, {{u"firstName"_s, first}, {u"lastName"_s, last},
                                                {u"avatar"_s, QUrl::fromLocalFile(u"" GRIDHAWK_SOURCE_DIR "/assets/avatar1.png"_s).toString()}});
-        return user;
+        // Signed in again, so that the pages read the profile as it now is.
+        m_cloud->signOut();
+        return m_cloud->signInAs(email);
     }
     QStringList pictures(int count, const QString& prefix)
     {
@@ -197,6 +199,67 @@ private:
         data.insert(u"imageUrls"_s, pictures(2, collection));
         m_clock.advance(60 * 1000);
         return awaitTask(m_cloud->documents().add(collection, data));
+    }
+    // The open popup of the page on top with that object name.
+    static QObject* popupOf(const QString& name)
+    {
+        for (QObject* o : currentPage()->findChildren<QObject*>(name)) {
+            if (o->inherits("QQuickPopup"))
+                return o;
+        }
+        return nullptr;
+    }
+    static void openPopup(QObject* popup)
+    {
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+    }
+    static void closePopup(QObject* popup)
+    {
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+    // How many lines of its font a multi-line field shows: its own box, or the scrolling area it
+    // lies in.
+    static double visibleLines(QQuickItem* field)
+    {
+        qreal height = field->height();
+        // A field that is a scrolling area's content: field, its content item, its flickable.
+        QQuickItem* area = field->parentItem() && field->parentItem()->parentItem() ? field->parentItem()->parentItem()->parentItem() : nullptr;
+        if (area && area->inherits("QQuickScrollView"))
+            height = area->height();
+        height -= field->property("topPadding").toReal() + field->property("bottomPadding").toReal();
+        return height / QFontMetricsF(field->property("font").value<QFont>()).lineSpacing();
+    }
+    // A dialog's field (or column) spans the dialog's content area: it neither runs past the
+    // dialog's edge nor leaves part of it empty.
+    void checkFillsDialog(const QString& dialogName, const QString& childName)
+    {
+        QObject* dialog = popupOf(dialogName);
+        QVERIFY2(dialog, qPrintable(dialogName));
+        openPopup(dialog);
+        auto* content = dialog->property("contentItem").value<QQuickItem*>();
+        auto* child = dialog->findChild<QQuickItem*>(childName);
+        QVERIFY2(child, qPrintable(childName));
+        const QRectF area = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+        const QRectF box = child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+        QVERIFY2(qAbs(box.left() - area.left()) <= 1 && qAbs(box.right() - area.right()) <= 1,
+                 qPrintable(u"%1 in %2: %3..%4, content %5..%6"_s.arg(childName, dialogName).arg(box.left()).arg(box.right())
+                                .arg(area.left()).arg(area.right())));
+        closePopup(dialog);
+    }
+    // Multi-line fields are as many lines high as they are meant to be.
+    void checkLines(const QString& dialogName, const QString& fieldName, int lines)
+    {
+        QObject* dialog = popupOf(dialogName);
+        QVERIFY2(dialog, qPrintable(dialogName));
+        openPopup(dialog);
+        auto* field = dialog->findChild<QQuickItem*>(fieldName);
+        QVERIFY2(field, qPrintable(fieldName));
+        const double shown = visibleLines(field);
+        QVERIFY2(shown >= lines - 0.05 && shown < lines + 0.5,
+                 qPrintable(u"%1 in %2 shows %3 lines, not %4"_s.arg(fieldName, dialogName).arg(shown, 0, 'f', 2).arg(lines)));
+        closePopup(dialog);
     }
     void verifyNoFailures()
     {
@@ -290,7 +353,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
         QTest::newRow("29 characters") << u"Maximilian-Alexander"_s << u"Hartmann"_s;
-        QTest::newRow("55 characters") << u"Bartholomew-Maximilian Alexander"_s << u"Featherstonehaugh-Smythe"_s;
+        QTest::newRow("55 characters") << u"Bartholomew-Maximilian Alexander"_s << u"Featherstonehaugh-Smit"_s;
     }
     void dashboardWithLongNames()
     {
@@ -317,6 +380,8 @@ private Q_SLOTS:
         signIn(u"ada@example.com"_s, u"Ada"_s, u"Racer"_s);
         QTRY_VERIFY(state->profileLoaded());
         sweepPage(u"account_profile"_s);
+        checkFillsDialog(u"passwordDialog"_s, u"newPasswordField"_s);
+        checkFillsDialog(u"resetDialog"_s, u"resetEmailField"_s);
         m_cloud->signOut();
         pop();
         verifyNoFailures();
@@ -333,6 +398,7 @@ private Q_SLOTS:
         for (const QString& key : layout->property("menuKeys").toStringList())
             QMetaObject::invokeMethod(layout, "setOverlayVisible", Q_ARG(QString, key), Q_ARG(bool, true));
         sweepPage(u"telemetry_layout"_s);
+        checkLines(u"promoEditorDialog"_s, u"promoDescriptionField"_s, 3);
         state->setProperty("raceMode", true);
         sweep(u"telemetry_race"_s, {currentPage()});
         state->setProperty("raceMode", false);
@@ -352,6 +418,8 @@ private Q_SLOTS:
     {
         push(u"qrc:/qml/account/SupportChatPage.qml"_s);
         sweepPage(u"support"_s);
+        checkLines(u"bugReportDialog"_s, u"reportMessageField"_s, 4);
+        checkLines(u"featureRequestDialog"_s, u"reportMessageField"_s, 4);
         pop();
         verifyNoFailures();
     }
@@ -386,6 +454,10 @@ private Q_SLOTS:
         signIn(u"ada@example.com"_s, u"Ada"_s, u"Racer"_s);
         push(page);
         sweepPage(name, {u"commentsDialog"_s});
+        if (collection == u"marketplace"_s)
+            checkLines(u"listingFormDialog"_s, u"descriptionInput"_s, 4);
+        else
+            checkLines(u"paintFormDialog"_s, u"descriptionInput"_s, 3);
         QObject* comments = currentPage()->property("commentsDialog").value<QObject*>();
         QVERIFY(comments);
         QMetaObject::invokeMethod(comments, "openFor", Q_ARG(QVariant, collection), Q_ARG(QVariant, id));

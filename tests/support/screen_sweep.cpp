@@ -77,7 +77,7 @@ Clips clipsOf(const QQuickItem* item, const QRectF& window)
     for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
         if (!i->clip())
             continue;
-        if (i->inherits("QQuickFlickable"))
+        if (i->inherits("QQuickFlickable") || i->inherits("QQuickScrollView"))
             clips.viewport = clips.viewport.intersected(sceneRect(i));
         else
             clips.clip = clips.clip.intersected(sceneRect(i));
@@ -312,9 +312,17 @@ void ScreenSweep::checkControls(const QList<QQuickItem*>& roots, QStringList& fa
     const QRectF window(0, 0, m_window.width(), m_window.height());
     QList<QQuickItem*> controls;
     for (QQuickItem* root : roots) {
+        const QRectF bounds = sceneRect(root).intersected(window);
         for (QQuickItem* item : itemsUnder(root)) {
-            if (isInteractive(item) && usable(item) && contains(clipsOf(item, window).viewport, sceneRect(item)))
+            if (isInteractive(item) && usable(item) && contains(clipsOf(item, window).viewport, sceneRect(item))) {
                 controls << item;
+                // A control reaching past its page or dialog is cut off or lies outside the frame.
+                if (!contains(bounds, sceneRect(item)))
+                    failures << QStringLiteral("%1 reaches past the edge of its screen (%2, %3, %4 x %5 in %6, %7, %8 x %9)")
+                                    .arg(describe(item)).arg(sceneRect(item).x()).arg(sceneRect(item).y())
+                                    .arg(sceneRect(item).width()).arg(sceneRect(item).height()).arg(bounds.x())
+                                    .arg(bounds.y()).arg(bounds.width()).arg(bounds.height());
+            }
         }
     }
     for (qsizetype i = 0; i < controls.size(); ++i) {

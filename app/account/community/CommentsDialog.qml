@@ -133,9 +133,10 @@ DarkDialog {
                 text: "➤"
                 enabled: !commentsState.sending
                 palette.button: "#4CAF50"
-                palette.buttonText: "white"
+                // Dark on green: white does not stand out on it.
+                palette.buttonText: "#DE000000"
                 Material.background: "#4CAF50"
-                Material.foreground: "white"
+                Material.foreground: "#DE000000"
                 onClicked: commentsState.send(input.text)
             }
         }

@@ -144,6 +144,9 @@ Page {
                             text: page.uploadText
                             glyph: "⬆"
                             fill: "#4CAF50"
+                            // White does not stand out on green or orange: dark text does.
+                            textColor: "#DE000000"
+                            glyphColor: "#DE000000"
                             onClicked: page.uploadRequested()
                         }
                         PillButton {
@@ -151,6 +154,8 @@ Page {
                             text: page.secondaryText
                             glyph: page.secondaryGlyph
                             fill: "#FF9800"
+                            textColor: "#DE000000"
+                            glyphColor: "#DE000000"
                             onClicked: page.secondaryRequested()
                         }
                     }

@@ -39,6 +39,9 @@ Item {
                     glyph: index === 0 ? (rowState.liked ? "♥" : "♡") : (index === 1 ? "💬" : "➦")
                     glyphColor: index === 0 ? (rowState.liked ? "#F44336" : "#E0E0E0") : (index === 1 ? "#E0E0E0" : "#2196F3")
                     glyphSize: 20
+                    // The style's tool buttons are taller than the row: kept inside it, they do
+                    // not reach over the card's button below.
+                    Layout.maximumHeight: root.height
                     onClicked: {
                         if (index === 0) rowState.toggleLike()
                         else if (index === 1) root.commentsRequested()

@@ -42,7 +42,10 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         anchors.leftMargin: 4
         text: "‹"
-        color: "#B3FFFFFF"
+        color: "white"
+        // Drawn over any picture: the outline keeps the mark visible on light ones too.
+        style: Text.Outline
+        styleColor: "black"
         font.pixelSize: 32
     }
     Text {
@@ -51,7 +54,9 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         anchors.rightMargin: 4
         text: "›"
-        color: "#B3FFFFFF"
+        color: "white"
+        style: Text.Outline
+        styleColor: "black"
         font.pixelSize: 32
     }
 }

@@ -41,10 +41,14 @@ DarkDialog {
             }
             Label { text: dialog.form.title.length + "/35"; color: "#9E9E9E"; font.pixelSize: 11 }
             Label { text: "Description"; color: "white" }
+            FontMetrics { id: descriptionMetrics; font: descriptionInput.font }
             TextArea {
+                id: descriptionInput
                 objectName: "descriptionInput"
                 Layout.fillWidth: true
-                Layout.preferredHeight: 90
+                // Four lines high.
+                Layout.preferredHeight: 4 * descriptionMetrics.lineSpacing + topPadding + bottomPadding
+                clip: true
                 wrapMode: TextEdit.Wrap
                 background: Rectangle { color: "#424242"; radius: 4 }
                 text: dialog.form.description

@@ -46,10 +46,14 @@ DarkDialog {
                 onTextEdited: dialog.form.link = text
             }
             Label { text: "Description (optional)"; color: "white" }
+            FontMetrics { id: descriptionMetrics; font: descriptionInput.font }
             TextArea {
+                id: descriptionInput
                 objectName: "descriptionInput"
                 Layout.fillWidth: true
-                Layout.preferredHeight: 70
+                // Three lines high.
+                Layout.preferredHeight: 3 * descriptionMetrics.lineSpacing + topPadding + bottomPadding
+                clip: true
                 placeholderText: "Tell us about this paint..."
                 wrapMode: TextEdit.Wrap
                 background: Rectangle { color: "#424242"; radius: 4 }
