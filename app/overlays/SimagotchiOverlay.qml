@@ -71,9 +71,11 @@ Item {
                     objectName: "petStatus"
                     width: parent.width
                     text: pet.model?.mascotStatus ?? ""
-                    color: "#33691E"
+                    // Bold and dark like the lines above: thin 7 px pixel letters fade into the panel.
+                    color: "#1B5E20"
                     font.family: OverlayFonts.pixel
                     font.pixelSize: 7
+                    font.bold: true
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight

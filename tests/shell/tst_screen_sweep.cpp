@@ -53,7 +53,52 @@ namespace {
 const QHash<QString, QStringList>& fixedTexts()
 {
     static const QHash<QString, QStringList> texts{
+        {u"account_profile"_s, {u"Built By Sim Racers, For Sim Racers. 🏆"_s, u"Change Password 🔄"_s, u"Delete My Account 🗑️"_s, u"Gridhawk is an independent software and is not affiliated with iRacing or its partners."_s}},
+        {u"account_profile.deleteDialog"_s, {u"⚠️ Confirm Deletion"_s, u"Cancel"_s, u"Delete"_s}},
+        {u"account_profile.passwordDialog"_s, {u"Change Password 🔄"_s, u"New Password"_s, u"Cancel"_s, u"Update"_s}},
+        {u"account_profile.resetDialog"_s, {u"Reset Password 🔄"_s, u"If you don't see the reset email, be sure to check your spam folder 📬"_s, u"Enter your email"_s, u"Cancel"_s, u"Send"_s}},
+        {u"account_profile.termsDialog"_s, {u"Privacy Policy & Terms of Use 🛡️"_s, u"Close"_s}},
+        {u"account_sign_in"_s, {u"Create account🧍"_s, u"Built By Sim Racers, For Sim Racers. 🏆"_s, u"Gridhawk is an independent software and is not affiliated with iRacing or its partners."_s, u"Remember Me"_s, u"Email"_s, u"Password"_s, u"Forgot Password?"_s, u"Login ✅"_s}},
+        {u"account_sign_up"_s, {u"Already have an account?🧍"_s, u"Built By Sim Racers, For Sim Racers. 🏆"_s, u"First Name"_s, u"Last Name"_s, u"Phone"_s, u"Email"_s, u"Password"_s, u"Gridhawk is an independent software and is not affiliated with iRacing or its partners."_s, u"I agree to the Terms & Privacy Policy"_s, u"Remember Me"_s, u"Create Account ✅"_s}},
+        {u"crew_chief"_s, {u"Crew Chief Control 🦜"_s, u"Mic:"_s, u"Meet Corvin - Your Own AI Race Manager"_s, u"Corvin delivers real-time race callouts and responds to your voice — your NEXT GEN AI strategist for iRacing & beyond. Powered By Gridhawk 🎙️"_s, u"Your Sim Gear"_s, u"Crew Chief Locked"_s, u"Log in to enable Crew Chief and start racing!"_s, u"Enable Profanity & Realism"_s, u"Let Corvin talk like a real crew chief (uncensored)"_s, u"Pedals"_s, u"AI Voice"_s, u"🎤 More voices coming soon!"_s, u"Tone"_s, u"🛠️ More tones coming soon!"_s, u"Hold a conversation or ask questions mid-race. Corvin responds in real-time. Head over to the overlay HUD and enter race mode once you are ready!"_s, u"CORVIN V1"_s, u"Race Mode"_s, u"Talk"_s, u"📡 Live iRacing Session Data"_s, u"🤖 AI-Powered Racing Assistance"_s, u"Our AI is continuously learning to improve your racing experience by analyzing real-time telemetry. We will be rolling out updates to improve this."_s, u"📊 Current AI Data (In Training) ↕️"_s, u"⏱️ Last Lap Time"_s, u"🚩 Active Flags"_s, u"🚨 Incident Count"_s, u"🎙 Last Crew Chief Message:"_s}},
+        {u"crew_chief.alertDialog"_s, {u"OK"_s}},
+        {u"crew_chief.infoDialog"_s, {u"AI Crew Chief Info / Trouble Shooting ℹ️"_s, u"OK"_s, u"✅ Recommended iRacing Settings: You can either turn spotter off or use the settings below."_s}},
+        {u"crew_chief.registerDialog"_s, {u"Login Required 🔐"_s, u"You must create an account or log in to use Crew Chief."_s, u"Cancel"_s, u"Register"_s}},
+        {u"dashboard"_s, {u"Last Session"_s, u"Crew Chief AI"_s, u"Telemetry Overlays"_s, u"Custom Paint Shop"_s, u"Gridhawk Website 🌐"_s, u"Visit Sim Shop ➡️"_s, u"Live Voice Commands & AI Audio Feedback"_s, u"Custom HUD Leaderboards & Racing Data"_s, u"Create & Manage Custom iRacing Liveries"_s, u"🌍 World Sim Racing Chat Feed"_s, u"🎨 Want Your Livery Featured? Showcase it with Gridhawk — Stand Out on Track!"_s, u"Type a message..."_s}},
+        {u"dashboard.chatLoginDialog"_s, {u"Login Required 🔒"_s, u"You need a Gridhawk account to send messages."_s, u"Cancel"_s, u"Create Account"_s}},
+        {u"dashboard.exitDialog"_s, {u"Exit Gridhawk 🔌"_s, u"Are you sure you want to shut down the app?"_s, u"Cancel"_s, u"Exit"_s}},
+        {u"dashboard.restartDialog"_s, {u"Reset Gridhawk 🔃"_s, u"Are you sure you want to reset the app?"_s, u"Cancel"_s, u"Reset"_s}},
+        {u"dashboard.updateDialog"_s, {u"🆕 Update Available"_s, u"Changelog:"_s, u"Later"_s, u"Download"_s}},
+        {u"dashboard.welcomeDialog"_s, {u"Welcome to Gridhawk 🚀"_s, u"Let's Race"_s, u"Built by Sim Racers, for Sim Racers 🏁"_s, u"Gridhawk was born out of frustration — too many apps, overlays, and tools slowing down our rigs instead of helping us win. So we built something better: a lightweight, all-in-one platform designed specifically for sim racers who want pro-level tools without the clutter."_s, u"💡 What Gridhawk Does:"_s, u"⚙️ Performance First:"_s, u"We’ve optimized Gridhawk to run at over 150 FPS, even with overlays active — so you can focus on racing, not frame drops."_s, u"Thanks for supporting us — let’s build the future of sim racing together. 🏆"_s}},
+        {u"marketplace"_s, {u"Gridhawk Sim Marketplace 🏆"_s, u"Gridhawk Sim Marketplace 🛒"_s, u"Buy & Sell Sim Racing Gear"_s, u"List Your Gear 🔧"_s, u"Gridhawk Sim Products"_s, u"🛍 All Listings"_s, u"👤 My Listings"_s, u"⭐ Featured"_s}},
+        {u"marketplace.comingSoonDialog"_s, {u"Coming Soon 🚧"_s, u"OK"_s, u"Our products are currently in development."_s}},
+        {u"marketplace.commentsDialog"_s, {u"Comments 💬"_s, u"Close"_s, u"Write a comment..."_s}},
+        {u"marketplace.deleteDialog"_s, {u"Delete this listing? ⚠️"_s, u"This action cannot be undone."_s, u"Cancel"_s, u"Delete"_s}},
+        {u"marketplace.descriptionDialog"_s, {u"Close"_s}},
+        {u"marketplace.listingFormDialog"_s, {u"List Sim Gear For Sale 🛠️"_s, u"Cancel"_s, u"Submit"_s, u"Listing Title"_s, u"Description"_s, u"Product Category"_s, u"Location (State, ZIP, Country)"_s, u"Wheel Base"_s, u"Price (USD)"_s, u"Contact Email"_s, u"Contact Phone"_s, u"Select Images (0/6)"_s}},
+        {u"marketplace.registerDialog"_s, {u"Register Required 🚫"_s, u"You must register or log in to list items for sale on the Sim Marketplace."_s, u"Cancel"_s, u"Create Account"_s}},
+        {u"marketplace.safetyDialog"_s, {u"Sim Marketplace Safety & Disclaimer 🛡️"_s, u"I Understand"_s}},
+        {u"paint_showcase"_s, {u"Gridhawk Paint Shop 🎨"_s, u"Gridhawk Paint Shop 🖌️"_s, u"Showcase & Promote Custom iRacing Paints"_s, u"Upload Your Liveries 🎨"_s, u"Paint Shop"_s, u"🔥 Community Liveries"_s, u"👤 My Liveries"_s, u"⭐ Featured"_s}},
+        {u"paint_showcase.comingSoonDialog"_s, {u"Coming Soon 🚧"_s, u"OK"_s, u"This feature is currently in development."_s}},
+        {u"paint_showcase.commentsDialog"_s, {u"Comments 💬"_s, u"Close"_s, u"Write a comment..."_s}},
+        {u"paint_showcase.deleteDialog"_s, {u"Delete this post? ⚠️"_s, u"This action cannot be undone."_s, u"Cancel"_s, u"Delete"_s}},
+        {u"paint_showcase.descriptionDialog"_s, {u"Close"_s}},
+        {u"paint_showcase.guideDialog"_s, {u"Custom Livery Setup Guide 🎨"_s, u"Got it!"_s}},
+        {u"paint_showcase.paintFormDialog"_s, {u"Submit Your Paint 🖼️"_s, u"Cancel"_s, u"Submit"_s, u"Post Title"_s, u"Trading Paints Link"_s, u"Description (optional)"_s, u"Select Category"_s, u"Tell us about this paint..."_s, u"Select Images (0/6)"_s}},
+        {u"paint_showcase.registerDialog"_s, {u"Register Required"_s, u"🚫 You must be logged in to upload your liveries."_s, u"Cancel"_s, u"Create Account"_s}},
         {u"splash"_s, {u"Checking Crew Chief…"_s}},
+        {u"support"_s, {u"Website Ticket Support 👋"_s, u"Open Our Website Ticket Support 💬"_s, u"Report a Bug 🐞"_s, u"Submit a Feature Request 💡"_s}},
+        {u"support.bugReportDialog"_s, {u"Report a Bug 🐞"_s, u"Cancel"_s, u"Submit"_s, u"Your Name"_s, u"Bug Title"_s, u"Describe the issue"_s}},
+        {u"support.featureRequestDialog"_s, {u"Feature Request 💡"_s, u"Cancel"_s, u"Submit"_s, u"Your Name"_s, u"Feature Title"_s, u"Request Details"_s}},
+        {u"telemetry_layout"_s, {u"[1] Select Widgets   [2] Place on Grid   [3] Lock Widgets 🔒   [4] Enter Race Mode in Car / Exit in Garage ✅"_s, u"Enter Race Mode 🏁"_s, u"NOT RACING"_s, u"BIO FOCUS"_s, u"Waiting for Race Data..."_s, u"VR Mode: OFF"_s, u"N"_s, u"🥵 Run at least 4 valid laps..."_s, u"🛑 Throttle Released"_s, u"🚫 No Brake Applied"_s, u"LIVE FUEL - BETA"_s, u"LIVE THROTTLE"_s, u"LIVE BRAKE"_s, u"Lap times will show 'N/A' if not set yet or driver disconnected."_s, u"PROXIMITY ALERT"_s, u"TIRE HEAT - PIT"_s, u"LIVE DELTA"_s, u"G-FORCE ANALYZER"_s, u"Selected Visor (no vr support): Clear"_s, u"SPEED"_s, u"LEFT"_s, u"RIGHT"_s, u"AI CREW CHIEF (CORVIN)"_s, u"Crew Chief Disabled | Hot Key SHIFT+Z"_s, u"Laps Remaining: "_s, u"HELMET VISOR TYPE"_s, u"COLD"_s, u"LAT"_s, u"--"_s, u"LONG"_s, u"VERT"_s}},
+        {u"telemetry_layout.loginRequiredDialog"_s, {u"Cancel"_s}},
+        {u"telemetry_layout.overlayVisibilityMenu"_s, {u"Speed"_s, u"Fuel"_s, u"Throttle"_s, u"Brake"_s, u"Standings"_s, u"Proximity"_s, u"TireHeat"_s, u"LiveDelta"_s, u"FocusMeter"_s, u"LineDeviation"_s, u"CrewChief"_s, u"VisorSelector"_s, u"DriverProfile"_s, u"Simagotchi"_s, u"TireWear"_s, u"TrackOverlay"_s, u"FlagStatus"_s, u"DriverPromo"_s, u"Trophy"_s, u"SectorTracker"_s, u"BlackBox"_s, u"TrackProgress"_s, u"YouTubePOV"_s}},
+        {u"telemetry_layout.promoEditorDialog"_s, {u"Cancel"_s}},
+        {u"telemetry_layout.resetOverlaysDialog"_s, {u"Reset Overlay Positions? 🎯"_s, u"This will move every overlay back to the default center (960, 540). Are you sure you want to continue?"_s, u"Cancel"_s, u"Confirm"_s}},
+        {u"telemetry_layout.telemetryHelpDialog"_s, {u"Overlay Troubleshooting & Setup ℹ️"_s, u"OK"_s, u"🛠 iRacing Display Settings:"_s, u"🧼 Hide Windows Taskbar (Recommended):"_s, u"🥽 VR Support (Meta Quest via Link):"_s, u"🧱 Windows Firewall Settings (Important):"_s}},
+        {u"telemetry_layout_2"_s, {u"[1] Select Widgets   [2] Place on Grid   [3] Lock Widgets 🔒   [4] Enter Race Mode in Car / Exit in Garage ✅"_s, u"Enter Race Mode 🏁"_s, u"No POV video loaded for this track."_s, u"Amber = You   |   Purple = In Pit   |   Red = Top 5   |   Pink = 6–10   |   Cyan = Everyone Else   |   # = Current Position"_s, u"Waiting for driver data..."_s, u"Describe yourself, your stream, or your brand."_s, u"VR Mode: OFF"_s, u"Unknown Track"_s, u"Real Life POV: Driving Line Reference"_s, u"LIVE TRACK POSITIONS"_s, u"SECTOR TRACKER"_s, u"Mouse passthrough is DISABLED. Gridhawk is controlling your screen."_s, u"Track Temp"_s, u"Air Temp"_s, u"Humidity"_s, u"Wind"_s, u"Skies"_s, u"Wetness"_s, u"Declared Wet"_s, u"SIMAGOTCHI"_s, u"Bored"_s, u"WAITING..."_s, u"TIRE WEAR - BETA"_s, u"iRacing BlackBox Overlay Mode"_s, u"HotKey Shift + X to toggle. When enabled, you’ll be able to interact with your iRacing Black Box UI through Gridhawk. Please disable this once you're finished to resume normal app interactions."_s, u"🔁 Fronts"_s, u"🔁 Rears"_s, u"🔁 All"_s, u"FRESH"_s}},
+        {u"telemetry_race_1"_s, {u"Exit Race Mode ↩️"_s, u"NOT RACING"_s, u"BIO FOCUS"_s, u"Waiting for Race Data..."_s, u"N"_s, u"🥵 Run at least 4 valid laps..."_s, u"🛑 Throttle Released"_s, u"🚫 No Brake Applied"_s, u"LIVE FUEL - BETA"_s, u"LIVE THROTTLE"_s, u"LIVE BRAKE"_s, u"Lap times will show 'N/A' if not set yet or driver disconnected."_s, u"PROXIMITY ALERT"_s, u"TIRE HEAT - PIT"_s, u"LIVE DELTA"_s, u"G-FORCE ANALYZER"_s, u"Selected Visor (no vr support): Clear"_s, u"SPEED"_s, u"LEFT"_s, u"RIGHT"_s, u"AI CREW CHIEF (CORVIN)"_s, u"Crew Chief Disabled | Hot Key SHIFT+Z"_s, u"Laps Remaining: "_s, u"HELMET VISOR TYPE"_s, u"COLD"_s, u"LAT"_s, u"--"_s, u"LONG"_s, u"VERT"_s}},
+        {u"telemetry_race_2"_s, {u"Exit Race Mode ↩️"_s, u"No POV video loaded for this track."_s, u"Amber = You   |   Purple = In Pit   |   Red = Top 5   |   Pink = 6–10   |   Cyan = Everyone Else   |   # = Current Position"_s, u"Waiting for driver data..."_s, u"Describe yourself, your stream, or your brand."_s, u"Unknown Track"_s, u"Real Life POV: Driving Line Reference"_s, u"LIVE TRACK POSITIONS"_s, u"SECTOR TRACKER"_s, u"Mouse passthrough is DISABLED. Gridhawk is controlling your screen."_s, u"Track Temp"_s, u"Air Temp"_s, u"Humidity"_s, u"Wind"_s, u"Skies"_s, u"Wetness"_s, u"Declared Wet"_s, u"SIMAGOTCHI"_s, u"Bored"_s, u"WAITING..."_s, u"TIRE WEAR - BETA"_s, u"iRacing BlackBox Overlay Mode"_s, u"HotKey Shift + X to toggle. When enabled, you’ll be able to interact with your iRacing Black Box UI through Gridhawk. Please disable this once you're finished to resume normal app interactions."_s, u"🔁 Fronts"_s, u"🔁 Rears"_s, u"🔁 All"_s, u"FRESH"_s}},
     };
     return texts;
 }
@@ -66,6 +111,16 @@ QList<SweepException> exceptions()
          [](QQuickItem* text, const QString&) { return text->inherits("QQuickPlaceholderText"); }},
         {u"a disabled control is drawn faint to say it cannot be used"_s,
          [](QQuickItem* text, const QString&) { return !text->isEnabled(); }},
+        {u"a gap bar without a car says \"No car\" in white 38 %: an empty place, not information"_s,
+         [](QQuickItem* text, const QString&) { return text->objectName() == u"gapText"_s && text->property("text").toString().contains(u"No car"_s); }},
+        {u"with no flag out the flag light is grey 600: a light that is off"_s,
+         [](QQuickItem* text, const QString&) {
+             for (QQuickItem* i = text; i; i = i->parentItem()) {
+                 if (i->objectName() == u"overlay_FlagStatus"_s)
+                     return text->property("color").value<QColor>() == QColor(0x75, 0x75, 0x75);
+             }
+             return false;
+         }},
     };
 }
 
@@ -140,6 +195,7 @@ private:
         QQuickItem* page = currentPage();
         QVERIFY(page);
         sweep(name, {page});
+        sweepLists(name, page);
         const QList<QObject*> objects = page->findChildren<QObject*>();
         for (QObject* popup : objects) {
             if (!popup->inherits("QQuickPopup") || popup->inherits("QQuickToolTip"))
@@ -162,8 +218,28 @@ private:
         QQuickItem* item = popupItemOf(popup);
         QVERIFY2(item, qPrintable(name));
         sweep(name, {item});
+        sweepLists(name, item);
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY2(!popup->property("visible").toBool(), qPrintable(name));
+    }
+    // The popup list of every combo box shown under `root`, opened one at a time.
+    void sweepLists(const QString& name, QQuickItem* root)
+    {
+        QList<QQuickItem*> pending{root};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            pending << item->childItems();
+            if (!item->inherits("QQuickComboBox") || !item->isVisible())
+                continue;
+            auto* list = item->property("popup").value<QObject*>();
+            QVERIFY(list);
+            const QString listName = name + u"."_s + (item->objectName().isEmpty() ? u"list"_s : item->objectName());
+            QMetaObject::invokeMethod(list, "open");
+            QTRY_VERIFY2(list->property("opened").toBool(), qPrintable(listName));
+            sweep(listName, {popupItemOf(list)});
+            QMetaObject::invokeMethod(list, "close");
+            QTRY_VERIFY2(!list->property("visible").toBool(), qPrintable(listName));
+        }
     }
     // A signed-in user with a profile document.
     cloud::CloudUser signIn(const QString& email, const QString& first, const QString& last)
@@ -199,6 +275,18 @@ private:
         data.insert(u"imageUrls"_s, pictures(2, collection));
         m_clock.advance(60 * 1000);
         return awaitTask(m_cloud->documents().add(collection, data));
+    }
+    // An item of the visual tree by object name (items made by repeaters have no object parent).
+    static QQuickItem* findItem(QQuickItem* root, const QString& name)
+    {
+        QList<QQuickItem*> pending{root};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            if (item->objectName() == name)
+                return item;
+            pending << item->childItems();
+        }
+        return nullptr;
     }
     // The open popup of the page on top with that object name.
     static QObject* popupOf(const QString& name)
@@ -391,18 +479,58 @@ private Q_SLOTS:
     // menus and the promo editor.
     void telemetryPage()
     {
+        // The page lays the window over the whole display (full screen on one display).
+        m_window->resize(m_window->screen()->size());
         auto* state = new TelemetryPageState(isolatedTelemetryConfig(), m_window.get());
         push(u"qrc:/qml/telemetry/TelemetryPage.qml"_s, {{u"pageState"_s, QVariant::fromValue<QObject*>(state)}, {u"autoOpen"_s, false}});
         QObject* layout = currentPage()->property("layout").value<QObject*>();
         QVERIFY(layout);
-        for (const QString& key : layout->property("menuKeys").toStringList())
+        const QStringList keys = layout->property("menuKeys").toStringList();
+        for (const QString& key : keys)
             QMetaObject::invokeMethod(layout, "setOverlayVisible", Q_ARG(QString, key), Q_ARG(bool, true));
-        sweepPage(u"telemetry_layout"_s);
+        if (layout->property("snappingEnabled").toBool())
+            QMetaObject::invokeMethod(layout, "toggleSnapping");
+        // The overlays laid out side by side as a user drags them, as many at a time as the
+        // display holds; every overlay is looked at in one of these sets, in both modes.
+        QList<QStringList> sets{{}};
+        qreal x = 0, y = 0, rowHeight = 0;
+        for (const QString& key : keys) {
+            QQuickItem* overlay = findItem(currentPage(), u"overlay_"_s + key);
+            QVERIFY2(overlay, qPrintable(key));
+            QTRY_VERIFY2(overlay->width() > 0, qPrintable(key));
+            const QSizeF area = overlay->parentItem()->size();
+            if (x + overlay->width() > area.width()) {
+                x = 0;
+                y += rowHeight;
+                rowHeight = 0;
+            }
+            if (y + overlay->height() > area.height()) {
+                sets.append(QStringList{});
+                x = y = rowHeight = 0;
+            }
+            QMetaObject::invokeMethod(layout, "dragUpdate", Q_ARG(QString, key), Q_ARG(double, x - overlay->x()), Q_ARG(double, y - overlay->y()));
+            QMetaObject::invokeMethod(layout, "dragEnd", Q_ARG(QString, key));
+            sets.last() << key;
+            x += overlay->width() + 4;
+            rowHeight = std::max(rowHeight, overlay->height() + 4);
+        }
         checkLines(u"promoEditorDialog"_s, u"promoDescriptionField"_s, 3);
-        state->setProperty("raceMode", true);
-        sweep(u"telemetry_race"_s, {currentPage()});
+        for (qsizetype i = 0; i < sets.size(); ++i) {
+            for (const QString& key : keys)
+                QMetaObject::invokeMethod(layout, "setOverlayVisible", Q_ARG(QString, key), Q_ARG(bool, sets.at(i).contains(key)));
+            const QString suffix = QString::number(i + 1);
+            state->setProperty("raceMode", false);
+            if (i == 0)
+                sweepPage(u"telemetry_layout"_s);
+            else
+                sweep(u"telemetry_layout_"_s + suffix, {currentPage()});
+            state->setProperty("raceMode", true);
+            sweep(u"telemetry_race_"_s + suffix, {currentPage()});
+        }
+        state->setProperty("raceMode", false);
         state->setProperty("raceMode", false);
         pop();
+        m_window->resize(800, 600);
         verifyNoFailures();
     }
 
@@ -410,6 +538,11 @@ private Q_SLOTS:
     {
         push(u"qrc:/qml/crew_chief/CrewChiefPage.qml"_s);
         sweepPage(u"crew_chief"_s);
+        pop();
+        signIn(u"ada@example.com"_s, u"Ada"_s, u"Racer"_s);
+        push(u"qrc:/qml/crew_chief/CrewChiefPage.qml"_s);
+        sweep(u"crew_chief_signed_in"_s, {currentPage()});
+        m_cloud->signOut();
         pop();
         verifyNoFailures();
     }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QHash>
 #include <QQuickItem>
@@ -301,6 +302,9 @@ void ScreenSweep::checkAtPosition(const QString& name, const QList<QQuickItem*>&
                 failures << QStringLiteral("%1: clipped away by its container").arg(describe(item));
                 continue;
             }
+            if (!contains(clips.clip, rect))
+                failures << QStringLiteral("%1: cut off by its container at (%2, %3, %4 x %5)")
+                                .arg(describe(item)).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
             checkText(name, item, shownPart, image, failures);
         }
     }
@@ -385,6 +389,11 @@ QStringList ScreenSweep::check(const QString& name, const QList<QQuickItem*>& ro
     if (scroller) {
         scroller->setProperty("contentY", start);
         settle(roots);
+    }
+    if (qEnvironmentVariableIsSet("GRIDHAWK_SWEEP_DEBUG")) {
+        QFile list(QDir(m_dir).filePath(name + QStringLiteral(".texts.txt")));
+        if (list.open(QIODevice::WriteOnly))
+            list.write(m_seen.join(QStringLiteral("\n\u001e\n")).toUtf8());
     }
     for (const QString& text : expected) {
         if (!m_seen.contains(text))
