@@ -78,10 +78,21 @@ Clips clipsOf(const QQuickItem* item, const QRectF& window)
     for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
         if (!i->clip())
             continue;
-        if (i->inherits("QQuickFlickable") || i->inherits("QQuickScrollView"))
-            clips.viewport = clips.viewport.intersected(sceneRect(i));
-        else
-            clips.clip = clips.clip.intersected(sceneRect(i));
+        const QRectF rect = sceneRect(i);
+        if (i->inherits("QQuickFlickable") || i->inherits("QQuickScrollView")) {
+            // Only along the directions it scrolls: across them it cuts off like any container.
+            const auto* flickable = i->inherits("QQuickFlickable") ? i : i->findChild<QQuickItem*>();
+            const bool vertical = !flickable || flickable->property("contentHeight").toReal() > flickable->height() + 1;
+            const bool horizontal = flickable && flickable->property("contentWidth").toReal() > flickable->width() + 1;
+            const QRectF open(horizontal ? rect.left() : -1e6, vertical ? rect.top() : -1e6,
+                              horizontal ? rect.width() : 2e6, vertical ? rect.height() : 2e6);
+            const QRectF across(horizontal ? -1e6 : rect.left(), vertical ? -1e6 : rect.top(),
+                                horizontal ? 2e6 : rect.width(), vertical ? 2e6 : rect.height());
+            clips.viewport = clips.viewport.intersected(open);
+            clips.clip = clips.clip.intersected(across);
+        } else {
+            clips.clip = clips.clip.intersected(rect);
+        }
     }
     return clips;
 }
@@ -317,8 +328,10 @@ void ScreenSweep::checkControls(const QList<QQuickItem*>& roots, QStringList& fa
     QList<QQuickItem*> controls;
     for (QQuickItem* root : roots) {
         const QRectF bounds = sceneRect(root).intersected(window);
+        // Scrolling areas only: a control pushed off the window is a fault, one scrolled away is not.
+        const QRectF everywhere(-1e6, -1e6, 2e6, 2e6);
         for (QQuickItem* item : itemsUnder(root)) {
-            if (isInteractive(item) && usable(item) && contains(clipsOf(item, window).viewport, sceneRect(item))) {
+            if (isInteractive(item) && usable(item) && contains(clipsOf(item, everywhere).viewport, sceneRect(item))) {
                 controls << item;
                 // A control reaching past its page or dialog is cut off or lies outside the frame.
                 if (!contains(bounds, sceneRect(item)))
