@@ -76,7 +76,8 @@ Item {
             }
             contentItem: Row {
                 spacing: 6
-                Text { text: "🗑"; font.pixelSize: 16; color: "white" }
+                // The text form of the bin, white and large enough to stand out on red.
+                Text { text: "🗑\uFE0E"; font.pixelSize: 20; font.bold: true; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                 Text { text: "Delete My Account 🗑️"; color: "white"; font.pixelSize: 14 }
             }
             onClicked: root.accountState.deleteAccount()

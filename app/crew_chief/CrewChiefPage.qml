@@ -483,7 +483,13 @@ Page {
                             opacity: 0.35 - index * 0.1
                         }
                     }
-                    Text { anchors.centerIn: parent; text: "🎧"; font.pixelSize: 40 }
+                    // The colour emoji on a light disc: its dark parts vanish on the red light.
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 60; height: 60; radius: 30
+                        color: "#E6FFFFFF"
+                        Text { anchors.centerIn: parent; text: "🎧"; font.pixelSize: 36 }
+                    }
                 }
                 Column {
                     id: voiceColumn

@@ -109,7 +109,9 @@ Item {
                         objectName: "crewChiefChip"
                         height: 34
                         fill: dashboardState.chipColor
-                        glyph: dashboardState.crewChiefEnabled ? "🎙" : "🚫"
+                        // A microphone, crossed out while the crew chief is off.
+                        glyph: dashboardState.crewChiefEnabled ? "🎙️" : "🔇"
+                        glyphBadge: true
                         text: dashboardState.chipText
                         fontSize: 13
                         available: page.available("crewChiefChip")

@@ -46,6 +46,38 @@ bool isText(const QQuickItem* item)
     return item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput");
 }
 
+// A text of emoji only (a picture in the emoji font's own colours).
+bool isEmojiOnly(const QString& text)
+{
+    bool any = false;
+    const QList<uint> points = text.trimmed().toUcs4();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const uint c = points.at(i);
+        if (c == 0xFE0F || c == 0x200D || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF))
+            continue;
+        const bool presented = i + 1 < points.size() && points.at(i + 1) == 0xFE0F;
+        if ((c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || presented)
+            any = true;
+        else
+            return false;
+    }
+    return any;
+}
+
+// A pixel drawn in colour that stands apart from the background's colour.
+bool colourfulAgainst(QColor pixel, QColor background)
+{
+    const int distance = std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
+                       + std::abs(pixel.blue() - background.blue());
+    if (pixel.hsvSaturationF() < 0.35 || pixel.valueF() < 0.25 || distance < 120)
+        return false;
+    // On a coloured background a pixel of the same hue is the glyph's edge blending into it.
+    if (background.hsvSaturationF() < 0.25)
+        return true;
+    const int hues = std::abs(pixel.hsvHue() - background.hsvHue());
+    return std::min(hues, 360 - hues) >= 30;
+}
+
 double effectiveOpacity(const QQuickItem* item)
 {
     double opacity = 1.0;
@@ -262,17 +294,26 @@ void ScreenSweep::checkText(const QString& name, QQuickItem* text, const QRectF&
         }
     }
     const QColor background(int(r / n), int(g / n), int(b / n));
+    // Emoji are pictures in their own colours: one stands out by its lightness or by its colours
+    // (a grey one, drawn by a monochrome fallback font, has only its lightness).
+    const bool emoji = isEmojiOnly(text->property("text").toString());
     int standing = 0;
+    int colourful = 0;
     double strongest = 1.0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = area.left(); x <= area.right(); ++x) {
-            const double ratio = contrastRatio(QColor::fromRgb(line[x]), background);
+            const QColor pixel = QColor::fromRgb(line[x]);
+            const double ratio = contrastRatio(pixel, background);
             strongest = std::max(strongest, ratio);
             if (ratio >= kMinimumContrast)
                 ++standing;
+            if (emoji && colourfulAgainst(pixel, background))
+                ++colourful;
         }
     }
+    if (emoji && colourful >= kMinimumGlyphPixels)
+        return;
     if (standing < kMinimumGlyphPixels && qEnvironmentVariableIsSet("GRIDHAWK_SWEEP_DEBUG"))
         image.copy(area).save(QDir(m_dir).filePath(QStringLiteral("debug_%1_%2_%3.png").arg(area.x()).arg(area.y()).arg(name)));
     if (standing < kMinimumGlyphPixels)

@@ -7,6 +7,7 @@ Item {
     property string text
     property string glyph
     property color glyphColor: "white"
+    property bool glyphBadge: false
     property color textColor: "white"
     property color fill: "#CC1565C0"
     property string tip
@@ -28,12 +29,21 @@ Item {
         id: row
         anchors.centerIn: parent
         spacing: 6
-        Text {
+        // A colour emoji keeps its own colours: on a badge it stands out from any fill.
+        Rectangle {
             visible: root.glyph.length > 0
-            text: root.glyph
-            color: root.glyphColor
-            font.pixelSize: root.fontSize + 2
             anchors.verticalCenter: parent.verticalCenter
+            width: root.glyphBadge ? glyphText.implicitHeight + 2 : glyphText.implicitWidth
+            height: root.glyphBadge ? width : glyphText.implicitHeight
+            radius: width / 2
+            color: root.glyphBadge ? "#F2FFFFFF" : "transparent"
+            Text {
+                id: glyphText
+                anchors.centerIn: parent
+                text: root.glyph
+                color: root.glyphBadge ? "#212121" : root.glyphColor
+                font.pixelSize: root.fontSize + 2
+            }
         }
         Text {
             text: root.text
