@@ -7,6 +7,7 @@
 #include "platform/registry/platform_registry.h"
 #include "tests/account/account_test_fixture.h"
 
+#include <QFileDialog>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
@@ -16,7 +17,12 @@ using namespace gridhawk;
 class TestAccountAvatarDialog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { registerAllQmlTypes(); }
+    void initTestCase()
+    {
+        registerAllQmlTypes();
+        // The widgets dialog every desktop gets; a desktop's own one cannot be answered by a test.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    }
 
     void cameraBadgeShowsTheFileDialog()
     {
@@ -38,11 +44,11 @@ private Q_SLOTS:
         const QPointF badge = avatar->mapToScene(QPointF(avatar->width() - 10, avatar->height() - 10));
         QTest::mouseClick(&view, Qt::LeftButton, {}, badge.toPoint());
         QTRY_VERIFY(files.openDialog() != nullptr);
-        QObject* dialog = files.openDialog();
-        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Choose a picture"));
-        QTRY_VERIFY(dialog->property("visible").toBool());
+        QFileDialog* dialog = files.openDialog();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Choose a picture"));
+        QTRY_VERIFY(dialog->isVisible());
 
-        QMetaObject::invokeMethod(dialog, "reject");
+        dialog->reject();
         QTRY_VERIFY(files.openDialog() == nullptr);
         QVERIFY(avatar->isVisible());
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kFileSelection), &fixture.files);
