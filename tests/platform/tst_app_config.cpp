@@ -45,6 +45,67 @@ private Q_SLOTS:
         QVERIFY(!config.contains(QStringLiteral("not")));
     }
 
+    // A file that cannot be used says which file, what the parser found and where it stopped (line
+    // and column as an editor shows them, and the byte), and that defaults apply; nothing of it is
+    // loaded.
+    void brokenFileSaysWhereItBroke_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("position");
+        QTest::newRow("truncated file") << QByteArray("{\n  \"cloud\": {\n    \"backend\": \"parse\",\n    \"parse\": {\"appId\": \"gh")
+                                        << "unterminated string" << "line 4, column 27 (byte 65)";  // the end of the file
+        QTest::newRow("missing comma on line 3") << QByteArray("{\n  \"a\": 1\n  \"b\": 2\n}\n")
+                                                 << "unterminated object" << "line 3, column 4 (byte 14)";  // just past the quote of "b"
+        QTest::newRow("column counts characters, not bytes")
+            << QByteArray("{\"name\": \"Zoë\" \"x\"}") << "unterminated object" << "line 1, column 17 (byte 17)";
+        QTest::newRow("garbage after the object") << QByteArray("{\"a\": 1}\nx") << "garbage at the end of the document"
+                                                  << "line 2, column 1 (byte 9)";
+        QTest::newRow("empty file") << QByteArray() << "illegal value" << "line 1, column 1 (byte 0)";
+    }
+    void brokenFileSaysWhereItBroke()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, problem);
+        QFETCH(QString, position);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("gridhawk.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        AppConfig config;
+        config.set(QStringLiteral("cloud.backend"), QStringLiteral("left over"));
+        QString error;
+        QVERIFY(!config.loadFile(file.fileName(), &error));
+        const QString expected = QStringLiteral("⚠️ Configuration %1 is broken: %2 at %3. Running on defaults.")
+                                     .arg(QDir::toNativeSeparators(file.fileName()), problem, position);
+        QCOMPARE(error, expected);
+        QCOMPARE(config.loadError(), expected);
+        QCOMPARE(config.path(), file.fileName());
+        QVERIFY(!config.contains(QStringLiteral("cloud.backend")));  // defaults, nothing left over
+    }
+
+    void topLevelThatIsNoObjectIsBroken()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("gridhawk.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[1, 2]");
+        file.close();
+        AppConfig config;
+        QVERIFY(!config.loadFile(file.fileName()));
+        QCOMPARE(config.loadError(), QStringLiteral("⚠️ Configuration %1 is broken: the top level is not a JSON object. "
+                                                    "Running on defaults.")
+                                         .arg(QDir::toNativeSeparators(file.fileName())));
+        // A good file afterwards clears the problem.
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"feeds\": {\"overlayPort\": 6005}}");
+        file.close();
+        QVERIFY(config.loadFile(file.fileName()));
+        QCOMPARE(config.loadError(), QString());
+        QCOMPARE(config.integer(QStringLiteral("feeds.overlayPort")), 6005);
+    }
+
     void secretsPreferTheEnvironment()
     {
         AppConfig config;
