@@ -25,14 +25,17 @@ public:
         m_process.setChildProcessModifier([] { ::setsid(); });
         m_process.start();
         m_process.waitForStarted();
+        // Kept: once the process has ended (ended by the code under test, say), QProcess forgets
+        // its id, but the children it left behind are still in its group.
+        m_pid = m_process.processId();
     }
     ~OwnedProcess()
     {
-        const qint64 pid = m_process.processId();
-        if (pid <= 0)
+        if (m_pid <= 0)
             return;
-        process::killProcessTree(pid);
-        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        if (m_process.state() != QProcess::NotRunning)
+            process::killProcessTree(m_pid);
+        ::kill(-static_cast<pid_t>(m_pid), SIGKILL);
         m_process.kill();
         m_process.waitForFinished(5000);
     }
@@ -44,6 +47,7 @@ public:
 
 private:
     QProcess m_process;
+    qint64 m_pid = 0;
 };
 
 }  // namespace gridhawk::testing
