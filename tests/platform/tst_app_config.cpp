@@ -4,6 +4,20 @@
 
 using namespace gridhawk;
 
+namespace {
+
+// Writes gridhawk.json in `dir` (replacing what was there) and returns its path.
+QString writeConfig(const QTemporaryDir& dir, const QByteArray& content)
+{
+    QFile file(dir.filePath(QStringLiteral("gridhawk.json")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(content);
+    return file.fileName();
+}
+
+}  // namespace
+
 class TestAppConfig : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -69,39 +83,31 @@ private Q_SLOTS:
         QFETCH(QString, problem);
         QFETCH(QString, position);
         QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("gridhawk.json")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
+        const QString path = writeConfig(dir, content);
         AppConfig config;
         config.set(QStringLiteral("cloud.backend"), QStringLiteral("left over"));
         QString error;
-        QVERIFY(!config.loadFile(file.fileName(), &error));
+        QVERIFY(!config.loadFile(path, &error));
         const QString expected = QStringLiteral("⚠️ Configuration %1 is broken: %2 at %3. Running on defaults.")
-                                     .arg(QDir::toNativeSeparators(file.fileName()), problem, position);
+                                     .arg(QDir::toNativeSeparators(path), problem, position);
         QCOMPARE(error, expected);
         QCOMPARE(config.loadError(), expected);
-        QCOMPARE(config.path(), file.fileName());
+        QCOMPARE(config.path(), path);
         QVERIFY(!config.contains(QStringLiteral("cloud.backend")));  // defaults, nothing left over
     }
 
     void topLevelThatIsNoObjectIsBroken()
     {
         QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("gridhawk.json")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[1, 2]");
-        file.close();
+        const QString path = writeConfig(dir, "[1, 2]");
         AppConfig config;
-        QVERIFY(!config.loadFile(file.fileName()));
+        QVERIFY(!config.loadFile(path));
         QCOMPARE(config.loadError(), QStringLiteral("⚠️ Configuration %1 is broken: the top level is not a JSON object. "
                                                     "Running on defaults.")
-                                         .arg(QDir::toNativeSeparators(file.fileName())));
+                                         .arg(QDir::toNativeSeparators(path)));
         // A good file afterwards clears the problem.
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("{\"feeds\": {\"overlayPort\": 6005}}");
-        file.close();
-        QVERIFY(config.loadFile(file.fileName()));
+        writeConfig(dir, "{\"feeds\": {\"overlayPort\": 6005}}");
+        QVERIFY(config.loadFile(path));
         QCOMPARE(config.loadError(), QString());
         QCOMPARE(config.integer(QStringLiteral("feeds.overlayPort")), 6005);
     }

@@ -9,6 +9,7 @@
 #include "app/shell/navigator.h"
 #include "platform/core/app_config.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/navigator_root_qml.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -18,29 +19,6 @@
 
 using namespace gridhawk;
 using namespace gridhawk::testing;
-
-namespace {
-
-const QByteArray kRoot = R"(
-import QtQuick
-import QtQuick.Controls
-import Gridhawk 1.0
-Rectangle {
-    width: 1000; height: 400
-    color: "black"
-    StackView {
-        id: stack
-        objectName: "stack"
-        anchors.fill: parent
-        function pushPage(page, properties) { return stack.push(page, properties) }
-        function replacePage(page, properties) { return stack.replace(null, page, properties) }
-        function popPage() { if (stack.depth > 1) stack.pop() }
-        initialItem: Item {}
-    }
-}
-)";
-
-}  // namespace
 
 class TestConfigNotice : public QObject {
     Q_OBJECT
@@ -84,14 +62,14 @@ private Q_SLOTS:
         m_view = std::make_unique<QQuickView>();
         m_view->setResizeMode(QQuickView::SizeRootObjectToView);
         QQmlComponent component(m_view->engine());
-        component.setData(kRoot, QUrl(QStringLiteral("qrc:/test/Root.qml")));
+        component.setData(kNavigatorRootQml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
         auto* item = qobject_cast<QQuickItem*>(component.create());
         QVERIFY2(item, qPrintable(component.errorString()));
         m_view->setContent(QUrl(), &component, item);
         m_view->resize(1000, 400);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        Navigator::instance().attach(item->findChild<QQuickItem*>(QStringLiteral("stack")));
+        QVERIFY(Navigator::instance().overlayParent() == item);
     }
     void cleanupTestCase()
     {
