@@ -187,6 +187,7 @@ void printMemory(ParseServerFixture& server, const QList<QPair<QString, int>>& p
 void runLoad(const QString& title, ParseServerFixture& server, const QUrl& liveUrl, const std::vector<Api*>& apis,
              const QList<QPair<QString, int>>& processes, int subscribers, int connections, int writerCount, int seconds)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("%s: %d subscribers on %d connections, %d writers, %d s\n", qPrintable(title), subscribers, connections, writerCount, seconds);
     std::vector<Writer> writers = signUpWriters(writerCount, apis);
 
@@ -249,9 +250,12 @@ void runLoad(const QString& title, ParseServerFixture& server, const QUrl& liveU
     waitUntil([] { return false; }, seconds * 1000);
     for (auto& t : timers)
         t->stop();
-    waitUntil([&] { return answered == sent; }, 60000);
+    const double stopped = nowMs();
+    waitUntil([&] { return answered == sent; }, 300000);
     const qsizetype expected = qsizetype(sent - writeErrors) * subscribers;
-    waitUntil([&] { return qsizetype(latencies.size()) >= expected; }, 30000);
+    // Late events are not lost: the wait ends when every event has come or after five minutes.
+    waitUntil([&] { return qsizetype(latencies.size()) >= expected; }, 300000);
+    std::printf("  the last event came %.1f s after the writers stopped\n", (nowMs() - stopped) / 1000);
 
     qint64 lost = 0;
     qint64 twice = 0;
