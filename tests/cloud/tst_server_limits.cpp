@@ -141,11 +141,13 @@ private:
     {
         return sendTo(method, QUrl(m_server.serverUrl().toString() + path), body, token);
     }
-    Answer sendTo(const QByteArray& method, const QUrl& url, const QByteArray& body, const QString& token = {})
+    Answer sendTo(const QByteArray& method, const QUrl& url, const QByteArray& body, const QString& token = {}, bool master = false)
     {
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setRawHeader("X-Parse-Application-Id", m_server.appId().toUtf8());
+        if (master)
+            request.setRawHeader("X-Parse-Master-Key", m_server.masterKey().toUtf8());
         if (!token.isEmpty())
             request.setRawHeader("X-Parse-Session-Token", token.toUtf8());
         std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, method, body));
@@ -358,9 +360,13 @@ private Q_SLOTS:
         QString uid;
         const QString token = signUp(QStringLiteral("files@example.com"), &uid);
         QVERIFY(upload(QStringLiteral("avatars/%1.jpg").arg(uid), jpeg(), token).error().isEmpty());
-        const Answer listed = send("GET", QStringLiteral("/files/%1/anything_file.jpg").arg(m_server.appId()), {});
-        QCOMPARE(listed.status, 404);
-        QVERIFY(!listed.raw.contains("JFIF"));
+        // The stored file's own name, as only the administrator sees it.
+        const Answer rows = sendTo("GET", QUrl(m_server.serverUrl().toString() + QStringLiteral("/classes/gh_files")), {}, {}, true);
+        const QString name = rows.body.value(QStringLiteral("results")).toArray().first().toObject().value(QStringLiteral("file")).toObject().value(QStringLiteral("name")).toString();
+        QVERIFY2(!name.isEmpty(), rows.raw.constData());
+        const Answer direct = send("GET", QStringLiteral("/files/%1/%2").arg(m_server.appId(), name), {});
+        QCOMPARE(direct.status, 404);
+        QVERIFY(!direct.raw.contains("JFIF"));
     }
 
     // --- request bodies and numbers ---------------------------------------------------------

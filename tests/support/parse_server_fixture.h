@@ -49,6 +49,7 @@ public:
     cloud::parse::ParseCloudOptions clientOptions(int apiIndex = 0, int liveIndex = 0) const;
 
     // Master-key calls (the test acts as the server's administrator).
+    QString masterKey() const { return m_masterKey; }
     QJsonObject callAsAdmin(const QString& function, const QJsonObject& params);
     void reset();
     void seed(const QString& documentPath, const QJsonObject& data);
