@@ -290,16 +290,12 @@ void runFlood(ParseServerFixture& server, int flood, bool regex)
     // all), then more connections for what the first was refused.
     std::vector<std::unique_ptr<Subscriber>> attack;
     int held = 0;
-    int asked = 0;
-    while (asked < flood) {
+    while (held < flood) {
         const int want = attack.empty() ? flood : std::min(flood - held, 300);
-        if (want <= 0)
-            break;
         attack.push_back(std::make_unique<Subscriber>(server.liveQueryUrl(), server.appId(), 0, want, regex, [](int, const QString&) {}));
         Subscriber& s = *attack.back();
         waitUntil([&] { return s.closed || s.subscribed + s.refused == want; }, 600000);
         held += s.subscribed;
-        asked += want;
         if (s.subscribed == 0)
             break;  // the address holds all it may
     }

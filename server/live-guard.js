@@ -8,7 +8,7 @@
 // error and nothing else changes.
 //
 // Settings (environment): GRIDHAWK_LIVE_MAX_PER_CONNECTION (300), GRIDHAWK_LIVE_MAX_PER_ADDRESS
-// (10000 subscriptions), GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS (2000), and
+// (3000 subscriptions), GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS (1500), and
 // GRIDHAWK_TRUST_PROXY=1 when a proxy in front adds X-Forwarded-For (the last address in it is
 // then the caller's).
 
@@ -27,8 +27,8 @@ const MAX_PATH_CHARACTERS = 1024;
 function limits() {
   return {
     perConnection: bound('GRIDHAWK_LIVE_MAX_PER_CONNECTION', 300),
-    perAddress: bound('GRIDHAWK_LIVE_MAX_PER_ADDRESS', 10000),
-    connectionsPerAddress: bound('GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS', 2000),
+    perAddress: bound('GRIDHAWK_LIVE_MAX_PER_ADDRESS', 3000),
+    connectionsPerAddress: bound('GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS', 1500),
   };
 }
 
