@@ -347,28 +347,29 @@ void ServerAttacksTest::theServerChoosesEveryUid()
     QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{10}$")).match(fresh.uid).hasMatch(), qPrintable(fresh.uid));
 }
 
-// Classes the rules let nobody read are listed by nobody, over REST or LiveQuery; every other
-// class is read through the server's functions only.
+// No class is listed over REST: documents are read through the server's functions, which apply
+// the rules. LiveQuery tells a reader of a class about its rows (id and times) only where the
+// rules let that reader list the collection: never for classes nobody reads.
 void ServerAttacksTest::classesNobodyReadsAreNotListed_data()
 {
     QTest::addColumn<QString>("className");
     QTest::addColumn<bool>("signedIn");
-    QTest::addColumn<QString>("subscription");  // what LiveQuery answers; empty: not asked
-    const QStringList unreadable{QStringLiteral("account_numbers"), QStringLiteral("anonymous_devices"), QStringLiteral("bug_reports"),
-                                 QStringLiteral("feature_requests")};
-    const QStringList others{QStringLiteral("users"), QStringLiteral("world_chat_messages"), QStringLiteral("marketplace"),
-                             QStringLiteral("paint_submissions"), QStringLiteral("app_settings"), QStringLiteral("gh_files"),
-                             QStringLiteral("gh_retired_uids"), QStringLiteral("_User"), QStringLiteral("_Session"),
-                             QStringLiteral("_Role"), QStringLiteral("_Installation")};
+    QTest::addColumn<QString>("subscription");  // what LiveQuery answers
+    const QStringList nobody{QStringLiteral("account_numbers"), QStringLiteral("anonymous_devices"), QStringLiteral("bug_reports"),
+                             QStringLiteral("feature_requests"), QStringLiteral("gh_files"), QStringLiteral("gh_retired_uids"),
+                             QStringLiteral("_User"), QStringLiteral("_Session"), QStringLiteral("_Role"), QStringLiteral("_Installation")};
+    const QStringList everyone{QStringLiteral("users"), QStringLiteral("world_chat_messages"), QStringLiteral("app_settings")};
+    const QStringList signedInOnly{QStringLiteral("marketplace"), QStringLiteral("paint_submissions")};
     for (const bool signedIn : {false, true}) {
         const char* who = signedIn ? "signed in" : "anonymous";
-        for (const QString& name : unreadable)
+        const QString ofMembers = signedIn ? QStringLiteral("subscribed") : QStringLiteral("error");
+        for (const QString& name : nobody)
             QTest::addRow("%s, %s", qPrintable(name), who) << name << signedIn << QStringLiteral("error");
-        for (const QString& name : others)
-            QTest::addRow("%s, %s", qPrintable(name), who) << name << signedIn << QString();
+        for (const QString& name : everyone)
+            QTest::addRow("%s, %s", qPrintable(name), who) << name << signedIn << QStringLiteral("subscribed");
+        for (const QString& name : signedInOnly)
+            QTest::addRow("%s, %s", qPrintable(name), who) << name << signedIn << ofMembers;
     }
-    // The program's own live classes stay open to the readers the rules allow.
-    QTest::newRow("world_chat_messages, live") << QStringLiteral("world_chat_messages") << false << QStringLiteral("subscribed");
 }
 
 void ServerAttacksTest::classesNobodyReadsAreNotListed()
@@ -398,8 +399,7 @@ void ServerAttacksTest::classesNobodyReadsAreNotListed()
     QVERIFY2(!list.raw.contains("results") && list.status >= 400, list.raw.constData());
     const Answer count = m_attacker->send({"GET", QStringLiteral("/classes/") + className + QStringLiteral("?count=1&limit=0"), {}, token});
     QVERIFY2(!count.raw.contains("count") && count.status >= 400, count.raw.constData());
-    if (!subscription.isEmpty())
-        QCOMPARE(subscribe(*m_server, className, token), subscription);
+    QCOMPARE(subscribe(*m_server, className, token), subscription);
 }
 
 // The master key is taken from this host only; a request a proxy on this host forwards comes
