@@ -8,9 +8,7 @@
 //   GRIDHAWK_HOST (127.0.0.1), GRIDHAWK_PORT (1337), GRIDHAWK_DATABASE_URI (postgres://...),
 //   GRIDHAWK_APP_ID, GRIDHAWK_MASTER_KEY, GRIDHAWK_PUBLIC_URL (the address clients use, default
 //   http://host:port), GRIDHAWK_DATA_DIR (files/ and outbox/ below it), GRIDHAWK_QUIET=1,
-//   GRIDHAWK_TRUST_PROXY (loopback), the sign-in limits GRIDHAWK_SIGNIN_ADDRESS_LIMIT (30),
-//   GRIDHAWK_SIGNIN_WINDOW_SECONDS (600), GRIDHAWK_LOCKOUT_THRESHOLD (10),
-//   GRIDHAWK_LOCKOUT_MINUTES (15); docs/cloud-server.md says what each means.
+//   and those of client-access.js (proxy trust, sign-in limits).
 
 // Logs go to the console (the service manager keeps them), not to a folder in the working one.
 process.env.PARSE_SERVER_LOGS_FOLDER = process.env.PARSE_SERVER_LOGS_FOLDER || 'null';
@@ -24,8 +22,9 @@ const FSFilesAdapter = require('@parse/fs-files-adapter');
 const OutboxMailAdapter = require('./mail-adapter');
 const schema = require('./schema');
 const clock = require('./cloud/clock');
-const { COLLECTIONS, UNREADABLE } = require('./cloud/rules');
+const { COLLECTIONS } = require('./cloud/rules');
 const { FILES_CLASS } = require('./cloud/store-names');
+const clientAccessOf = require('./client-access');
 
 function setting(name, fallback) {
   const value = process.env[name];
@@ -44,63 +43,11 @@ const appId = setting('GRIDHAWK_APP_ID');
 const masterKey = setting('GRIDHAWK_MASTER_KEY');
 const redisURL = setting('GRIDHAWK_REDIS_URL', '');
 const quiet = setting('GRIDHAWK_QUIET', '0') === '1';
+const clientAccess = clientAccessOf(setting);
 const localURL = `http://${host.includes(':') ? `[${host}]` : host}:${port}`;
 const publicURL = setting('GRIDHAWK_PUBLIC_URL', localURL).replace(/\/$/, '');
 // Cloud Code gives download addresses below it.
 process.env.GRIDHAWK_PUBLIC_URL = publicURL;
-
-// Which forwarding proxies tell the client's address (express's "trust proxy"): the master key's
-// loopback rule and the per-address limits see that address, not the proxy's.
-// "false" trusts none: every client is then known by the address it connects from.
-const trustProxySetting = setting('GRIDHAWK_TRUST_PROXY', 'loopback');
-const trustProxy = trustProxySetting === 'false' ? false : trustProxySetting;
-
-function positiveInt(name, fallback, max = Number.MAX_SAFE_INTEGER) {
-  const value = Number(setting(name, String(fallback)));
-  if (!Number.isSafeInteger(value) || value < 1 || value > max) {
-    console.error(`${name} must be a whole number from 1 to ${max}`);
-    process.exit(2);
-  }
-  return value;
-}
-
-// Password guessing: a limit per client address on the doors that take a password or mail one,
-// and a lockout per account after wrong passwords in a row (from any address).
-const SIGNIN_TOO_MANY = 'too-many-requests: too many sign-in attempts from this address; try again later';
-const signInLimit = {
-  count: positiveInt('GRIDHAWK_SIGNIN_ADDRESS_LIMIT', 30),
-  windowMs: positiveInt('GRIDHAWK_SIGNIN_WINDOW_SECONDS', 600) * 1000,
-};
-const lockout = {
-  threshold: positiveInt('GRIDHAWK_LOCKOUT_THRESHOLD', 10, 999),
-  duration: positiveInt('GRIDHAWK_LOCKOUT_MINUTES', 15, 99999),
-};
-const rateLimit = [['/login'], ['/users', ['POST']], ['/requestPasswordReset']].map(([requestPath, requestMethods]) => ({
-  requestPath,
-  ...(requestMethods ? { requestMethods } : {}),
-  requestTimeWindow: signInLimit.windowMs,
-  requestCount: signInLimit.count,
-  errorResponseMessage: SIGNIN_TOO_MANY,
-  // Loopback is a client too: a proxy on this host that forwards no address shares one limit.
-  includeInternalRequests: true,
-  zone: 'ip',
-}));
-
-// The only routes a client reaches: sign-up, sign-in and out, its own account, the password-reset
-// mail and the Cloud Code functions. Everything else (listing classes, minting sessions from a
-// session, checking passwords outside the sign-in, batches of any of these) is the master key's.
-const ROUTE_ALLOW_LIST = ['users', 'users/[A-Za-z0-9]+', 'login', 'logout', 'requestPasswordReset', 'functions/gh_[A-Za-z]+'];
-
-// The lockout answers in the server's own words; the program shows an error by its kind.
-function namedLockout(req, res, next) {
-  const json = res.json.bind(res);
-  res.json = (body) => {
-    if (body && typeof body.error === 'string' && body.error.startsWith('Your account is locked'))
-      body = { ...body, error: `too-many-requests: too many wrong passwords for this account; try again in ${lockout.duration} minutes` };
-    return json(body);
-  };
-  next();
-}
 
 const REQUEST_COMPLEXITY = {
   includeDepth: 10, includeCount: 100, subqueryDepth: 10, queryDepth: 10,
@@ -147,10 +94,8 @@ async function startApi(app, serveRest) {
     requestComplexity: REQUEST_COMPLEXITY,
     maxUploadSize: '30mb',
     schema,
-    routeAllowList: ROUTE_ALLOW_LIST,
-    rateLimit,
-    accountLockout: { ...lockout, unlockOnPasswordReset: true },
-    liveQuery: { classNames: COLLECTIONS.filter((c) => !UNREADABLE.includes(c)), ...(redisURL ? { redisURL } : {}) },
+    ...clientAccess.serverOptions,
+    liveQuery: { classNames: COLLECTIONS, ...(redisURL ? { redisURL } : {}) },
     silent: quiet,
     logLevel: quiet ? 'error' : 'info',
   });
@@ -173,14 +118,14 @@ async function startApi(app, serveRest) {
       res.status(503).send('storage unavailable');
     }
   });
-  app.use('/parse/login', namedLockout);
+  app.use('/parse/login', clientAccess.namedLockout);
   app.use('/parse', server.app);
 }
 
 async function main() {
   const app = express();
   app.disable('x-powered-by');
-  app.set('trust proxy', trustProxy);
+  app.set('trust proxy', clientAccess.trustProxy);
   if (clock.testMode) app.use(clock.middleware);
   app.get('/health', (_req, res) => res.send('ok'));
   await startApi(app, role !== 'livequery');

@@ -89,9 +89,9 @@ public:
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(raw).object(), raw};
     }
 
-    Answer signUp(const QString& email, qint64 clockMs = kSignInAt)
+    Answer signUp(const QString& email, qint64 clockMs = kSignInAt, const QByteArray& forwardedFor = {})
     {
-        return send({"POST", QStringLiteral("/users"), {{"username", email}, {"email", email}, {"password", kPassword}}, {}, clockMs});
+        return send({"POST", QStringLiteral("/users"), {{"username", email}, {"email", email}, {"password", kPassword}}, {}, clockMs, forwardedFor});
     }
     Answer signIn(const QString& email, const QString& password, qint64 clockMs = kSignInAt, const QByteArray& forwardedFor = {})
     {
@@ -167,6 +167,8 @@ private:
     std::unique_ptr<testing::ParseServerFixture> m_server;
     std::unique_ptr<Attacker> m_attacker;
     std::unique_ptr<Attacker> m_admin;
+    // A server of its own with small sign-in limits (the shared one's are out of reach on purpose).
+    std::unique_ptr<testing::ParseServerFixture> m_limited;
 };
 
 void ServerAttacksTest::initTestCase()
@@ -175,6 +177,10 @@ void ServerAttacksTest::initTestCase()
     m_server->start();
     m_attacker = std::make_unique<Attacker>(*m_server);
     m_admin = std::make_unique<Attacker>(*m_server, m_server->masterKey());
+    m_limited = std::make_unique<testing::ParseServerFixture>(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    m_limited->setServerSetting(QStringLiteral("GRIDHAWK_LOCKOUT_THRESHOLD"), QStringLiteral("3"));
+    m_limited->setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_ADDRESS_LIMIT"), QStringLiteral("5"));
+    m_limited->start();
 }
 
 void ServerAttacksTest::init()
@@ -427,50 +433,49 @@ void ServerAttacksTest::masterKeyNeedsAClientOnThisHost()
 void ServerAttacksTest::passwordGuessing_data()
 {
     QTest::addColumn<QString>("attack");
-    QTest::newRow("wrong passwords from many addresses, then the right one") << "lockout";
-    QTest::newRow("many accounts from one address") << "address";
-    QTest::newRow("password check, GET") << "verify GET";
-    QTest::newRow("password check, POST") << "verify POST";
-    QTest::newRow("password check in a batch") << "verify batch";
+    QTest::addColumn<int>("net");  // each row's accounts and addresses are its own
+    QTest::newRow("wrong passwords from many addresses, then the right one") << "lockout" << 1;
+    QTest::newRow("many accounts from one address") << "address" << 2;
+    QTest::newRow("password check, GET") << "verify GET" << 3;
+    QTest::newRow("password check, POST") << "verify POST" << 4;
+    QTest::newRow("password check in a batch") << "verify batch" << 5;
 }
 
 void ServerAttacksTest::passwordGuessing()
 {
     QFETCH(QString, attack);
-    // A server of its own with small limits (the shared one's are out of reach on purpose).
-    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
-    server.setServerSetting(QStringLiteral("GRIDHAWK_LOCKOUT_THRESHOLD"), QStringLiteral("3"));
-    server.setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_ADDRESS_LIMIT"), QStringLiteral("5"));
-    server.start();
-    Attacker attacker(server);
-    const QString alice = QStringLiteral("alice@example.com");
-    QVERIFY(!attacker.signUp(alice).token().isEmpty());
-    QVERIFY(!attacker.signUp(QStringLiteral("bob@example.com")).token().isEmpty());
+    QFETCH(int, net);
+    Attacker attacker(*m_limited);
+    const auto address = [net](int host) { return QByteArray("198.51.") + QByteArray::number(net) + '.' + QByteArray::number(host); };
+    const QString alice = QStringLiteral("alice%1@example.com").arg(net);
+    const QString bob = QStringLiteral("bob%1@example.com").arg(net);
+    QVERIFY(!attacker.signUp(alice, kSignInAt, address(200)).token().isEmpty());
+    QVERIFY(!attacker.signUp(bob, kSignInAt, address(200)).token().isEmpty());
 
     if (attack == QLatin1String("lockout")) {
         for (int i = 1; i <= 3; ++i) {
-            const Answer wrong = attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, "198.51.100." + QByteArray::number(i));
+            const Answer wrong = attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, address(i));
             QVERIFY2(wrong.token().isEmpty() && !wrong.error().isEmpty(), qPrintable(wrong.error()));
         }
-        const Answer right = attacker.signIn(alice, kPassword, kSignInAt, "198.51.100.50");
+        const Answer right = attacker.signIn(alice, kPassword, kSignInAt, address(50));
         QVERIFY(right.token().isEmpty());
         QVERIFY2(right.error().startsWith(QLatin1String("too-many-requests")), qPrintable(right.error()));
         // Another account is not locked with it.
-        QVERIFY(!attacker.signIn(QStringLiteral("bob@example.com"), kPassword, kSignInAt, "198.51.100.51").token().isEmpty());
+        QVERIFY(!attacker.signIn(bob, kPassword, kSignInAt, address(51)).token().isEmpty());
         return;
     }
     if (attack == QLatin1String("address")) {
-        // Five attempts from one address are answered (the sign-ups above were of another door).
+        // Five attempts from one address are answered (the sign-ups were of another door).
         for (int i = 1; i <= 5; ++i) {
-            const Answer wrong = attacker.signIn(QStringLiteral("user%1@example.com").arg(i), kPassword, kSignInAt, "198.51.100.7");
+            const Answer wrong = attacker.signIn(QStringLiteral("user%1@example.com").arg(i), kPassword, kSignInAt, address(7));
             QVERIFY2(!wrong.error().startsWith(QLatin1String("too-many-requests")), qPrintable(wrong.error()));
         }
-        const Answer sixth = attacker.signIn(alice, kPassword, kSignInAt, "198.51.100.7");
+        const Answer sixth = attacker.signIn(alice, kPassword, kSignInAt, address(7));
         QVERIFY(sixth.token().isEmpty());
         QCOMPARE(sixth.status, 429);
         QVERIFY2(sixth.error().startsWith(QLatin1String("too-many-requests")), qPrintable(sixth.error()));
         // Another address still signs in.
-        QVERIFY(!attacker.signIn(alice, kPassword, kSignInAt, "198.51.100.8").token().isEmpty());
+        QVERIFY(!attacker.signIn(alice, kPassword, kSignInAt, address(8)).token().isEmpty());
         return;
     }
     const QJsonObject credentials{{"username", alice}, {"password", kPassword}};
@@ -486,7 +491,7 @@ void ServerAttacksTest::passwordGuessing()
         answer = attacker.send({"POST", QStringLiteral("/batch"),
                                 {{"requests", QJsonArray{QJsonObject{{"method", "POST"}, {"path", "/parse/verifyPassword"}, {"body", credentials}}}}}});
     }
-    QVERIFY2(!answer.raw.contains("alice@example.com") && !answer.raw.contains("objectId"), answer.raw.constData());
+    QVERIFY2(!answer.raw.contains(alice.toUtf8()) && !answer.raw.contains("objectId"), answer.raw.constData());
     QVERIFY2(!answer.error().isEmpty(), answer.raw.constData());
 }
 
