@@ -65,6 +65,9 @@ function clientAccess(setting) {
       routeAllowList: ROUTE_ALLOW_LIST,
       rateLimit,
       accountLockout: { ...lockout, unlockOnPasswordReset: true },
+      // Accounts sign in with their password only: a sign-in by an id alone, once linked to an
+      // account, would outlive every password change.
+      enableAnonymousUsers: false,
     },
     namedLockout,
   };

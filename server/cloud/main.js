@@ -326,6 +326,8 @@ async function sessionOf(req) {
 async function requireRecentSignIn(req, operation) {
   const session = await sessionOf(req);
   if (!session) throw new CloudError('no-current-user', `sign in before ${operation}`);
+  // Only the account's own sign-in counts, whatever its permissions say.
+  if (req.user.id !== req.object.id) throw new CloudError('permission-denied', `only the account's own sign-in allows ${operation}`);
   const age = clock.now(req.headers) - clock.timeAt(session.createdAt);
   if (!signedInWithPassword(session) || age > RECENT_LOGIN_MS)
     throw new CloudError('requires-recent-login', `sign in again before ${operation}`);
@@ -344,8 +346,14 @@ async function freshUid() {
   }
 }
 
+// What a client may change of its own account: the password (after a recent sign-in). Linked
+// sign-ins (authData) would let whoever held a session once sign in without the password.
+const CLIENT_USER_FIELDS = ['password'];
+
 Parse.Cloud.beforeSave(Parse.User, async (req) => {
   const user = req.object;
+  if (!req.master && user.get('authData') !== undefined)
+    throw new CloudError('permission-denied', 'accounts sign in with their e-mail address and password only');
   if (!req.original) {
     // The server names every account; a uid chosen by a client could be one a deleted account
     // held, and with it that account's documents.
@@ -360,6 +368,8 @@ Parse.Cloud.beforeSave(Parse.User, async (req) => {
   }
   if (req.master) return;
   if (user.dirty('username') || user.dirty('email')) throw new CloudError('permission-denied', 'the e-mail address cannot be changed');
+  const other = user.dirtyKeys().find((key) => !CLIENT_USER_FIELDS.includes(key));
+  if (other !== undefined) throw new CloudError('permission-denied', `"${other}" of an account cannot be changed`);
   if (user.dirty('password')) {
     const session = await requireRecentSignIn(req, 'changing the password');
     req.context.passwordSignIn = { at: session.createdAt, how: session.get('createdWith') };

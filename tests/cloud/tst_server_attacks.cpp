@@ -147,6 +147,8 @@ private Q_SLOTS:
     void clientsCannotMakeSessions();
     void onlyAPasswordSignInIsRecent_data();
     void onlyAPasswordSignInIsRecent();
+    void aStaleSessionCannotOpenAnotherDoor_data();
+    void aStaleSessionCannotOpenAnotherDoor();
     void theServerChoosesEveryUid_data();
     void theServerChoosesEveryUid();
     void classesNobodyReadsAreNotListed_data();
@@ -305,6 +307,58 @@ void ServerAttacksTest::onlyAPasswordSignInIsRecent()
         QVERIFY2(answer.error().isEmpty(), qPrintable(answer.error()));
         const bool gone = m_attacker->signIn(QStringLiteral("alice@example.com"), kPassword, at).token().isEmpty();
         QCOMPARE(gone, true);  // a new password, or no account
+    }
+}
+
+// A session a day old (stolen, or left on a shared machine) changes nothing of the account that
+// would let its holder in again later or lock the owner out: no sign-in by an id alone, no fields
+// or permissions, no help from another account.
+void ServerAttacksTest::aStaleSessionCannotOpenAnotherDoor_data()
+{
+    QTest::addColumn<QJsonObject>("change");  // what the stale session writes into the account
+    QTest::addColumn<QString>("then");       // "sign in by id", "other changes password", "other deletes"
+    const QJsonObject anonymous{{"authData", QJsonObject{{"anonymous", QJsonObject{{"id", "11111111-2222-3333-4444-555555555555"}}}}}};
+    const QJsonObject acl{{"ACL", QJsonObject{{"<other>", QJsonObject{{"read", true}, {"write", true}}}}}};
+    QTest::newRow("links a sign-in by id, then signs in by it") << anonymous << "sign in by id";
+    QTest::newRow("gives another account write access, which changes the password") << acl << "other changes password";
+    QTest::newRow("gives another account write access, which deletes it") << acl << "other deletes";
+    QTest::newRow("sets a field of its own") << QJsonObject{{"note", "was here"}} << "";
+}
+
+void ServerAttacksTest::aStaleSessionCannotOpenAnotherDoor()
+{
+    QFETCH(QJsonObject, change);
+    QFETCH(QString, then);
+    const Account alice = signedUp(QStringLiteral("alice@example.com"));
+    const Account mallory = signedUp(QStringLiteral("mallory@example.com"));
+    const qint64 aDayLater = kSignInAt + kDay;
+    if (change.contains(QStringLiteral("ACL")))
+        change = {{"ACL", QJsonObject{{mallory.uid, QJsonObject{{"read", true}, {"write", true}}}, {alice.uid, QJsonObject{{"read", true}, {"write", true}}}}}};
+    const Answer written = m_attacker->send({"PUT", QStringLiteral("/users/") + alice.uid, change, alice.token, aDayLater});
+    QVERIFY2(!written.error().isEmpty(), written.raw.constData());
+
+    Answer after{};
+    if (then == QLatin1String("sign in by id")) {
+        after = m_attacker->send({"POST", QStringLiteral("/users"), change, {}, aDayLater});
+        QVERIFY2(!after.raw.contains("sessionToken"), after.raw.constData());
+    } else if (then == QLatin1String("other changes password")) {
+        // Mallory's own sign-in is fresh; it is not Alice's.
+        const QString fresh = m_attacker->signIn(QStringLiteral("mallory@example.com"), kPassword, aDayLater).token();
+        after = m_attacker->send({"PUT", QStringLiteral("/users/") + alice.uid, {{"password", "taken-over-1"}}, fresh, aDayLater});
+        QVERIFY2(!after.error().isEmpty(), after.raw.constData());
+    } else if (then == QLatin1String("other deletes")) {
+        const QString fresh = m_attacker->signIn(QStringLiteral("mallory@example.com"), kPassword, aDayLater).token();
+        after = m_attacker->send({"DELETE", QStringLiteral("/users/") + alice.uid, {}, fresh, aDayLater});
+        QVERIFY2(!after.error().isEmpty(), after.raw.constData());
+    }
+    // Alice still signs in with her password, and her account holds nothing it was given.
+    QVERIFY(!m_attacker->signIn(QStringLiteral("alice@example.com"), kPassword, aDayLater).token().isEmpty());
+    const QJsonObject stored = m_server->requestAsAdmin("GET", QStringLiteral("/users/") + alice.uid);
+    for (const QString& key : change.keys()) {
+        if (key == QLatin1String("ACL"))
+            QVERIFY2(!stored.value(key).toObject().contains(mallory.uid), qPrintable(QJsonDocument(stored).toJson()));
+        else
+            QVERIFY2(!stored.contains(key), qPrintable(QJsonDocument(stored).toJson()));
     }
 }
 
