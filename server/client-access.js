@@ -1,7 +1,8 @@
 'use strict';
 // What a client (anyone with the public app id) reaches of the server, and how often it may try
 // a password. Settings (environment), read through index.js's setting():
-//   GRIDHAWK_TRUST_PROXY (loopback)            which forwarding proxies name the client's address
+//   GRIDHAWK_TRUST_PROXY (loopback)            which forwarding proxies name the client's address,
+//                                              for REST and LiveQuery alike
 //   GRIDHAWK_SIGNIN_ADDRESS_LIMIT (30),        requests per client address to sign-in, sign-up
 //   GRIDHAWK_SIGNIN_WINDOW_SECONDS (600)       and the reset mail (each apart) per window
 //   GRIDHAWK_LOCKOUT_THRESHOLD (10),           wrong passwords in a row that lock an account,
@@ -11,6 +12,24 @@
 // mail and the Cloud Code functions. Everything else (listing classes, making a session from a
 // session, checking a password outside the sign-in, batches of any of these) is the master key's.
 const ROUTE_ALLOW_LIST = ['users', 'users/[A-Za-z0-9]+', 'login', 'logout', 'requestPasswordReset', 'functions/gh_[A-Za-z]+'];
+
+const { compileTrust } = require('express/lib/utils');
+const proxyaddr = require(require.resolve('proxy-addr', { paths: [require.resolve('express')] }));
+
+// GRIDHAWK_TRUST_PROXY as express's "trust proxy" takes it: "loopback" (the default), addresses or
+// subnets separated by commas, a number of proxy hops ("1": the last address in X-Forwarded-For
+// is the client's, whoever connects), or "false".
+function trustValue(text) {
+  if (text === 'false') return false;
+  if (/^[0-9]+$/.test(text)) return Number(text);
+  return text;
+}
+
+// The client's address of a request that express does not route (the LiveQuery upgrade), by
+// the same trust.
+function clientAddress(request) {
+  return proxyaddr(request, compileTrust(trustValue(process.env.GRIDHAWK_TRUST_PROXY || 'loopback')));
+}
 
 const TOO_MANY_FROM_ADDRESS = 'too-many-requests: too many sign-in attempts from this address; try again later';
 
@@ -24,8 +43,8 @@ function clientAccess(setting) {
     return value;
   }
 
-  // express's "trust proxy": the master key's loopback rule and the per-address limits see the
-  // address these proxies forward, not their own. "false" trusts none.
+  // The master key's loopback rule and the per-address limits see the address these proxies
+  // forward, not their own.
   const trust = setting('GRIDHAWK_TRUST_PROXY', 'loopback');
   const perAddress = {
     count: positiveInt('GRIDHAWK_SIGNIN_ADDRESS_LIMIT', 30),
@@ -60,7 +79,7 @@ function clientAccess(setting) {
   }
 
   return {
-    trustProxy: trust === 'false' ? false : trust,
+    trustProxy: trustValue(trust),
     serverOptions: {
       routeAllowList: ROUTE_ALLOW_LIST,
       rateLimit,
@@ -74,3 +93,4 @@ function clientAccess(setting) {
 }
 
 module.exports = clientAccess;
+module.exports.clientAddress = clientAddress;

@@ -125,7 +125,9 @@ QString subscribe(const testing::ParseServerFixture& server, const QString& clas
     socket.sendTextMessage(QString::fromUtf8(QJsonDocument(connect).toJson(QJsonDocument::Compact)));
     if (!waitUntil([&] { return ops.contains(QStringLiteral("connected")) || ops.contains(QStringLiteral("error")); }))
         return QStringLiteral("no answer to connect");
-    QJsonObject query{{"op", "subscribe"}, {"requestId", 1}, {"query", QJsonObject{{"className", className}, {"where", QJsonObject{}}}}};
+    // The query the program makes for a whole collection.
+    const QJsonObject where{{"coll", className}};
+    QJsonObject query{{"op", "subscribe"}, {"requestId", 1}, {"query", QJsonObject{{"className", className}, {"where", where}}}};
     if (!token.isEmpty())
         query.insert(QStringLiteral("sessionToken"), token);
     socket.sendTextMessage(QString::fromUtf8(QJsonDocument(query).toJson(QJsonDocument::Compact)));
