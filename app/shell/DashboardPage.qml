@@ -384,6 +384,7 @@ Item {
             // 7. World chat card
             WorldChatCard {
                 objectName: "worldChatSlot"
+                page: page
                 width: parent.width - 40
                 anchors.horizontalCenter: parent.horizontalCenter
             }

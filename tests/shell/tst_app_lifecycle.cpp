@@ -106,11 +106,9 @@ private Q_SLOTS:
         QQmlEngine engine;
         QQuickWindow window;
         window.resize(400, 300);
-        QQmlComponent component(&engine);
-        component.setData(kNavigatorRootQml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        qobject_cast<QQuickItem*>(root.get())->setParentItem(window.contentItem());
+        QString error;
+        std::unique_ptr<QQuickItem> root = makeNavigatorRoot(engine, window, &error);
+        QVERIFY2(root, qPrintable(error));
         auto detach = qScopeGuard([] { Navigator::instance().attach(nullptr); });
         window.show();
         window.requestActivate();

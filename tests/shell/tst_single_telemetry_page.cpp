@@ -80,13 +80,9 @@ private Q_SLOTS:
         QQmlEngine engine;
         QQuickWindow window;
         window.resize(1280, 720);
-        QQmlComponent component(&engine);
-        component.setData(kNavigatorRootQml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto* rootItem = qobject_cast<QQuickItem*>(root.get());
-        rootItem->setParentItem(window.contentItem());
-        rootItem->setSize(QSizeF(1280, 720));
+        QString error;
+        std::unique_ptr<QQuickItem> root = makeNavigatorRoot(engine, window, &error);
+        QVERIFY2(root, qPrintable(error));
         auto detach = qScopeGuard([&] {
             Navigator::instance().attach(nullptr);
             root.reset();
