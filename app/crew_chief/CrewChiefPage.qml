@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Gridhawk 1.0
+import "qrc:/qml/shell"
 
 // The crew chief page: the switch, the microphone, voice, tone and volume, the sim gear, the
 // Talk button and the latest race information. Everything shown comes from the page's own
@@ -676,17 +677,12 @@ Page {
     }
 
     // ---- Notices and dialogs ----
-    Popup {
+    NotificationBar {
         id: notice
         objectName: "pageNotice"
-        property string text
-        function show(t) { text = t; open(); noticeTimer.restart() }
-        x: (page.width - width) / 2
-        y: page.height - height - 24
-        padding: 12
-        background: Rectangle { radius: 6; color: "#323232" }
-        contentItem: Label { text: notice.text; color: "white" }
-        Timer { id: noticeTimer; interval: 3000; onTriggered: notice.close() }
+        ownerPage: page
+        plainDuration: 3000
+        plainDocked: false
     }
 
     Dialog {

@@ -3,6 +3,7 @@
 #include "app/shell/gridhawk_logger.h"
 #include "app/shell/startup_sequence.h"
 #include "platform/core/console.h"
+#include "platform/window/next_frame.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -49,17 +50,6 @@ QQuickItem* startScreenTree(QQmlEngine& engine, QQuickWindow& window)
     return item;
 }
 
-void runAfterFirstFrame(QQuickWindow& window, std::function<void()> action)
-{
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
-                                   [connection, action = std::move(action)] {
-                                       QObject::disconnect(*connection);
-                                       action();
-                                   },
-                                   Qt::QueuedConnection);
-}
-
 bool runApp(EngineContext& context)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -81,7 +71,7 @@ bool runApp(EngineContext& context)
     };
     deps.afterFirstFrame = [window](std::function<void()> action) {
         if (window)
-            runAfterFirstFrame(*window, std::move(action));
+            runAfterNextFrame(*window, std::move(action));
     };
 
     // The sequence runs on the event loop; `returned` tells a failure before runApp returns
