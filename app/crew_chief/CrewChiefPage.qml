@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Gridhawk 1.0
+import "qrc:/qml/shell/dashboard"
 
 // The crew chief page: the switch, the microphone, voice, tone and volume, the sim gear, the
 // Talk button and the latest race information. Everything shown comes from the page's own
@@ -583,13 +584,11 @@ Page {
                                 color: "#424242"
                                 border.width: 2
                                 border.color: page.onOffColor
-                                clip: true
-                                Image {
+                                RoundAvatar {
                                     id: avatarImage
                                     anchors.fill: parent
                                     anchors.margins: 2
                                     source: crewState.sessionAvatar
-                                    fillMode: Image.PreserveAspectCrop
                                     visible: status === Image.Ready
                                 }
                                 Text {

@@ -72,19 +72,11 @@ DarkDialog {
                 delegate: RowLayout {
                     width: list.width
                     spacing: 8
-                    Rectangle {
+                    RoundAvatar {
                         Layout.preferredWidth: 36
                         Layout.preferredHeight: 36
                         Layout.alignment: Qt.AlignTop
-                        radius: 18
-                        color: "#424242"
-                        clip: true
-                        Image {
-                            anchors.fill: parent
-                            source: modelData.avatar
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
-                        }
+                        source: modelData.avatar
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
