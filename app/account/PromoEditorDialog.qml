@@ -33,7 +33,6 @@ Dialog {
 
     component LimitedField: TextField {
         Layout.fillWidth: true
-        font.capitalization: Font.MixedCase
         selectByMouse: true
     }
     component Heading: Label {
@@ -118,7 +117,6 @@ Dialog {
                     visible: dialog.editor.avatarUrl === ""
                     enabled: !dialog.editor.busy
                     text: "Upload Avatar"
-                    font.capitalization: Font.MixedCase
                     onClicked: dialog.editor.uploadImage("avatar")
                 }
                 Item {
@@ -147,7 +145,6 @@ Dialog {
                     visible: dialog.editor.bannerUrl === ""
                     enabled: !dialog.editor.busy
                     text: "Upload Banner"
-                    font.capitalization: Font.MixedCase
                     onClicked: dialog.editor.uploadImage("banner")
                 }
                 Item {
@@ -178,14 +175,12 @@ Dialog {
         Button {
             objectName: "promoCancel"
             text: "Cancel"
-            font.capitalization: Font.MixedCase
             onClicked: dialog.close()
         }
         Button {
             objectName: "promoSave"
             text: "Save"
             enabled: !dialog.editor.busy
-            font.capitalization: Font.MixedCase
             onClicked: dialog.editor.save()
         }
     }

@@ -62,7 +62,6 @@ Page {
             Button {
                 objectName: "statusButton"
                 flat: true
-                font.capitalization: Font.MixedCase
                 text: page.enabledNow ? "🎙️ AI Crew Chief Enabled" : "🔇 AI Crew Chief Disabled"
                 palette.buttonText: page.onOffColor
                 onClicked: Navigator.push("qrc:/qml/crew_chief/CrewChiefPage.qml")
@@ -127,7 +126,6 @@ Page {
         font.pixelSize: 14
     }
     component Picker: ComboBox {
-        font.capitalization: Font.MixedCase
         implicitWidth: 220
     }
 
@@ -431,7 +429,6 @@ Page {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Race Mode"
-                            font.capitalization: Font.MixedCase
                             ToolTip.visible: hovered
                             ToolTip.text: "Launch full telemetry overlay and race HUD"
                             onClicked: page.openTelemetry()
@@ -704,7 +701,6 @@ Page {
         footer: DialogButtonBox {
             Button {
                 objectName: "alertOk"
-                font.capitalization: Font.MixedCase
                 text: "OK"
                 onClicked: alertDialog.close()
             }
@@ -726,13 +722,11 @@ Page {
         footer: DialogButtonBox {
             Button {
                 objectName: "registerCancel"
-                font.capitalization: Font.MixedCase
                 text: "Cancel"
                 onClicked: registerDialog.close()
             }
             Button {
                 objectName: "registerOpen"
-                font.capitalization: Font.MixedCase
                 text: "Register"
                 onClicked: {
                     registerDialog.close()
@@ -788,7 +782,6 @@ Page {
         footer: DialogButtonBox {
             Button {
                 objectName: "infoOk"
-                font.capitalization: Font.MixedCase
                 text: "OK"
                 onClicked: infoDialog.close()
             }

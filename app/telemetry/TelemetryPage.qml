@@ -132,18 +132,15 @@ Item {
     component BarToolButton: ToolButton {
         palette.buttonText: "white"
         font.pixelSize: 20
-        font.capitalization: Font.MixedCase
     }
     component BarTextButton: Button {
         flat: true
         palette.buttonText: "white"
-        font.capitalization: Font.MixedCase
     }
     component RaisedButton: Button {
         id: raised
         property color fill: "#448AFF"
         font.bold: true
-        font.capitalization: Font.MixedCase
         contentItem: Text {
             text: raised.text
             font: raised.font

@@ -7,6 +7,7 @@
 #include "app/qml_registration.h"
 #include "app/shell/app_theme.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "tests/support/screen_checks.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <memory>
 
 using namespace gridhawk;
+using namespace gridhawk::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -61,68 +63,6 @@ Page {
     }
 }
 )";
-
-double luminance(QRgb c)
-{
-    return (0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c)) / 255.0;
-}
-
-// The contrast ratio of two colours (1 to 21) from their relative luminance.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto relative = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = relative(a), lb = relative(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// Pixels of `area` whose brightness differs from `background` by more than `by`: the ink of a
-// text drawn on it.
-int inkPixels(const QImage& image, QRect area, QRgb background, double by = 0.35)
-{
-    area = area.intersected(image.rect());
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (std::abs(luminance(image.pixel(x, y)) - luminance(background)) > by)
-                ++count;
-    return count;
-}
-
-// Pixels of `area` in a clear colour (not a grey): a colour emoji's.
-int colouredPixels(const QImage& image, QRect area)
-{
-    area = area.intersected(image.rect());
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = QColor::fromRgb(image.pixel(x, y));
-            if (c.hsvSaturation() > 120 && c.value() > 120)
-                ++count;
-        }
-    return count;
-}
-
-// The visible item below `root` (popups included: they are in the window's overlay) that `match` accepts.
-template <typename Match>
-QQuickItem* findItem(QQuickItem* root, Match match)
-{
-    QQuickItem* found = nullptr;
-    for (QQuickItem* child : root->childItems()) {
-        if (match(child) && child->isVisible())
-            found = child;
-        else if (QQuickItem* below = findItem(child, match))
-            found = below;
-    }
-    return found;
-}
-
-QRect sceneRect(QQuickItem* item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
-}
 
 QObject* openPopup(QQuickItem* root, const char* name)
 {
@@ -260,17 +200,7 @@ private Q_SLOTS:
         QTRY_VERIFY(list->property("count").toInt() == 4);
         QTest::qWait(400);  // the opening transition
         const QImage image = grab(QStringLiteral("theme_popup_list.png"));
-
-        for (int index = 0; index < 4; ++index) {
-            QQuickItem* entry = nullptr;
-            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
-            QVERIFY(entry);
-            const QRect area = sceneRect(entry);
-            const QRgb background = image.pixel(area.right() - 3, area.center().y());
-            QVERIFY2(luminance(background) < 0.35, qPrintable(QStringLiteral("entry %1 on a light list").arg(index)));
-            QVERIFY2(inkPixels(image, area, background) > 30,
-                     qPrintable(QStringLiteral("entry %1 (%2) cannot be read").arg(index).arg(entry->property("text").toString())));
-        }
+        QCOMPARE(unreadablePopupEntry(popup), QString());
     }
 
     // The promo editor's headings and its picture's remove button, each against what lies under it.

@@ -8,7 +8,6 @@ import "qrc:/qml/shell/dashboard"
 // "Comments 💬" of one community item: the live list, one's own delete icons, and the send box.
 DarkDialog {
     id: dialog
-    Material.theme: Material.Dark
     // The dark theme would dim the page with white; the page goes darker instead.
     Overlay.modal: Rectangle { color: "#99000000" }
     objectName: "commentsDialog"

@@ -41,6 +41,9 @@ Item {
             else
                 loadImage(loaded)
         }
+        // The picture may be ready before the canvas can load it.
+        onAvailableChanged: if (available && picture.status === Image.Ready) load()
+        Component.onCompleted: if (available && picture.status === Image.Ready) load()
         onImageLoaded: requestPaint()
         onWidthChanged: requestPaint()
         onHeightChanged: requestPaint()
