@@ -1,6 +1,7 @@
 #include "app/globals.h"
 
 #include "app/qml_registration.h"
+#include "app/shell/app_theme.h"
 #include "gridhawk_version.h"
 #include "platform/core/app_config.h"
 #include "platform/core/clock.h"
@@ -152,6 +153,12 @@ QObject* Globals::webViewEnvironment() const
 QString Globals::productVersion() const
 {
     return QStringLiteral(GRIDHAWK_VERSION);
+}
+
+QFont Globals::withColourEmoji(QFont font) const
+{
+    font.setFamilies(familiesWithColourEmoji(font));
+    return font;
 }
 
 }  // namespace gridhawk

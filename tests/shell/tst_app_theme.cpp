@@ -271,15 +271,19 @@ Page {
         QQuickItem* root = show(R"(
 import QtQuick
 import QtQuick.Controls
+import Gridhawk 1.0
 Rectangle {
-    width: 500; height: 120
+    width: 500; height: 160
     color: "black"
     property alias plain: plain
     property alias label: label
     property alias emojiOnly: emojiOnly
     property alias reference: reference
+    property alias named: named
     Text { id: plain; y: 0; color: "white"; font.pixelSize: 28 }
     Label { id: label; y: 40; font.pixelSize: 28 }
+    // A text that names its family (here one with no emoji of its own).
+    Text { id: named; y: 120; color: "white"; font: Globals.withColourEmoji(Qt.font({ family: "Nimbus Sans", pixelSize: 28 })) }
     Text { id: emojiOnly; x: 0; y: 80; color: "white"; font.pixelSize: 28 }
     Text { id: reference; x: 200; y: 80; color: "white"; font.pixelSize: 28; text: "🟠" }
 }
@@ -289,13 +293,15 @@ Rectangle {
         auto* label = root->property("label").value<QQuickItem*>();
         auto* emojiOnly = root->property("emojiOnly").value<QQuickItem*>();
         auto* reference = root->property("reference").value<QQuickItem*>();
+        auto* named = root->property("named").value<QQuickItem*>();
         plain->setProperty("text", text);
         label->setProperty("text", text);
+        named->setProperty("text", text);
         const QString emoji = text.left(text.indexOf(u' '));
         emojiOnly->setProperty("text", emoji);
         const QImage image = grab(QStringLiteral("theme_emoji_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
 
-        for (QQuickItem* item : {plain, label}) {
+        for (QQuickItem* item : {plain, label, named}) {
             const qreal height = item->height();
             // The emoji's own square at the start of the line.
             const QRect glyph(0, int(item->y()), int(height), int(height));
