@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtWebEngine
 import Gridhawk 1.0
+import "dashboard"
 
 // One web address in the embedded browser, with the window in full screen while it is open.
 // The caller's title is kept but not shown.
@@ -59,14 +60,12 @@ Item {
         visible: webState.loadProgress < 1
     }
 
-    RoundButton {
+    CloseButton {
         objectName: "closeButton"
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 16
-        width: 40
-        height: 40
-        text: "✕"
+        size: 40
         onClicked: {
             webState.closedByUser()
             Navigator.pop()

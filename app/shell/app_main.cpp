@@ -1,5 +1,6 @@
 #include "app/shell/app_main.h"
 
+#include "app/shell/app_theme.h"
 #include "app/shell/gridhawk_logger.h"
 #include "app/shell/startup_sequence.h"
 #include "platform/core/console.h"
@@ -11,7 +12,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <memory>
@@ -53,12 +53,8 @@ QQuickItem* startScreenTree(QQmlEngine& engine, QQuickWindow& window)
 bool runApp(EngineContext& context)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    // The dark theme comes from the Material style; it must be chosen before any control exists.
-    static const bool styleChosen = [] {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        return true;
-    }();
-    Q_UNUSED(styleChosen);
+    // The style and its fonts are chosen before any control exists.
+    applyAppTheme(*context.engine);
 
     QPointer<QQmlEngine> engine = context.engine;
     QPointer<QQuickWindow> window = context.window;

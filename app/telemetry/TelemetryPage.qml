@@ -119,18 +119,15 @@ Item {
     component BarToolButton: ToolButton {
         palette.buttonText: "white"
         font.pixelSize: 20
-        font.capitalization: Font.MixedCase
     }
     component BarTextButton: Button {
         flat: true
         palette.buttonText: "white"
-        font.capitalization: Font.MixedCase
     }
     component RaisedButton: Button {
         id: raised
         property color fill: "#448AFF"
         font.bold: true
-        font.capitalization: Font.MixedCase
         contentItem: Text {
             text: raised.text
             font: raised.font
@@ -201,9 +198,7 @@ Item {
                 width: titleRow.width - x
                 anchors.verticalCenter: parent.verticalCenter
                 text: "[1] Select Widgets   [2] Place on Grid   [3] Lock Widgets 🔒   [4] Enter Race Mode in Car / Exit in Garage ✅"
-                font.family: OverlayFonts.display
-                font.pixelSize: 15
-                font.bold: true
+                font: Globals.withColourEmoji(Qt.font({ family: OverlayFonts.display, pixelSize: 15, bold: true }))
                 elide: Text.ElideRight
                 // The colour sweep steps on a timer: while it rests the colour does not change and
                 // nothing is drawn.
