@@ -1,6 +1,7 @@
 #include "app/globals.h"
 
 #include "app/qml_registration.h"
+#include "app/shell/app_theme.h"
 #include "gridhawk_version.h"
 #include "platform/core/app_config.h"
 #include "platform/core/clock.h"
@@ -156,6 +157,12 @@ QString Globals::productVersion() const
     // version in a process that set none.
     const QString set = QCoreApplication::applicationVersion();
     return set.isEmpty() ? QStringLiteral(GRIDHAWK_VERSION) : set;
+}
+
+QFont Globals::withColourEmoji(QFont font) const
+{
+    font.setFamilies(familiesWithColourEmoji(font));
+    return font;
 }
 
 }  // namespace gridhawk

@@ -2,6 +2,7 @@
 
 #include "platform/core/export.h"
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -53,6 +54,9 @@ public:
     QObject* webViewEnvironment() const;
 
     Q_INVOKABLE QUrl asset(const QString& relativePath) const { return assetUrl(relativePath); }
+    // `font` with the colour emoji family after its own: for a text that names its font family,
+    // which replaces the app font's family list (QML cannot name a list).
+    Q_INVOKABLE QFont withColourEmoji(QFont font) const;
 
 Q_SIGNALS:
     void crewChiefEnabledChanged();

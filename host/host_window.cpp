@@ -1,6 +1,7 @@
 #include "host/host_window.h"
 
 #include "platform/registry/platform_registry.h"
+#include "platform/window/next_frame.h"
 #include "platform/window/window_frame.h"
 
 #include <QGuiApplication>
@@ -44,13 +45,11 @@ void prepareMainWindow(QQuickWindow& window)
 void revealAtFirstFrame(QQuickWindow& window)
 {
     window.setOpacity(0.0);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window, connection]() {
-        QObject::disconnect(*connection);
+    runAfterNextFrame(window, [&window] {
         window.setOpacity(1.0);
         window.raise();
         window.requestActivate();
-    }, Qt::QueuedConnection);
+    });
     window.show();
     window.update();
 }

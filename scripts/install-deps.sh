@@ -9,6 +9,8 @@ PACKAGES=(
   clang libclang-rt-14-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   # Qt 6 and the libraries the design names
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  # the controls' theme fonts (texts as written, colour emoji) are set through its private API
+  qt6-declarative-private-dev
   qt6-webengine-dev qt6-webengine-dev-tools qt6-multimedia-dev qt6-httpserver-dev qt6-svg-dev
   qt6-websockets-dev
   libqt6sql6-sqlite libqt6svg6 libqt6opengl6-dev

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Gridhawk 1.0
+import "qrc:/qml/shell"
 
 // The account page: sign-up and sign-in while signed out, the profile once signed in.
 Page {
@@ -11,7 +12,7 @@ Page {
 
     AccountPageState {
         id: accountState
-        onNotify: (text) => notification.show(text)
+        onNotify: (text) => notification.showOnly(text)
         onPasswordDialogRequested: { newPasswordField.text = ""; passwordDialog.open() }
         onResetDialogRequested: { resetEmailField.text = ""; resetDialog.open() }
         onDeleteConfirmationRequested: deleteDialog.open()
@@ -169,37 +170,11 @@ Page {
         }
     }
 
-    // The plain notification bar.
-    Rectangle {
+    // The page's plain notification bar: a new notice replaces the one shown.
+    NotificationBar {
         id: notification
         objectName: "notificationBar"
-        property string text: ""
-        function show(message) {
-            text = message
-            visible = true
-            hideTimer.restart()
-        }
-        visible: false
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: notificationLabel.implicitHeight + 28
-        color: "#323232"
-        Label {
-            id: notificationLabel
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.margins: 16
-            text: notification.text
-            color: "white"
-            wrapMode: Text.WordWrap
-        }
-        Timer {
-            id: hideTimer
-            interval: 4000
-            onTriggered: notification.visible = false
-        }
+        ownerPage: page
     }
 
     Dialog {

@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import "qrc:/qml/shell/dashboard"
 
 // A circular picture with a small camera badge at its lower right; a tap calls tapped().
 Item {
@@ -10,30 +10,9 @@ Item {
     width: 100
     height: 100
 
-    Rectangle {
-        id: circle
+    RoundAvatar {
         anchors.fill: parent
-        radius: width / 2
-        color: "#424242"
-    }
-    // The software renderer has no shader effects: there the picture is shown in a square inset
-    // into the circle instead of masked by it.
-    readonly property bool canMask: GraphicsInfo.api !== GraphicsInfo.Software
-    Image {
-        id: picture
-        anchors.centerIn: parent
-        width: root.canMask ? parent.width : parent.width * 0.72
-        height: width
         source: root.source
-        fillMode: Image.PreserveAspectCrop
-        visible: !root.canMask
-        asynchronous: true
-    }
-    OpacityMask {
-        anchors.fill: parent
-        source: picture
-        maskSource: circle
-        visible: root.canMask && picture.status === Image.Ready
     }
     Text {
         anchors.centerIn: parent

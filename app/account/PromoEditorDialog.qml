@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Dialogs
 import Gridhawk 1.0
+import "qrc:/qml/shell/dashboard"
 
 // The promo editor ("🎯 Customize Your Brand!"): the texts with their limits, the five social
 // links with their switches, and the avatar and banner uploads. Its fields edit the editor
@@ -32,7 +33,6 @@ Dialog {
 
     component LimitedField: TextField {
         Layout.fillWidth: true
-        font.capitalization: Font.MixedCase
         selectByMouse: true
     }
     component Heading: Label {
@@ -120,33 +120,23 @@ Dialog {
                     visible: dialog.editor.avatarUrl === ""
                     enabled: !dialog.editor.busy
                     text: "Upload Avatar"
-                    font.capitalization: Font.MixedCase
                     onClicked: dialog.editor.uploadImage("avatar")
                 }
                 Item {
                     visible: dialog.editor.avatarUrl !== ""
                     width: 64; height: 64
-                    Rectangle {
+                    RoundAvatar {
+                        objectName: "editorAvatar"
                         anchors.fill: parent
-                        radius: 32
-                        clip: true
-                        color: "#424242"
-                        Image {
-                            objectName: "editorAvatar"
-                            anchors.fill: parent
-                            source: dialog.editor.avatarUrl
-                            fillMode: Image.PreserveAspectCrop
-                            cache: false
-                        }
+                        source: dialog.editor.avatarUrl
+                        cache: false
                     }
-                    RoundButton {
+                    CloseButton {
                         objectName: "removeAvatarButton"
                         anchors.top: parent.top
                         anchors.right: parent.right
                         anchors.margins: -6
-                        width: 24; height: 24
                         enabled: !dialog.editor.busy
-                        text: "✕"
                         onClicked: dialog.editor.removeImage("avatar")
                     }
                 }
@@ -158,7 +148,6 @@ Dialog {
                     visible: dialog.editor.bannerUrl === ""
                     enabled: !dialog.editor.busy
                     text: "Upload Banner"
-                    font.capitalization: Font.MixedCase
                     onClicked: dialog.editor.uploadImage("banner")
                 }
                 Item {
@@ -171,14 +160,12 @@ Dialog {
                         fillMode: Image.PreserveAspectCrop
                         cache: false
                     }
-                    RoundButton {
+                    CloseButton {
                         objectName: "removeBannerButton"
                         anchors.top: parent.top
                         anchors.right: parent.right
                         anchors.margins: -6
-                        width: 24; height: 24
                         enabled: !dialog.editor.busy
-                        text: "✕"
                         onClicked: dialog.editor.removeImage("banner")
                     }
                 }
@@ -191,14 +178,12 @@ Dialog {
         Button {
             objectName: "promoCancel"
             text: "Cancel"
-            font.capitalization: Font.MixedCase
             onClicked: dialog.close()
         }
         Button {
             objectName: "promoSave"
             text: "Save"
             enabled: !dialog.editor.busy
-            font.capitalization: Font.MixedCase
             onClicked: dialog.editor.save()
         }
     }

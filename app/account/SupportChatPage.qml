@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Gridhawk 1.0
+import "qrc:/qml/shell"
 import "qrc:/qml/shell/dashboard"
 
 // The help page: ticket support on the maker's web site, bug reports, feature requests and the
@@ -13,7 +14,7 @@ Page {
 
     SupportChatPageState {
         id: supportState
-        onNotify: (text) => notification.show(text)
+        onNotify: (text) => notification.showOnly(text)
         onBugReportRequested: bugDialog.open()
         onFeatureRequestRequested: featureDialog.open()
     }
@@ -163,43 +164,11 @@ Page {
         }
     }
 
-    // The plain notification bar. It lives in the window's overlay, above an open report dialog,
-    // so that what a dialog's submit says is seen.
-    Rectangle {
+    // The page's plain notification bar: a new notice replaces the one shown.
+    NotificationBar {
         id: notification
         objectName: "notificationBar"
-        property string text: ""
-        readonly property bool opened: visible
-        function show(message) {
-            text = message
-            visible = true
-            hideTimer.restart()
-        }
-        parent: Overlay.overlay
-        z: 1000
-        visible: false
-        anchors.left: parent ? parent.left : undefined
-        anchors.right: parent ? parent.right : undefined
-        anchors.bottom: parent ? parent.bottom : undefined
-        height: notificationLabel.implicitHeight + 28
-        color: "#323232"
-        Label {
-            id: notificationLabel
-            objectName: "notificationText"
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.margins: 16
-            text: notification.text
-            color: "white"
-            wrapMode: Text.WordWrap
-        }
-        Timer {
-            id: hideTimer
-            interval: 4000
-            onTriggered: notification.visible = false
-        }
-        Component.onDestruction: hideTimer.stop()
+        ownerPage: page
     }
 
     SupportReportDialog {

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Gridhawk 1.0
+import "qrc:/qml/shell"
+import "qrc:/qml/shell/dashboard"
 
 // The crew chief page: the switch, the microphone, voice, tone and volume, the sim gear, the
 // Talk button and the latest race information. Everything shown comes from the page's own
@@ -61,7 +63,6 @@ Page {
             Button {
                 objectName: "statusButton"
                 flat: true
-                font.capitalization: Font.MixedCase
                 text: page.enabledNow ? "🎙️ AI Crew Chief Enabled" : "🔇 AI Crew Chief Disabled"
                 palette.buttonText: page.onOffColor
                 onClicked: Navigator.push("qrc:/qml/crew_chief/CrewChiefPage.qml")
@@ -126,7 +127,6 @@ Page {
         font.pixelSize: 14
     }
     component Picker: ComboBox {
-        font.capitalization: Font.MixedCase
         implicitWidth: 220
     }
 
@@ -431,7 +431,6 @@ Page {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Race Mode"
-                            font.capitalization: Font.MixedCase
                             ToolTip.visible: hovered
                             ToolTip.text: "Launch full telemetry overlay and race HUD"
                             onClicked: page.openTelemetry()
@@ -590,13 +589,11 @@ Page {
                                 color: "#424242"
                                 border.width: 2
                                 border.color: page.onOffColor
-                                clip: true
-                                Image {
+                                RoundAvatar {
                                     id: avatarImage
                                     anchors.fill: parent
                                     anchors.margins: 2
                                     source: crewState.sessionAvatar
-                                    fillMode: Image.PreserveAspectCrop
                                     visible: status === Image.Ready
                                 }
                                 Text {
@@ -683,17 +680,12 @@ Page {
     }
 
     // ---- Notices and dialogs ----
-    Popup {
+    NotificationBar {
         id: notice
         objectName: "pageNotice"
-        property string text
-        function show(t) { text = t; open(); noticeTimer.restart() }
-        x: (page.width - width) / 2
-        y: page.height - height - 24
-        padding: 12
-        background: Rectangle { radius: 6; color: "#323232" }
-        contentItem: Label { text: notice.text; color: "white" }
-        Timer { id: noticeTimer; interval: 3000; onTriggered: notice.close() }
+        ownerPage: page
+        plainDuration: 3000
+        plainDocked: false
     }
 
     Dialog {
@@ -712,7 +704,6 @@ Page {
         footer: DialogButtonBox {
             Button {
                 objectName: "alertOk"
-                font.capitalization: Font.MixedCase
                 text: "OK"
                 onClicked: alertDialog.close()
             }
@@ -734,13 +725,11 @@ Page {
         footer: DialogButtonBox {
             Button {
                 objectName: "registerCancel"
-                font.capitalization: Font.MixedCase
                 text: "Cancel"
                 onClicked: registerDialog.close()
             }
             Button {
                 objectName: "registerOpen"
-                font.capitalization: Font.MixedCase
                 text: "Register"
                 onClicked: {
                     registerDialog.close()
@@ -796,7 +785,6 @@ Page {
         footer: DialogButtonBox {
             Button {
                 objectName: "infoOk"
-                font.capitalization: Font.MixedCase
                 text: "OK"
                 onClicked: infoDialog.close()
             }

@@ -3,6 +3,7 @@
 #include "app/crew_chief/crew_chief_globals.h"
 #include "app/globals.h"
 #include "app/qml_registration.h"
+#include "app/shell/app_lifecycle.h"
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/core/clock.h"
@@ -414,9 +415,7 @@ void CrewChiefPageState::openPage()
 {
     m_pageOpen = true;
     m_mounted = true;
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        m_lifecycleConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
-                                        &CrewChiefPageState::onApplicationStateChanged);
+    AppLifecycle::instance().addListener(this);
     loadCrewChiefState();
     startDetached(loadSettings(), QStringLiteral("crew chief settings"));
     startDetached(loadDriverName(), QStringLiteral("crew chief driver name"));
@@ -438,7 +437,7 @@ void CrewChiefPageState::openPage()
 
 void CrewChiefPageState::closePage()
 {
-    disconnect(m_lifecycleConnection);
+    AppLifecycle::instance().removeListener(this);
     disconnect(m_authConnection);
     if (m_userDocumentStream)
         m_userDocumentStream->deleteLater();
@@ -450,14 +449,6 @@ void CrewChiefPageState::closePage()
         printLine(QStringLiteral("⚡ Crew Chief is still running in the background."));
     else
         startDetached(stopListeningToCrewTelemetry(), QStringLiteral("crew feed listener"));
-}
-
-void CrewChiefPageState::onApplicationStateChanged(Qt::ApplicationState state)
-{
-    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
-        printLine(QStringLiteral("⏸️ App moved to background. Crew Chief is still running."));
-    else if (state == Qt::ApplicationActive)
-        printLine(QStringLiteral("▶️ App resumed. Crew Chief continues."));
 }
 
 QCoro::Task<> CrewChiefPageState::readUserDocument()

@@ -312,7 +312,6 @@ private:
     void onSettingChanged(const QString& key);
     void connectToSettings();
     void runDelayedToggleStep();
-    void onApplicationStateChanged(Qt::ApplicationState state);
     QCoro::Task<> loadMicrophones();
     QCoro::Task<> readUserDocument();
     QCoro::Task<> stopAndTranscribe(QString path, quint64 command);
@@ -328,7 +327,6 @@ private:
     bool m_pageClosed = false;
     quint64 m_speechGeneration = 0;  // bumped by silence(): speech started before it is not played
     qint64 m_lastSpeakToPlaybackMs = -1;
-    QMetaObject::Connection m_lifecycleConnection;
     QMetaObject::Connection m_settingsConnection;
     QMetaObject::Connection m_authConnection;
     quint64 m_activeCommand = 0;   // the marker of the command running now, 0 when none

@@ -144,13 +144,11 @@ Item {
         footer: DialogButtonBox {
             Button {
                 objectName: "crewChiefDialogCancel"
-                font.capitalization: Font.MixedCase
                 text: "Cancel"
                 onClicked: disabledDialog.close()
             }
             Button {
                 objectName: "crewChiefDialogSettings"
-                font.capitalization: Font.MixedCase
                 text: "Go to Crew Chief Settings"
                 onClicked: {
                     disabledDialog.close()

@@ -1,5 +1,6 @@
 import QtQuick
 import Gridhawk 1.0
+import "qrc:/qml/shell/dashboard"
 
 // The DriverProfile overlay: name, avatar, licence, rating, mood and position bar; clock and location.
 OverlayPanel {
@@ -34,17 +35,10 @@ OverlayPanel {
             Row {
                 spacing: 6
                 anchors.verticalCenter: parent.verticalCenter
-                Rectangle {
-                    width: 28; height: 28; radius: 14
-                    clip: true
-                    color: "#424242"
+                RoundAvatar {
+                    width: 28; height: 28
                     anchors.verticalCenter: parent.verticalCenter
-                    Image {
-                        anchors.fill: parent
-                        source: profile.model?.avatarSource ?? ""
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                    }
+                    source: profile.model?.avatarSource ?? ""
                 }
                 Text {
                     objectName: "profileName"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Gridhawk 1.0
+import "qrc:/qml/shell/dashboard"
 
 // The DriverPromo overlay: the driver's promo card over its banner, with the editor button. Texts
 // from the profile are shown as plain text, never as markup.
@@ -65,18 +66,11 @@ Item {
         spacing: 6
         Row {
             spacing: 10
-            Rectangle {
-                width: 44; height: 44; radius: 22
-                color: "#424242"
-                clip: true
-                Image {
-                    objectName: "promoAvatar"
-                    anchors.fill: parent
-                    source: card.model?.promoAvatarSource ?? ""
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                    cache: false
-                }
+            RoundAvatar {
+                objectName: "promoAvatar"
+                width: 44; height: 44
+                source: card.model?.promoAvatarSource ?? ""
+                cache: false
             }
             Item {
                 width: content.width - 54

@@ -17,7 +17,6 @@ OverlayPanel {
         padding: 4
         font.pixelSize: 10
         font.bold: true
-        font.capitalization: Font.MixedCase
         contentItem: Text {
             text: button.text
             font: button.font

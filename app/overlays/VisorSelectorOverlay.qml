@@ -58,7 +58,6 @@ OverlayPanel {
                     required property var modelData
                     objectName: "visor_" + modelData.value
                     text: modelData.label
-                    font.capitalization: Font.MixedCase
                     contentItem: Text {
                         text: visorButton.text
                         color: "white"

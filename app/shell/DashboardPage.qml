@@ -397,6 +397,7 @@ Item {
             // 7. World chat card
             WorldChatCard {
                 objectName: "worldChatSlot"
+                page: page
                 width: parent.width - 40
                 anchors.horizontalCenter: parent.horizontalCenter
             }
@@ -466,27 +467,21 @@ Item {
         source: "qrc:/qml/crew_chief/CrewChiefPage.qml"
     }
 
-    // Floating notification bar: a popup, so that it shows above an open dialog too.
-    Popup {
+    // The page's floating notification bar; the page state decides how long each notice stays.
+    NotificationBar {
         id: noticeBar
         objectName: "noticeBar"
-        visible: dashboardState.noticeVisible
-        modal: false
-        focus: false
-        closePolicy: Popup.NoAutoClose
-        width: Math.min(page.width - 48, noticeText.implicitWidth + 40)
-        x: (page.width - width) / 2
-        y: page.height - height - 24
-        padding: 12
-        background: Rectangle { radius: 6; color: dashboardState.noticeColor }
-        contentItem: Text {
-            id: noticeText
-            wrapMode: Text.WordWrap
-            horizontalAlignment: Text.AlignHCenter
-            text: dashboardState.noticeText
-            // Dark text on the light bars (the yellow one), white on the dark ones.
-            color: dashboardState.noticeColor.hslLightness > 0.55 ? "black" : "white"
-            font.pixelSize: 14
+        ownerPage: page
+        plainDocked: false
+        plainDuration: 600000
+    }
+    Connections {
+        target: dashboardState
+        function onNoticeChanged() {
+            if (dashboardState.noticeVisible)
+                noticeBar.showOnly(dashboardState.noticeText, dashboardState.noticeColor, 0, false)
+            else
+                noticeBar.clear()
         }
     }
 

@@ -1,20 +1,16 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Gridhawk 1.0
 
 // The root of the screen tree: the app's one navigator (`navigatorKey`) with the splash page
-// as its first page, dark theme from a blue accent seed, English (United States).
+// as its first page, English (United States). The dark theme with its blue accent comes from the
+// style's settings (qtquickcontrols2.conf), so popups and dialogs have it too.
 Page {
     id: root
     objectName: "gridhawkApp"
     anchors.fill: parent
     title: "Gridhawk"
     locale: Qt.locale("en_US")
-
-    Material.theme: Material.Dark
-    Material.accent: "#448AFF"
-    Material.primary: "#448AFF"
 
     background: Rectangle { color: "black" }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtWebEngine
 import Gridhawk 1.0
+import "dashboard"
 
 // One web address in the embedded browser, with the window in full screen while it is open.
 // The caller's title is kept but not shown.
@@ -59,28 +60,12 @@ Item {
         visible: webState.loadProgress < 1
     }
 
-    RoundButton {
-        id: closeButton
+    CloseButton {
         objectName: "closeButton"
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 16
-        width: 40
-        height: 40
-        text: "✕"
-        // Over any web page, light or dark: a dark disc with a white cross.
-        background: Rectangle {
-            radius: width / 2
-            color: closeButton.down ? "#E6000000" : "#B3000000"
-            border.color: "#80FFFFFF"
-        }
-        contentItem: Text {
-            text: closeButton.text
-            color: "white"
-            font.pixelSize: 18
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
+        size: 40
         onClicked: {
             webState.closedByUser()
             Navigator.pop()

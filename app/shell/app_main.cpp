@@ -1,8 +1,10 @@
 #include "app/shell/app_main.h"
 
+#include "app/shell/app_theme.h"
 #include "app/shell/gridhawk_logger.h"
 #include "app/shell/startup_sequence.h"
 #include "platform/core/console.h"
+#include "platform/window/next_frame.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -10,7 +12,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <memory>
@@ -49,26 +50,11 @@ QQuickItem* startScreenTree(QQmlEngine& engine, QQuickWindow& window)
     return item;
 }
 
-void runAfterFirstFrame(QQuickWindow& window, std::function<void()> action)
-{
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
-                                   [connection, action = std::move(action)] {
-                                       QObject::disconnect(*connection);
-                                       action();
-                                   },
-                                   Qt::QueuedConnection);
-}
-
 bool runApp(EngineContext& context)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    // The dark theme comes from the Material style; it must be chosen before any control exists.
-    static const bool styleChosen = [] {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        return true;
-    }();
-    Q_UNUSED(styleChosen);
+    // The style and its fonts are chosen before any control exists.
+    applyAppTheme(*context.engine);
 
     QPointer<QQmlEngine> engine = context.engine;
     QPointer<QQuickWindow> window = context.window;
@@ -81,7 +67,7 @@ bool runApp(EngineContext& context)
     };
     deps.afterFirstFrame = [window](std::function<void()> action) {
         if (window)
-            runAfterFirstFrame(*window, std::move(action));
+            runAfterNextFrame(*window, std::move(action));
     };
 
     // The sequence runs on the event loop; `returned` tells a failure before runApp returns

@@ -19,7 +19,4 @@ GRIDHAWK_APP_EXPORT bool runApp(EngineContext& context);
 // Builds the root screen in the window. Throws StartupError when it cannot be built.
 GRIDHAWK_APP_EXPORT QQuickItem* startScreenTree(QQmlEngine& engine, QQuickWindow& window);
 
-// Runs `action` once, after the window has presented its next frame.
-GRIDHAWK_APP_EXPORT void runAfterFirstFrame(QQuickWindow& window, std::function<void()> action);
-
 }  // namespace gridhawk

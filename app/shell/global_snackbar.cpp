@@ -1,17 +1,20 @@
 #include "app/shell/global_snackbar.h"
 
+#include "app/qml_registration.h"
 #include "app/shell/navigator.h"
 #include "platform/core/console.h"
 
-#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickItem>
 
 namespace gridhawk {
 
 namespace {
+
+const bool registered = addQmlRegistration([] {
+    qmlRegisterSingletonInstance("Gridhawk", 1, 0, "NotificationBars", &NotificationBars::instance());
+});
 
 QSet<QString>& shownSet()
 {
@@ -19,13 +22,38 @@ QSet<QString>& shownSet()
     return set;
 }
 
-QPointer<QQuickItem>& barOnScreen()
+}  // namespace
+
+NotificationBars& NotificationBars::instance()
 {
-    static QPointer<QQuickItem> bar;
-    return bar;
+    static NotificationBars* bars = [] {
+        auto* made = new NotificationBars();
+        QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
+        return made;
+    }();
+    return *bars;
 }
 
-}  // namespace
+void NotificationBars::add(QQuickItem* bar)
+{
+    if (bar && !m_bars.contains(bar))
+        m_bars.append(bar);
+}
+
+QList<QQuickItem*> NotificationBars::bars()
+{
+    m_bars.removeIf([](const QPointer<QQuickItem>& bar) { return bar.isNull(); });
+    QList<QQuickItem*> alive;
+    for (const QPointer<QQuickItem>& bar : std::as_const(m_bars))
+        alive << bar.data();
+    return alive;
+}
+
+void NotificationBars::clearAll()
+{
+    for (QQuickItem* bar : bars())
+        QMetaObject::invokeMethod(bar, "clear");
+}
 
 const QSet<QString>& shownSnackMessages()
 {
@@ -42,9 +70,7 @@ void showGlobalSnackbar(const QString& message, const QColor& color)
     if (shownSet().contains(message))
         return;
     shownSet().insert(message);
-    if (barOnScreen())
-        barOnScreen()->deleteLater();
-    barOnScreen() = nullptr;
+    NotificationBars::instance().clearAll();
 
     QQuickItem* host = navigatorKey().overlayParent();
     QQmlEngine* engine = host ? qmlEngine(host) : nullptr;
@@ -52,23 +78,27 @@ void showGlobalSnackbar(const QString& message, const QColor& color)
         printLine(QStringLiteral("⚠️ No screen for the notification: ") + message);
         return;
     }
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qml/shell/GlobalSnackbar.qml")));
-    QObject* made = component.createWithInitialProperties({{QStringLiteral("text"), message}, {QStringLiteral("color"), color}},
-                                                          qmlContext(host));
-    auto* bar = qobject_cast<QQuickItem*>(made);
-    if (!bar) {
-        delete made;
-        printLine(QStringLiteral("⚠️ Could not show the notification: ") + component.errorString());
-        return;
+    // The app's own bar, made once and kept with the root screen.
+    static QPointer<QQuickItem> appBar;
+    if (!appBar || appBar->parent() != host) {
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qml/shell/NotificationBar.qml")));
+        QObject* made = component.beginCreate(qmlContext(host));
+        auto* bar = qobject_cast<QQuickItem*>(made);
+        if (!bar) {
+            delete made;
+            printLine(QStringLiteral("⚠️ Could not show the notification: ") + component.errorString());
+            return;
+        }
+        bar->setObjectName(QStringLiteral("globalSnackbar"));
+        bar->setParent(host);
+        // In the window first: the bar then lifts itself into the window's overlay.
+        bar->setParentItem(host);
+        component.setInitialProperties(bar, {{QStringLiteral("textColor"), QColor(Qt::white)}});
+        component.completeCreate();
+        appBar = bar;
     }
-    bar->setParentItem(host);
-    bar->setParent(host);
-    bar->setZ(1000001);
-    QObject::connect(bar, &QQuickItem::visibleChanged, bar, [bar] {
-        if (!bar->isVisible())
-            bar->deleteLater();
-    });
-    barOnScreen() = bar;
+    QMetaObject::invokeMethod(appBar, "show", Q_ARG(QVariant, message), Q_ARG(QVariant, color), Q_ARG(QVariant, 0),
+                              Q_ARG(QVariant, true));
 }
 
 }  // namespace gridhawk

@@ -3,13 +3,36 @@
 #include "platform/core/export.h"
 
 #include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QSet>
 #include <QString>
 
 namespace gridhawk {
 
-// `showGlobalSnackbar`: a notification bar over the whole app for code outside any page. Each
-// distinct text is shown at most once per run; a new text first removes the bar on screen.
+// Every notification bar of the app (NotificationBar.qml adds itself when it is made), so that the
+// global notification can drop what each of them shows or holds in its queue. QML singleton
+// `NotificationBars` (import Gridhawk 1.0).
+class GRIDHAWK_APP_EXPORT NotificationBars : public QObject {
+    Q_OBJECT
+public:
+    static NotificationBars& instance();
+    Q_INVOKABLE void add(QQuickItem* bar);
+    // Empties every bar: the message on screen and those waiting.
+    void clearAll();
+    // The bars alive now.
+    QList<QQuickItem*> bars();
+
+private:
+    NotificationBars() = default;
+    QList<QPointer<QQuickItem>> m_bars;
+};
+
+// `showGlobalSnackbar`: a notification bar over the whole app, above open dialogs, for code
+// outside any page. Each distinct text is shown at most once per run; a new text first removes
+// every notification bar that is showing or queued, the pages' own included.
 GRIDHAWK_APP_EXPORT void showGlobalSnackbar(const QString& message, const QColor& color = QColor(0xFF, 0x52, 0x52));
 // `shownSnackMessages`: every text shown so far in this run.
 GRIDHAWK_APP_EXPORT const QSet<QString>& shownSnackMessages();

@@ -1,13 +1,18 @@
 #include "app/shell/navigator.h"
 
 #include "app/qml_registration.h"
+#include "app/shell/app_lifecycle.h"
 #include "platform/core/console.h"
 
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 namespace gridhawk {
 
 namespace {
+// Each page the navigator opens carries the address it was made from.
+constexpr char kPageUrlProperty[] = "gridhawkPageUrl";
+
 const bool registered = addQmlRegistration([] {
     qmlRegisterSingletonInstance("Gridhawk", 1, 0, "Navigator", &Navigator::instance());
 });
@@ -31,6 +36,9 @@ void Navigator::attach(QQuickItem* stackView)
     if (stackView) {
         connect(stackView, SIGNAL(depthChanged()), this, SIGNAL(depthChanged()));
         connect(stackView, SIGNAL(currentItemChanged()), this, SIGNAL(currentPageChanged()));
+        // The navigator's window is the app's: its states are the app's lifecycle.
+        connect(stackView, &QQuickItem::windowChanged, this, [](QQuickWindow* window) { AppLifecycle::instance().watch(window); });
+        AppLifecycle::instance().watch(stackView->window());
     }
     Q_EMIT depthChanged();
     Q_EMIT currentPageChanged();
@@ -50,7 +58,16 @@ void Navigator::push(const QUrl& page, const QVariantMap& properties)
         printLine(QStringLiteral("⚠️ No navigator to open %1").arg(page.toString()));
         return;
     }
-    QMetaObject::invokeMethod(m_stackView, "pushPage", Q_ARG(QVariant, page), Q_ARG(QVariant, properties));
+    if (m_single.contains(page)) {
+        if (QQuickItem* open = openPage(page)) {
+            popTo(open);
+            return;
+        }
+    }
+    QVariant made;
+    QMetaObject::invokeMethod(m_stackView, "pushPage", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, page),
+                              Q_ARG(QVariant, properties));
+    remember(made, page);
 }
 
 void Navigator::replace(const QUrl& page, const QVariantMap& properties)
@@ -59,7 +76,43 @@ void Navigator::replace(const QUrl& page, const QVariantMap& properties)
         printLine(QStringLiteral("⚠️ No navigator to open %1").arg(page.toString()));
         return;
     }
-    QMetaObject::invokeMethod(m_stackView, "replacePage", Q_ARG(QVariant, page), Q_ARG(QVariant, properties));
+    QVariant made;
+    QMetaObject::invokeMethod(m_stackView, "replacePage", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, page),
+                              Q_ARG(QVariant, properties));
+    remember(made, page);
+}
+
+void Navigator::remember(const QVariant& madePage, const QUrl& url)
+{
+    if (QObject* page = madePage.value<QObject*>())
+        page->setProperty(kPageUrlProperty, url);
+}
+
+void Navigator::keepSingle(const QUrl& page)
+{
+    if (!m_single.contains(page))
+        m_single.append(page);
+}
+
+QQuickItem* Navigator::openPage(const QUrl& page) const
+{
+    for (int index = depth() - 1; index >= 0; --index) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(m_stackView, "get", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+        if (item && item->property(kPageUrlProperty).toUrl() == page)
+            return item;
+    }
+    return nullptr;
+}
+
+void Navigator::popTo(QQuickItem* page)
+{
+    // Each pop closes the page on top; the loop ends when nothing more can be popped.
+    for (int before = depth(); currentPage() != page && before > 1; before = depth()) {
+        pop();
+        if (depth() == before)
+            break;
+    }
 }
 
 void Navigator::pop()

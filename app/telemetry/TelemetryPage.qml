@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Gridhawk 1.0
 import "../overlays"
+import "qrc:/qml/shell"
 
 // The telemetry page's screen. Layout mode: top bar, grid and the visible overlays, which can be
 // dragged. Race mode: an optional VR background or visor tint, the overlays and the exit button,
@@ -72,9 +73,9 @@ Item {
     readonly property bool showVisorTint: raceMode && !vrModeEnabled && selectedVisor !== "clear"
 
     // The page's floating notification: queued, each shown for its time (3 s unless given).
-    property var snackQueue: []
-    property string snackText: ""
-    readonly property int snackDuration: snackTimer.interval
+    readonly property alias snackQueue: snackBar.queue
+    readonly property string snackText: snackBar.text
+    readonly property int snackDuration: snackBar.duration
     // A logo whose address is not set up says so instead of launching nothing.
     function openLink(address, label) {
         const problem = TelemetryPageSupport.linkProblem(address, label)
@@ -84,30 +85,16 @@ Item {
             TelemetryPageSupport.launch(address)
     }
 
-    function showSnackBar(text, durationMs) {
-        snackQueue = snackQueue.concat([{ text: text, duration: durationMs > 0 ? durationMs : 3000 }])
-        if (!snackTimer.running)
-            nextSnack()
+    function showSnackBar(text, durationMs, background) {
+        snackBar.show(text, background, durationMs, false)
     }
     function nextSnack() {
-        if (snackQueue.length === 0) {
-            snackText = ""
-            return
-        }
-        snackText = snackQueue[0].text
-        snackTimer.interval = snackQueue[0].duration
-        snackQueue = snackQueue.slice(1)
-        snackTimer.restart()
+        snackBar.next()
     }
-    // Clears what is on screen or waiting, then shows `text`.
+    // Clears what is on screen or waiting, then shows `text` docked at the bottom edge, on red
+    // accent, for the standard time.
     function showOnlySnackBar(text) {
-        snackQueue = []
-        snackTimer.stop()
-        showSnackBar(text, 0)
-    }
-    Timer {
-        id: snackTimer
-        onTriggered: page.nextSnack()
+        snackBar.showOnly(text, "#FF5252", 0, true)
     }
 
     function enterRaceModePressed() {
@@ -121,7 +108,7 @@ Item {
 
     Connections {
         target: page.pageState
-        function onSnackBarRequested(text, durationMs, background) { page.showSnackBar(text, durationMs) }
+        function onSnackBarRequested(text, durationMs, background) { page.showSnackBar(text, durationMs, background) }
     }
     Connections {
         target: page.raceControl
@@ -132,18 +119,15 @@ Item {
     component BarToolButton: ToolButton {
         palette.buttonText: "white"
         font.pixelSize: 20
-        font.capitalization: Font.MixedCase
     }
     component BarTextButton: Button {
         flat: true
         palette.buttonText: "white"
-        font.capitalization: Font.MixedCase
     }
     component RaisedButton: Button {
         id: raised
         property color fill: "#448AFF"
         font.bold: true
-        font.capitalization: Font.MixedCase
         contentItem: Text {
             text: raised.text
             font: raised.font
@@ -214,9 +198,7 @@ Item {
                 width: titleRow.width - x
                 anchors.verticalCenter: parent.verticalCenter
                 text: "[1] Select Widgets   [2] Place on Grid   [3] Lock Widgets 🔒   [4] Enter Race Mode in Car / Exit in Garage ✅"
-                font.family: OverlayFonts.display
-                font.pixelSize: 15
-                font.bold: true
+                font: Globals.withColourEmoji(Qt.font({ family: OverlayFonts.display, pixelSize: 15, bold: true }))
                 elide: Text.ElideRight
                 // The colour sweep steps on a timer: while it rests the colour does not change and
                 // nothing is drawn.
@@ -417,23 +399,12 @@ Item {
     }
 
     // ---- Notification, dialogs ----
-    Rectangle {
+    NotificationBar {
+        id: snackBar
         objectName: "snackBar"
-        visible: page.snackText !== ""
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        width: snackLabel.implicitWidth + 40
-        height: snackLabel.implicitHeight + 24
-        radius: 6
-        color: "#323232"
-        z: 100
-        Label {
-            id: snackLabel
-            anchors.centerIn: parent
-            text: page.snackText
-            color: "white"
-        }
+        ownerPage: page
+        plainDuration: 3000
+        plainDocked: false
     }
 
     ResetOverlaysDialog {

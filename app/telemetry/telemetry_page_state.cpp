@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/qml_registration.h"
+#include "app/shell/navigator.h"
 #include "app/telemetry/overlay_feed_listener.h"
 #include "app/telemetry/telemetry_log.h"
 #include "app/telemetry/telemetry_page_hooks.h"
@@ -30,6 +31,9 @@ namespace {
 
 const bool registered = addQmlRegistration([] {
     qmlRegisterType<TelemetryPageState>("Gridhawk", 1, 0, "TelemetryPageState");
+    // The page binds the overlay feed's port and runs the telemetry script: a second copy would
+    // end the first one's script and find the port taken. Opening it again returns to it.
+    Navigator::instance().keepSingle(QUrl(QStringLiteral("qrc:/qml/telemetry/TelemetryPage.qml")));
 });
 
 constexpr int kFeedStartDelayMs = 500;

@@ -6,7 +6,11 @@
 #include "platform/hotkeys/windows/windows_hotkey_service.h"
 #endif
 
+#include <QGuiApplication>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
 #include <QUuid>
+#include <QWindow>
 
 namespace gridhawk {
 
@@ -39,6 +43,38 @@ QCoro::Task<> UnavailableHotkeyService::unregister(QString)
 QCoro::Task<> UnavailableHotkeyService::unregisterAll()
 {
     co_return;
+}
+
+bool typingIntoOwnTextField()
+{
+    if (!qGuiApp)
+        return false;
+    QWindow* window = QGuiApplication::focusWindow();
+    QObject* focus = QGuiApplication::focusObject();
+    if (!window || !window->isActive() || !focus)
+        return false;
+    // A text input answers that it takes input-method text; a read-only or non-text item does not.
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(focus, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
+void typeIntoFocusedField(const HotKey& hotKey)
+{
+    QObject* focus = qGuiApp ? QGuiApplication::focusObject() : nullptr;
+    if (!focus)
+        return;
+    QString text;
+    if (hotKey.key >= Qt::Key_A && hotKey.key <= Qt::Key_Z) {
+        const QChar letter(u'a' + (hotKey.key - Qt::Key_A));
+        text = (hotKey.modifiers & Qt::ShiftModifier) ? letter.toUpper() : letter;
+    } else if ((hotKey.key >= Qt::Key_0 && hotKey.key <= Qt::Key_9) || hotKey.key == Qt::Key_Space) {
+        text = QChar(char16_t(hotKey.key));
+    }
+    QKeyEvent press(QEvent::KeyPress, hotKey.key, hotKey.modifiers, text);
+    QCoreApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, hotKey.key, hotKey.modifiers, text);
+    QCoreApplication::sendEvent(focus, &release);
 }
 
 HotkeyService* createSystemHotkeyService(QObject* parent)

@@ -59,6 +59,13 @@ public:
     QStringList registeredIdentifiers() const override { return {}; }
 };
 
+// True while one of the program's own text inputs has the keyboard focus in its active window:
+// a system-wide key pressed then is typing, not a hotkey.
+GRIDHAWK_PLATFORM_EXPORT bool typingIntoOwnTextField();
+// Types the character of `hotKey` (a letter, upper case with Shift, a digit or a space) into the
+// focused text input, for systems that take a registered key from the program's windows too.
+GRIDHAWK_PLATFORM_EXPORT void typeIntoFocusedField(const HotKey& hotKey);
+
 // The service this platform supports: X11 key grabs under X11, otherwise the unavailable one.
 GRIDHAWK_PLATFORM_EXPORT HotkeyService* createSystemHotkeyService(QObject* parent);
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWindow>
 
 #if defined(Q_OS_LINUX)
 #include <QtGui/qguiapplication_platform.h>
@@ -145,6 +146,15 @@ QList<uint16_t> X11HotkeyService::lockVariants() const
     return {0, XCB_MOD_MASK_LOCK, m_numLockMask, uint16_t(XCB_MOD_MASK_LOCK | m_numLockMask)};
 }
 
+bool X11HotkeyService::isGrabbed(uint8_t keyCode) const
+{
+    for (const Entry& entry : m_entries) {
+        if (entry.keyCode == keyCode)
+            return true;
+    }
+    return false;
+}
+
 uint8_t X11HotkeyService::keyCodeFor(const HotKey& hotKey) const
 {
     xcb_connection_t* c = connection();
@@ -246,10 +256,25 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray& eventType, void* mess
 {
     if (eventType != "xcb_generic_event_t" || m_entries.isEmpty())
         return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & ~0x80;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
-    const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    // Press and release have the same layout.
+    auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+    // The grab takes the key from every window, the program's own included, and reports it to the
+    // root window, which Qt does not know. Typed into one of the program's text fields it is the
+    // user's letter: it goes to the focused window as an ordinary key event, read with the
+    // keyboard's own layout.
+    if (press->event == press->root && typingIntoOwnTextField()) {
+        if (isGrabbed(press->detail)) {
+            press->event = xcb_window_t(QGuiApplication::focusWindow()->winId());
+            press->child = XCB_WINDOW_NONE;
+        }
+        return false;
+    }
+    if (type != XCB_KEY_PRESS)
+        return false;
     const uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
     const uint16_t mods = press->state & relevant;
     bool handled = false;
@@ -309,6 +334,10 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray&, void*, qintptr*)
 uint8_t X11HotkeyService::keyCodeFor(const HotKey&) const
 {
     return 0;
+}
+bool X11HotkeyService::isGrabbed(uint8_t) const
+{
+    return false;
 }
 void X11HotkeyService::ungrab(const Entry&) {}
 QList<uint16_t> X11HotkeyService::lockVariants() const

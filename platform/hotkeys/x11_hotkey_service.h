@@ -40,6 +40,8 @@ private:
         std::function<void()> onKeyDown;
     };
     void ungrab(const Entry& entry);
+    // Whether one of the registrations grabs this key.
+    bool isGrabbed(uint8_t keyCode) const;
     QList<uint16_t> lockVariants() const;
 
     QList<Entry> m_entries;

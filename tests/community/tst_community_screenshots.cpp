@@ -4,10 +4,11 @@
 
 #include "app/account/community/community_page_state.h"
 #include "app/qml_registration.h"
+#include "app/shell/app_theme.h"
 #include "tests/community/community_fixture.h"
+#include "tests/support/screen_checks.h"
 
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickView>
 #include <QtTest>
 
@@ -74,15 +75,33 @@ private:
         return item ? item->property("model").value<QObject*>()->property("count").toInt() : -1;
     }
 
+    // Opens the named combo box's list, keeps its picture and checks every entry can be read.
+    void checkPopupList(QQuickView& view, const QString& name, const QString& picture)
+    {
+        QQuickItem* box = testing::findItem(view.contentItem(), [&](QQuickItem* i) { return i->objectName() == name; });
+        QVERIFY2(box, qPrintable(name));
+        auto* popup = box->property("popup").value<QObject*>();
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        QTRY_VERIFY(list->property("count").toInt() > 1);
+        const QImage image = render(view);
+        save(image, picture);
+        const QString unreadable = testing::unreadablePopupEntry(popup);
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(unreadable, QString());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         m_dir = QStringLiteral(GRIDHAWK_BINARY_DIR "/screenshots");
         QDir().mkpath(m_dir);
         registerAllQmlTypes();
-        // The program's own style, so the pictures show what users see.
-        QQuickStyle::setStyle(QStringLiteral("Material"));
         m_view = std::make_unique<QQuickView>();
+        // The program's own style and fonts, so the pictures show what users see.
+        applyAppTheme(*m_view->engine());
     }
     void cleanupTestCase() { m_view.reset(); }
     // Each test's page goes before its cloud fixture does.
@@ -111,6 +130,7 @@ private Q_SLOTS:
         QImage page = render(view);
         QVERIFY(colours(page) > 100);
         save(page, u"marketplace_all.png"_s);
+        checkPopupList(view, u"categoryFilter"_s, u"marketplace_filter.png"_s);
 
         QObject* comments = view.rootObject()->property("commentsDialog").value<QObject*>();
         QVERIFY(comments);
@@ -132,6 +152,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(form, "open");
         QTRY_COMPARE(form->property("opened").toBool(), true);
         save(render(view), u"marketplace_form.png"_s);
+        checkPopupList(view, u"categoryInput"_s, u"marketplace_form_category.png"_s);
     }
 
     void paintShop()

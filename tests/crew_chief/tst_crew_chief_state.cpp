@@ -1,9 +1,11 @@
 #include "tests/crew_chief/crew_chief_fixture.h"
 #include "app/qml_registration.h"
+#include "app/shell/app_lifecycle.h"
 #include "tests/support/console_capture.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QWindow>
 
 using namespace gridhawk;
 using namespace gridhawk::testing;
@@ -336,23 +338,35 @@ private Q_SLOTS:
         QTRY_VERIFY(first.isNull());
     }
 
-    void lifecycleNoticesWhileThePageIsOpen()
+    // The window's states are the app's lifecycle, read once for the app: however many pages are
+    // open, each change prints its line once, and only while a page is open.
+    void lifecycleNoticesWhileAPageIsOpen()
     {
-        auto emitState = [](Qt::ApplicationState state) {
-            QVERIFY(QMetaObject::invokeMethod(qApp, "applicationStateChanged", Qt::DirectConnection,
-                                              Q_ARG(Qt::ApplicationState, state)));
-        };
+        QWindow window;
+        window.resize(200, 200);
+        AppLifecycle::instance().watch(&window);
+        auto stopWatching = qScopeGuard([] { AppLifecycle::instance().watch(nullptr); });
+        window.show();
+        window.requestActivate();
+        QTRY_COMPARE(AppLifecycle::instance().state(), AppLifecycle::State::Resumed);
+
         auto* page = new CrewChiefPageState();
         page->openPage();
+        auto* second = new CrewChiefPageState();
+        second->openPage();
         ConsoleCapture console;
-        emitState(Qt::ApplicationHidden);
-        emitState(Qt::ApplicationInactive);
-        emitState(Qt::ApplicationActive);
+        window.showMinimized();
+        QTRY_COMPARE(AppLifecycle::instance().state(), AppLifecycle::State::Background);
+        window.showNormal();
+        window.requestActivate();
+        QTRY_COMPARE(AppLifecycle::instance().state(), AppLifecycle::State::Resumed);
         QCOMPARE(console.lines(), QStringList({QStringLiteral("⏸️ App moved to background. Crew Chief is still running."),
                                                QStringLiteral("▶️ App resumed. Crew Chief continues.")}));
         page->closePage();
+        second->closePage();
         console.clear();
-        emitState(Qt::ApplicationHidden);
+        window.showMinimized();
+        QTRY_COMPARE(AppLifecycle::instance().state(), AppLifecycle::State::Background);
         QVERIFY(!console.contains(QStringLiteral("⏸️")));
     }
 

@@ -15,6 +15,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQmlContext>
 #include <QQuickView>
 
 using namespace gridhawk;
@@ -40,6 +41,12 @@ Item {
 }
 )";
 
+const QByteArray kDialog = R"(
+import QtQuick
+import QtQuick.Controls
+Dialog { modal: true; width: 300; height: 200; anchors.centerIn: Overlay.overlay; title: "Open dialog" }
+)";
+
 const QString kLoginNotice = QStringLiteral("Login Required 🔐 — Please log in to use voice commands.");
 const QString kDisabledNotice = QStringLiteral("Crew Chief Disabled ⚠️ — Enable it in settings before talking to Corvin.");
 
@@ -54,12 +61,13 @@ private:
     CrewChiefPageState* state = nullptr;
 
     QQuickItem* root() const { return view->rootObject(); }
+    // The notification bars with a message on screen.
     QList<QQuickItem*> bars() const
     {
         QList<QQuickItem*> found;
-        for (QQuickItem* child : root()->childItems()) {
-            if (child->objectName() == QLatin1String("globalSnackbar") && !child->property("deleting").toBool())
-                found << child;
+        for (QQuickItem* bar : NotificationBars::instance().bars()) {
+            if (!bar->property("text").toString().isEmpty())
+                found << bar;
         }
         return found;
     }
@@ -78,6 +86,20 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // A page's own bar, as a page declares it, in the navigator's first page.
+    QQuickItem* makePageBar()
+    {
+        auto* page = Navigator::instance().currentPage();
+        QQmlComponent component(view->engine(), QUrl(QStringLiteral("qrc:/qml/shell/NotificationBar.qml")));
+        auto* bar = qobject_cast<QQuickItem*>(component.createWithInitialProperties({{QStringLiteral("ownerPage"), QVariant::fromValue(page)}},
+                                                                                   qmlContext(page)));
+        if (bar) {
+            bar->setParent(page);
+            bar->setParentItem(page);
+        }
+        return bar;
     }
 
 private Q_SLOTS:
@@ -110,8 +132,8 @@ private Q_SLOTS:
     void cleanup()
     {
         MicOverlay::instance().hide();
-        for (QQuickItem* bar : bars())
-            delete bar;
+        for (QQuickItem* bar : NotificationBars::instance().bars())
+            QMetaObject::invokeMethod(bar, "clear");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Navigator::instance().attach(nullptr);
         f.reset();
@@ -146,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(barTexts(), QStringList{notice});
         QVERIFY(shownSnackMessages().contains(notice));
         // Later presses show nothing at all, even once the bar has gone.
-        bars().first()->setVisible(false);
+        QMetaObject::invokeMethod(bars().first(), "clear");
         awaitTask(handlePushToTalk());
         QCOMPARE(barTexts(), QStringList());
         QVERIFY(!boxShown());
@@ -162,6 +184,74 @@ private Q_SLOTS:
         showGlobalSnackbar(QStringLiteral("second"), QColor(Qt::darkGreen));
         QCOMPARE(barTexts(), QStringList{QStringLiteral("second")});
         QCOMPARE(bars().first()->property("color").value<QColor>(), QColor(Qt::darkGreen));
+    }
+
+    // A new text drops every bar's message, on screen or waiting: the pages' own bars too.
+    void aNewTextEmptiesEveryBar()
+    {
+        QPointer<QQuickItem> pageBar = makePageBar();
+        QVERIFY(pageBar);
+        auto removeBar = qScopeGuard([&] { delete pageBar; });
+        QMetaObject::invokeMethod(pageBar, "show", Q_ARG(QVariant, QStringLiteral("page one")), Q_ARG(QVariant, QVariant()),
+                                  Q_ARG(QVariant, 0), Q_ARG(QVariant, false));
+        QMetaObject::invokeMethod(pageBar, "show", Q_ARG(QVariant, QStringLiteral("page two")), Q_ARG(QVariant, QVariant()),
+                                  Q_ARG(QVariant, 0), Q_ARG(QVariant, false));
+        QCOMPARE(barTexts(), QStringList{QStringLiteral("page one")});
+        QCOMPARE(pageBar->property("queue").toList().size(), 1);
+
+        showGlobalSnackbar(QStringLiteral("global"));
+        QCOMPARE(barTexts(), QStringList{QStringLiteral("global")});
+        QCOMPARE(pageBar->property("text").toString(), QString());
+        QCOMPARE(pageBar->property("queue").toList().size(), 0);
+    }
+
+    // Bars are drawn above an open dialog and its dimming, in their own colour.
+    void barsShowAboveAnOpenDialog_data()
+    {
+        QTest::addColumn<bool>("global");
+        QTest::newRow("the global bar") << true;
+        QTest::newRow("a page's bar") << false;
+    }
+    void barsShowAboveAnOpenDialog()
+    {
+        QFETCH(bool, global);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QQmlComponent component(view->engine());
+        component.setData(kDialog, QUrl(QStringLiteral("qrc:/test/Dialog.qml")));
+        std::unique_ptr<QObject> dialog(component.create(qmlContext(root())));
+        QVERIFY2(dialog, qPrintable(component.errorString()));
+        dialog->setParent(root());
+        dialog->setProperty("parent", QVariant::fromValue(root()));
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+
+        const QColor colour(QStringLiteral("#2E7D32"));
+        QPointer<QQuickItem> pageBar;
+        auto removeBar = qScopeGuard([&] { delete pageBar; });
+        QQuickItem* bar = nullptr;
+        if (global) {
+            showGlobalSnackbar(QStringLiteral("above the dialog"), colour);
+            QCOMPARE(bars().size(), 1);
+            bar = bars().first();
+        } else {
+            pageBar = makePageBar();
+            QVERIFY(pageBar);
+            QMetaObject::invokeMethod(pageBar, "show", Q_ARG(QVariant, QStringLiteral("above the dialog")),
+                                      Q_ARG(QVariant, colour), Q_ARG(QVariant, 0), Q_ARG(QVariant, true));
+            bar = pageBar;
+        }
+        QTRY_VERIFY(bar->isVisible());
+        const QImage picture = view->grabWindow();
+        if (const QString shots = qEnvironmentVariable("GRIDHAWK_SCREENSHOT_DIR"); !shots.isEmpty())
+            picture.save(shots + (global ? QStringLiteral("/global_bar_over_dialog.png") : QStringLiteral("/page_bar_over_dialog.png")));
+        const QPointF inBar = bar->mapToScene(QPointF(4, bar->height() / 2));
+        const QColor seen = picture.pixelColor((inBar * view->devicePixelRatio()).toPoint());
+        QVERIFY2(qAbs(seen.red() - colour.red()) <= 3 && qAbs(seen.green() - colour.green()) <= 3
+                     && qAbs(seen.blue() - colour.blue()) <= 3,
+                 qPrintable(QStringLiteral("the bar is drawn as %1").arg(seen.name())));
+        QMetaObject::invokeMethod(dialog.get(), "close");
+        view->hide();
     }
 
     void theBoxShowsWhileTheCommandRuns()

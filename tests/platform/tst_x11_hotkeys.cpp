@@ -6,6 +6,10 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QtTest>
 #include <xcb/xcb.h>
 
@@ -136,6 +140,55 @@ private Q_SLOTS:
         runTask(service.registerHotKey(q, [&] { ++presses; }));
         type(QStringLiteral("shift+q"));
         QTRY_COMPARE(presses, 1);
+    }
+
+    // Typed into one of the program's own text fields, in its active window, the key is the
+    // user's letter; everywhere else it stays the hotkey.
+    void ownTextFieldTypesTheLetter()
+    {
+        X11HotkeyService service;
+        int presses = 0;
+        runTask(service.registerHotKey(HotKey::logical(Qt::Key_Z, Qt::ShiftModifier), [&] { ++presses; }));
+        QQuickView view;
+        QQmlComponent component(view.engine());
+        component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+Column {
+    width: 300; height: 120
+    TextField { objectName: "chatInput"; width: 300 }
+    Rectangle { objectName: "notText"; width: 300; height: 40; activeFocusOnTab: true }
+}
+)", QUrl(QStringLiteral("qrc:/test/Field.qml")));
+        auto* root = qobject_cast<QQuickItem*>(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        view.setContent(QUrl(), &component, root);
+        view.show();
+        view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* field = root->findChild<QQuickItem*>(QStringLiteral("chatInput"));
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+
+        type(QStringLiteral("shift+z"));
+        type(QStringLiteral("a"));
+        QTRY_COMPARE(field->property("text").toString(), QStringLiteral("Za"));
+        QCOMPARE(presses, 0);
+        // Where the system keeps the key from the program's windows (Windows), the service types it.
+        typeIntoFocusedField(HotKey::logical(Qt::Key_Z, Qt::ShiftModifier));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("ZaZ"));
+
+        // The focus on something that takes no text: the hotkey.
+        root->findChild<QQuickItem*>(QStringLiteral("notText"))->forceActiveFocus();
+        type(QStringLiteral("shift+z"));
+        QTRY_COMPARE(presses, 1);
+        // The program's window not active (another program has the focus): the hotkey.
+        field->forceActiveFocus();
+        view.hide();
+        QTRY_VERIFY(!view.isActive());
+        type(QStringLiteral("shift+z"));
+        QTRY_COMPARE(presses, 2);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("ZaZ"));
     }
 
     void keysNoKeyboardMakesAreRefused()

@@ -196,6 +196,37 @@ private Q_SLOTS:
         QTRY_COMPARE(runningUnder(page), QStringList{QStringLiteral("QQmlTimer in tipsSweep")});
     }
 
+    // The dashboard's notice belongs to the dashboard: hidden from the moment another page covers
+    // it, drawn again when the dashboard is back on top.
+    void dashboardNoticeStaysWithItsPage()
+    {
+        auto* state = dashboard()->property("pageState").value<QObject*>();
+        QVERIFY(state);
+        // The website button has no address in this configuration: its notice shows.
+        QMetaObject::invokeMethod(state, "open", Q_ARG(QString, QStringLiteral("website")));
+        auto* notice = dashboard()->findChild<QQuickItem*>(QStringLiteral("noticeBar"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisible());
+        const QString text = notice->property("text").toString();
+        QVERIFY(!text.isEmpty());
+
+        pushCoverPage();
+        QVERIFY(!notice->isVisible());
+        // Once the push has ended, the picture: the cover page where the bar was.
+        QTRY_VERIFY(!dashboard()->isVisible());
+        const QImage covered = m_window->grabWindow();
+        if (const QString shots = qEnvironmentVariable("GRIDHAWK_SCREENSHOT_DIR"); !shots.isEmpty())
+            covered.save(shots + QStringLiteral("/dashboard_notice_covered.png"));
+        // The cover page is navy everywhere, where the bar was too.
+        const QPointF where = notice->mapToScene(QPointF(notice->width() / 2, notice->height() / 2));
+        QCOMPARE(covered.pixelColor((where * m_window->devicePixelRatio()).toPoint()), QColor(QStringLiteral("navy")));
+
+        Navigator::instance().pop();
+        QTRY_COMPARE(Navigator::instance().depth(), 1);
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->property("text").toString(), text);
+    }
+
     // A page with nothing around it (no navigator) follows its visibility and its window only.
     void itemOutsideANavigator()
     {

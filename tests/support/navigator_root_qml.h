@@ -1,5 +1,12 @@
 #pragma once
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
 namespace gridhawk::testing {
 
 // The app's root without its start-up: the dark theme and a StackView attached as the navigator,
@@ -25,5 +32,21 @@ Page {
     }
 }
 )";
+
+// The root above filling `window`; null (with the reason in `error`) when it cannot be built.
+inline std::unique_ptr<QQuickItem> makeNavigatorRoot(QQmlEngine& engine, QQuickWindow& window, QString* error = nullptr)
+{
+    QQmlComponent component(&engine);
+    component.setData(kNavigatorRootQml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+    if (!root) {
+        if (error)
+            *error = component.errorString();
+        return nullptr;
+    }
+    root->setParentItem(window.contentItem());
+    root->setSize(window.size());
+    return root;
+}
 
 }  // namespace gridhawk::testing

@@ -8,7 +8,6 @@ import "qrc:/qml/shell/dashboard"
 // "Comments 💬" of one community item: the live list, one's own delete icons, and the send box.
 DarkDialog {
     id: dialog
-    Material.theme: Material.Dark
     // The dark theme would dim the page with white; the page goes darker instead.
     Overlay.modal: Rectangle { color: "#99000000" }
     objectName: "commentsDialog"
@@ -72,19 +71,11 @@ DarkDialog {
                 delegate: RowLayout {
                     width: list.width
                     spacing: 8
-                    Rectangle {
+                    RoundAvatar {
                         Layout.preferredWidth: 36
                         Layout.preferredHeight: 36
                         Layout.alignment: Qt.AlignTop
-                        radius: 18
-                        color: "#424242"
-                        clip: true
-                        Image {
-                            anchors.fill: parent
-                            source: modelData.avatar
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
-                        }
+                        source: modelData.avatar
                     }
                     ColumnLayout {
                         Layout.fillWidth: true

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "qrc:/qml/shell/dashboard"
 
 // One card of a community feed: author, category, pictures, the item's lines, the engagement row
 // and the bottom row. `paint` switches between a listing card and a paint post card.
@@ -33,18 +34,10 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Rectangle {
+            RoundAvatar {
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 36
-                radius: 18
-                color: "#424242"
-                clip: true
-                Image {
-                    anchors.fill: parent
-                    source: card.data_.avatar || ""
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                }
+                source: card.data_.avatar || ""
             }
             ColumnLayout {
                 Layout.fillWidth: true

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Gridhawk 1.0
 import "qrc:/qml/shell/dashboard"
+import "qrc:/qml/shell"
 
 // The frame both community pages share: title bar, background, banner, search and category
 // filter, the three tabs with their feeds, and the dialogs every card uses. The pages fill in
@@ -38,11 +39,11 @@ Page {
     property alias descriptionDialog: descriptionDialog
     property alias tabBar: tabs
 
-    function showNotice(text) { notification.show(text) }
+    function showNotice(text) { notification.showOnly(text) }
 
     Connections {
         target: page.pageState
-        function onNotify(text) { notification.show(text) }
+        function onNotify(text) { notification.showOnly(text) }
     }
 
     header: ToolBar {
@@ -220,7 +221,7 @@ Page {
                         onDescriptionRequested: (title, text) => { descriptionDialog.title = title; descriptionDialog.text = text; descriptionDialog.open() }
                         onContactRequested: (mailto) => page.contactRequested(mailto)
                         onLinkRequested: (link) => page.linkRequested(link)
-                        onNotify: (text) => notification.show(text)
+                        onNotify: (text) => notification.showOnly(text)
                     }
                 }
             }
@@ -243,7 +244,7 @@ Page {
     CommentsDialog {
         id: commentsDialog
         parent: Overlay.overlay
-        onNotify: (text) => notification.show(text)
+        onNotify: (text) => notification.showOnly(text)
     }
     MessageDialog {
         id: descriptionDialog
@@ -264,5 +265,6 @@ Page {
 
     NotificationBar {
         id: notification
+        ownerPage: page
     }
 }

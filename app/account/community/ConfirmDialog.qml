@@ -6,7 +6,6 @@ import "qrc:/qml/shell/dashboard"
 // A dark dialog with a text and two buttons; the second one confirms.
 DarkDialog {
     id: dialog
-    Material.theme: Material.Dark
     // The dark theme would dim the page with white; the page goes darker instead.
     Overlay.modal: Rectangle { color: "#99000000" }
     property alias text: body.text

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "qrc:/qml/shell/dashboard"
 import Gridhawk 1.0
@@ -9,7 +8,6 @@ import Gridhawk 1.0
 // be closed while its submission runs.
 DarkDialog {
     id: dialog
-    Material.theme: Material.Dark
     // The dark theme would dim the page with white; the page goes darker instead.
     Overlay.modal: Rectangle { color: "#99000000" }
     objectName: "listingFormDialog"

@@ -1,12 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import "qrc:/qml/shell/dashboard"
 
 // A dark dialog with a scrollable text (rich text allowed) and one button that closes it.
 DarkDialog {
     id: dialog
-    Material.theme: Material.Dark
     // The dark theme would dim the page with white; the page goes darker instead.
     Overlay.modal: Rectangle { color: "#99000000" }
     property alias text: body.text

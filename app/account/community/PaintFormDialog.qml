@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "qrc:/qml/shell/dashboard"
 import Gridhawk 1.0
@@ -8,7 +7,6 @@ import Gridhawk 1.0
 // "Submit Your Paint 🖼️": the paint showcase's form over a PaintFormState.
 DarkDialog {
     id: dialog
-    Material.theme: Material.Dark
     // The dark theme would dim the page with white; the page goes darker instead.
     Overlay.modal: Rectangle { color: "#99000000" }
     objectName: "paintFormDialog"

@@ -21,29 +21,23 @@ Item {
     LayoutMirroring.enabled: own
     LayoutMirroring.childrenInherit: true
 
-    Rectangle {
-        id: avatarFrame
+    RoundAvatar {
+        id: avatarImage
+        objectName: "chatAvatar"
         anchors.left: parent.left
-        width: 40; height: 40; radius: 20
-        color: "#333"
-        clip: true
-        Image {
-            id: avatarImage
-            objectName: "chatAvatar"
-            anchors.fill: parent
-            fillMode: Image.PreserveAspectCrop
-            // A picture that cannot be loaded is given up for this address: a source that read the
-            // status would swap back and forth and fetch the broken picture again and again.
-            property bool failed: false
-            readonly property string wanted: row.avatar
-            onWantedChanged: failed = false
-            onStatusChanged: if (status === Image.Error && wanted.length > 0 && source.toString() === wanted) failed = true
-            source: wanted.length > 0 && !failed ? wanted : Globals.asset("avatar1.png")
-        }
+        width: 40; height: 40
+        fill: "#333"
+        // A picture that cannot be loaded is given up for this address: a source that read the
+        // status would swap back and forth and fetch the broken picture again and again.
+        property bool failed: false
+        readonly property string wanted: row.avatar
+        onWantedChanged: failed = false
+        onStatusChanged: if (status === Image.Error && wanted.length > 0 && source.toString() === wanted) failed = true
+        source: wanted.length > 0 && !failed ? wanted : Globals.asset("avatar1.png")
     }
     Column {
         id: column
-        anchors.left: avatarFrame.right
+        anchors.left: avatarImage.right
         anchors.leftMargin: 10
         anchors.right: parent.right
         spacing: 4

@@ -2,12 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Gridhawk 1.0
+import "qrc:/qml/shell"
 
 // The world chat card: one room shared by every user, live, newest message at the top.
 Item {
     id: card
     objectName: "worldChatCard"
     property alias chatState: chatState
+    // The page that shows the card: its notices show while that page is on top.
+    property Item page: null
     height: 650
 
     WorldChatCardState {
@@ -15,6 +18,24 @@ Item {
         onLoginRequired: loginDialog.open()
     }
     Component.onCompleted: chatState.start()
+
+    // The card's notices; the card's state decides how long each stays.
+    NotificationBar {
+        id: chatNotice
+        objectName: "chatNotice"
+        ownerPage: card.page
+        plainDocked: false
+        plainDuration: 600000
+    }
+    Connections {
+        target: chatState
+        function onNoticeChanged() {
+            if (chatState.noticeText.length > 0)
+                chatNotice.showOnly(chatState.noticeText, "#323232", 0, false)
+            else
+                chatNotice.clear()
+        }
+    }
 
     Image {
         anchors.fill: parent
@@ -124,29 +145,6 @@ Item {
                     tip: "Send"
                     onClicked: chatState.sendPressed()
                 }
-            }
-        }
-
-        // The card's own notification bar.
-        Rectangle {
-            objectName: "chatNotice"
-            visible: chatState.noticeText.length > 0
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 64
-            width: Math.min(parent.width - 40, noticeLabel.implicitWidth + 32)
-            height: noticeLabel.implicitHeight + 20
-            radius: 6
-            color: "#323232"
-            Text {
-                id: noticeLabel
-                anchors.centerIn: parent
-                width: parent.width - 32
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                text: chatState.noticeText
-                color: "white"
-                font.pixelSize: 14
             }
         }
     }

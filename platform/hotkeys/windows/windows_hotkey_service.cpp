@@ -31,7 +31,7 @@ QCoro::Task<> WindowsHotkeyService::registerHotKey(HotKey hotKey, std::function<
     if (!windows::registerThreadHotkey(id, *binding, error))
         throw HotkeyError(QString::fromStdString(error));
     m_nextId = m_nextId % 0xBFFF + 1;
-    m_entries.append(Entry{hotKey.identifier, id, std::move(onKeyDown)});
+    m_entries.append(Entry{hotKey.identifier, id, std::move(onKeyDown), hotKey});
     co_return;
 }
 
@@ -74,6 +74,12 @@ bool WindowsHotkeyService::nativeEventFilter(const QByteArray& eventType, void* 
         return false;
     for (const Entry& entry : std::as_const(m_entries)) {
         if (entry.id == id) {
+            // The system took the key from every window, the program's own included: typed
+            // into one of its text fields it is the user's letter.
+            if (typingIntoOwnTextField()) {
+                typeIntoFocusedField(entry.hotKey);
+                return true;
+            }
             // Copy: the handler may unregister itself.
             const std::function<void()> handler = entry.onKeyDown;
             if (handler)

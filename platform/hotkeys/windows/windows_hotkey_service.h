@@ -28,6 +28,7 @@ private:
         QString identifier;
         int id = 0;
         std::function<void()> onKeyDown;
+        HotKey hotKey;
     };
     QList<Entry> m_entries;
     int m_nextId = 1;

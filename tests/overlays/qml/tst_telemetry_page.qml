@@ -307,6 +307,17 @@ Item {
             page.pageState.snackBarRequested("Front tyres reset", 2000, "#69F0AE")
             compare(page.snackText, "Front tyres reset")
             compare(page.snackDuration, 2000)
+            // Each notification keeps its own background; one without any is the plain bar.
+            const bar = item("snackBar")
+            verify(Qt.colorEqual(bar.color, "#69F0AE"), "the tyre reset's green, not " + bar.color)
+            page.pageState.snackBarRequested("❌ Session not saved: offline", 3000, "#FF5252")
+            page.showSnackBar("plain")
+            page.nextSnack()
+            compare(page.snackText, "❌ Session not saved: offline")
+            verify(Qt.colorEqual(bar.color, "#FF5252"), "the failure's red, not " + bar.color)
+            page.nextSnack()
+            verify(Qt.colorEqual(bar.color, "#323232"), "the plain bar, not " + bar.color)
+            page.nextSnack()
         }
 
         // Each record is one smoothing step of the shown pedal overlays; frame ticks draw, no more.

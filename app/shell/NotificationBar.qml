@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls
+import Gridhawk 1.0
+
+// The app's notification bar: a text on a background colour at the bottom of the window. It is
+// drawn in the window's overlay, above open dialogs and their dimming. A page's bar belongs to its
+// page (`ownerPage`) and shows only while that page is the one on top of the navigator; the app's own
+// bar has no page. Messages queue, each shown for its time; `showOnly` first drops what is shown
+// or waiting, and the app's global notification drops every bar's messages (NotificationBars).
+Rectangle {
+    id: bar
+    objectName: "notificationBar"
+    // The page that owns the bar; null for the app's own bar.
+    property Item ownerPage: null
+    // What a message without its own colour, time or form gets.
+    property color plainColor: "#323232"
+    property int plainDuration: 4000
+    property bool plainDocked: true
+
+    // The message on screen ("" when none), its time and form, and those waiting.
+    property string text: ""
+    property int duration: plainDuration
+    // Docked: across the whole bottom edge; otherwise floating, centred above it.
+    property bool docked: plainDocked
+    property var queue: []
+    property color textColor: color.hslLightness > 0.6 ? "black" : "white"
+    readonly property bool pageOnTop: ownerPage === null || ownerPage.StackView.view === null
+                                      || ownerPage.StackView.status === StackView.Active
+    readonly property bool opened: visible
+
+    function show(message, background, durationMs, dockedBar) {
+        queue = queue.concat([{
+            text: message,
+            color: background !== undefined && background !== null && background !== "" ? background : plainColor,
+            duration: durationMs > 0 ? durationMs : plainDuration,
+            docked: dockedBar !== undefined ? dockedBar : plainDocked
+        }])
+        if (!hideTimer.running)
+            next()
+    }
+    function showOnly(message, background, durationMs, dockedBar) {
+        clear()
+        show(message, background, durationMs, dockedBar)
+    }
+    function next() {
+        if (queue.length === 0) {
+            text = ""
+            return
+        }
+        const entry = queue[0]
+        queue = queue.slice(1)
+        color = entry.color
+        duration = entry.duration
+        docked = entry.docked
+        text = entry.text
+        hideTimer.interval = entry.duration
+        hideTimer.restart()
+    }
+    function clear() {
+        queue = []
+        hideTimer.stop()
+        text = ""
+    }
+
+    parent: Overlay.overlay
+    z: 1000
+    visible: text !== "" && pageOnTop
+    color: plainColor
+    radius: docked ? 0 : 6
+    width: parent ? (docked ? parent.width : Math.min(parent.width - 48, label.implicitWidth + 40)) : 0
+    height: label.implicitHeight + (docked ? 28 : 24)
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height - (docked ? 0 : 24) : 0
+
+    Component.onCompleted: NotificationBars.add(bar)
+
+    Label {
+        id: label
+        objectName: "notificationText"
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 16
+        horizontalAlignment: bar.docked ? Text.AlignLeft : Text.AlignHCenter
+        text: bar.text
+        color: bar.textColor
+        wrapMode: Text.WordWrap
+        font.pixelSize: 14
+    }
+    // Closing a message is not drawing: the timer runs whether or not the bar can be seen.
+    Timer {
+        id: hideTimer
+        onTriggered: bar.next()
+    }
+}

@@ -1,0 +1,65 @@
+#include "app/shell/app_theme.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQuickTemplates2/private/qquicktheme_p.h>
+
+#include <memory>
+
+namespace gridhawk {
+
+QString colourEmojiFamily()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("Segoe UI Emoji");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("Apple Color Emoji");
+#else
+    return QStringLiteral("Noto Color Emoji");
+#endif
+}
+
+QStringList familiesWithColourEmoji(const QFont& font)
+{
+    // The resolved family, not the requested one: a generic name such as "Sans Serif" is no
+    // family of the font database, and the emoji font after it would become the text font.
+    const QString text = QFontInfo(font).family();
+    const QString emoji = colourEmojiFamily();
+    if (text == emoji)
+        return {emoji};
+    return {text, emoji};
+}
+
+void applyAppTheme(QQmlEngine& engine)
+{
+    static bool applied = false;
+    if (applied)
+        return;
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // Loading the controls once makes the style build its theme, whose fonts are changed below
+    // before any control reads them.
+    QQmlComponent probe(&engine);
+    probe.setData("import QtQml\nimport QtQuick.Controls\nQtObject {}", QUrl());
+    std::unique_ptr<QObject> loaded(probe.create());
+    QQuickTheme* theme = QQuickTheme::instance();
+    if (!theme)
+        return;
+
+    for (int scope = QQuickTheme::System; scope <= QQuickTheme::Tumbler; ++scope) {
+        QFont font = QQuickTheme::font(static_cast<QQuickTheme::Scope>(scope));
+        font.setCapitalization(QFont::MixedCase);
+        font.setFamilies(familiesWithColourEmoji(font));
+        theme->setFont(static_cast<QQuickTheme::Scope>(scope), font);
+    }
+    // Plain texts (not controls) start from the application's font.
+    QFont appFont = QGuiApplication::font();
+    appFont.setFamilies(familiesWithColourEmoji(appFont));
+    QGuiApplication::setFont(appFont);
+    applied = true;
+}
+
+}  // namespace gridhawk

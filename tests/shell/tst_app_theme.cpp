@@ -1,0 +1,358 @@
+// The app's look as the screen shows it: control texts as written (no capitals forced by the
+// style), popup lists and dialogs in the dark theme with readable entries, emoji in colour and
+// avatars cut to circles. Every check reads the rendered window; the pictures are kept in
+// <build>/screenshots.
+
+#include "app/account/promo_editor_state.h"
+#include "app/qml_registration.h"
+#include "app/shell/app_theme.h"
+#include "app/telemetry/telemetry_page_state.h"
+#include "tests/support/screen_checks.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <memory>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Controls of every kind whose text the style draws, as the pages use them: none sets a font.
+const char kControls[] = R"(
+import QtQuick
+import QtQuick.Controls
+Page {
+    width: 900; height: 700
+    background: Rectangle { color: "black" }
+    property alias plainDialog: plainDialog
+    property alias standardDialog: standardDialog
+    property alias menu: menu
+    property alias picker: picker
+    Column {
+        spacing: 8
+        Button { objectName: "button"; text: "Create Account ✅" }
+        Button { objectName: "flatButton"; flat: true; text: "Already have an account?🧍" }
+        ToolButton { objectName: "toolButton"; text: "Forgot Password?" }
+        DelayButton { objectName: "delayButton"; text: "Hold to Reset" }
+        TabBar { TabButton { objectName: "tabButton"; text: "All Items" } TabButton { text: "My Items" } }
+        ComboBox { id: picker; objectName: "picker"; width: 240; model: ["Seat", "Wheel Base", "Pedals", "Shifter"] }
+    }
+    Menu { id: menu; y: 400; MenuItem { objectName: "menuItem"; text: "Log Out" } }
+    Dialog {
+        id: plainDialog
+        title: "Reset overlays"
+        x: 420; y: 40
+        footer: DialogButtonBox {
+            Button { objectName: "dialogCancel"; text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { objectName: "dialogConfirm"; text: "Confirm"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+    }
+    Dialog {
+        id: standardDialog
+        title: "Login required"
+        x: 420; y: 300
+        standardButtons: Dialog.Ok | Dialog.Cancel
+    }
+}
+)";
+
+QObject* openPopup(QQuickItem* root, const char* name)
+{
+    auto* popup = root->property(name).value<QObject*>();
+    if (!popup)
+        return nullptr;
+    QMetaObject::invokeMethod(popup, "open");
+    return popup;
+}
+
+}  // namespace
+
+class TestAppTheme : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<QObject> m_root;
+    std::unique_ptr<TelemetryPageState> m_page;
+    std::unique_ptr<PromoEditorState> m_editor;
+    QString m_dir;
+
+    QQuickItem* show(const QByteArray& qml, const QVariantMap& properties = {})
+    {
+        QQmlComponent component(m_engine.get());
+        component.setData(qml, QUrl(QStringLiteral("qrc:/theme_fixture.qml")));
+        m_root.reset(component.createWithInitialProperties(properties));
+        auto* item = qobject_cast<QQuickItem*>(m_root.get());
+        if (!item) {
+            qWarning() << component.errorString();
+            return nullptr;
+        }
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->setColor(Qt::black);
+        m_window->resize(int(item->width()), int(item->height()));
+        item->setParentItem(m_window->contentItem());
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            return nullptr;
+        return item;
+    }
+    QImage grab(const QString& name)
+    {
+        QTest::qWait(50);  // lets pictures decode and popups finish opening
+        const QImage image = m_window->grabWindow();
+        image.save(QDir(m_dir).filePath(name));
+        return image;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_dir = QStringLiteral(GRIDHAWK_BINARY_DIR "/screenshots");
+        QDir().mkpath(m_dir);
+        registerAllQmlTypes();
+        m_engine = std::make_unique<QQmlEngine>();
+        applyAppTheme(*m_engine);
+    }
+    void cleanup()
+    {
+        m_root.reset();
+        m_window.reset();
+        m_editor.reset();
+        m_page.reset();
+    }
+
+    void controlTextsShowAsWritten_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("button") << u"button"_s << QString();
+        QTest::newRow("flat button") << u"flatButton"_s << QString();
+        QTest::newRow("tool button") << u"toolButton"_s << QString();
+        QTest::newRow("delay button") << u"delayButton"_s << QString();
+        QTest::newRow("tab") << u"tabButton"_s << QString();
+        QTest::newRow("menu item") << u"menuItem"_s << u"menu"_s;
+        QTest::newRow("dialog button") << u"dialogConfirm"_s << u"plainDialog"_s;
+        QTest::newRow("dialog standard button") << QString() << u"standardDialog"_s;
+    }
+    void controlTextsShowAsWritten()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, popup);
+        QQuickItem* root = show(kControls);
+        QVERIFY(root);
+        QQuickItem* item = nullptr;
+        if (!popup.isEmpty()) {
+            QObject* opened = openPopup(root, popup.toLatin1().constData());
+            QVERIFY(opened);
+            QTRY_VERIFY(opened->property("opened").toBool());
+            if (control.isEmpty()) {
+                // A standard button: its text ("Cancel") comes from Qt.
+                auto* footer = opened->property("footer").value<QQuickItem*>();
+                QVERIFY(footer);
+                item = findItem(footer, [](QQuickItem* i) {
+                    return i->inherits("QQuickAbstractButton") && i->property("text").toString() == u"Cancel"_s;
+                });
+            }
+        }
+        if (!item)
+            item = findItem(m_window->contentItem(), [&](QQuickItem* i) { return i->objectName() == control; });
+        QVERIFY2(item, qPrintable(control));
+        const QString text = item->property("text").toString();
+        QVERIFY(!text.isEmpty());
+        const QFont font = item->property("font").value<QFont>();
+        QCOMPARE(font.capitalization(), QFont::MixedCase);
+
+        // The drawn label is as wide as the text as written, not as its capitals.
+        auto* label = item->property("contentItem").value<QQuickItem*>();
+        QVERIFY(label);
+        QFont asWritten = font;
+        asWritten.setCapitalization(QFont::MixedCase);
+        QFont capitals = font;
+        capitals.setCapitalization(QFont::AllUppercase);
+        const qreal written = QFontMetricsF(asWritten).horizontalAdvance(text);
+        QVERIFY(QFontMetricsF(capitals).horizontalAdvance(text) > written + 3);
+        QVERIFY2(std::abs(label->implicitWidth() - written) < 2,
+                 qPrintable(QStringLiteral("%1: drawn %2 px wide, as written %3 px").arg(text).arg(label->implicitWidth()).arg(written)));
+        grab(QStringLiteral("theme_texts_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
+    }
+
+    // A combo box's list opens in the window's overlay, outside the page: its entries must still
+    // be drawn in the page's dark theme, every one of them readable.
+    void popupListEntriesAreReadable()
+    {
+        QQuickItem* root = show(kControls);
+        QVERIFY(root);
+        auto* picker = root->property("picker").value<QQuickItem*>();
+        QVERIFY(picker);
+        auto* popup = picker->property("popup").value<QObject*>();
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("count").toInt() == 4);
+        QTest::qWait(400);  // the opening transition
+        const QImage image = grab(QStringLiteral("theme_popup_list.png"));
+        QCOMPARE(unreadablePopupEntry(popup), QString());
+    }
+
+    // The promo editor's headings and its picture's remove button, each against what lies under it.
+    void promoEditorTextsStandOut()
+    {
+        m_page = std::make_unique<TelemetryPageState>();
+        m_page->promoAvatar = QUrl::fromLocalFile(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets/avatar1.png")).toString();
+        m_editor = std::make_unique<PromoEditorState>();
+        m_editor->setPageState(m_page.get());
+        QQuickItem* root = show(R"(
+import QtQuick
+import QtQuick.Controls
+import Gridhawk 1.0
+import "qrc:/qml/account"
+Page {
+    id: page
+    width: 700; height: 760
+    background: Rectangle { color: "black" }
+    property alias dialog: dialog
+    required property PromoEditorState editor
+    PromoEditorDialog { id: dialog; editor: page.editor }
+}
+)", {{u"editor"_s, QVariant::fromValue(m_editor.get())}});
+        QVERIFY(root);
+        QObject* dialog = openPopup(root, "dialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        const QColor dialogColour = dialog->property("background").value<QQuickItem*>()->property("color").value<QColor>();
+        const QStringList headings{u"Brand Promo Title"_s, u"Brand Promo Description"_s, u"Brand Promo Link"_s};
+        QTest::qWait(400);
+        const QImage image = grab(QStringLiteral("theme_promo_editor.png"));
+        for (const QString& heading : headings) {
+            QQuickItem* label = findItem(m_window->contentItem(), [&](QQuickItem* i) { return i->property("text").toString() == heading; });
+            QVERIFY2(label, qPrintable(heading));
+            const QColor ink = label->property("color").value<QColor>();
+            QVERIFY2(contrast(ink, dialogColour) >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2 on %3").arg(heading, ink.name(), dialogColour.name())));
+            QVERIFY(inkPixels(image, sceneRect(label), dialogColour.rgb()) > 40);
+        }
+
+        // The remove button at the picture, scrolled into view.
+        QQuickItem* remove = findItem(m_window->contentItem(), [](QQuickItem* i) { return i->objectName() == u"removeAvatarButton"_s; });
+        QVERIFY(remove);
+        auto* flickable = findItem(m_window->contentItem(), [](QQuickItem* i) { return i->inherits("QQuickFlickable"); });
+        QVERIFY(flickable);
+        flickable->setProperty("contentY", remove->mapToItem(flickable->childItems().first(), QPointF(0, 0)).y() - 40);
+        const QColor face = remove->property("background").value<QQuickItem*>()->property("color").value<QColor>();
+        const QColor glyph = remove->property("contentItem").value<QQuickItem*>()->property("color").value<QColor>();
+        grab(QStringLiteral("theme_promo_editor_avatar.png"));
+        QVERIFY2(face.alpha() > 200, qPrintable(QStringLiteral("the remove button's face is see-through (%1)").arg(face.name(QColor::HexArgb))));
+        QVERIFY2(contrast(glyph, face) >= 3, qPrintable(QStringLiteral("✕ in %1 on %2").arg(glyph.name(), face.name())));
+        auto* label = remove->property("contentItem").value<QQuickItem*>();
+        QVERIFY2(label->width() >= label->implicitWidth() - 0.5 && label->height() >= label->implicitHeight() - 0.5,
+                 qPrintable(QStringLiteral("✕ needs %1×%2 px, has %3×%4").arg(label->implicitWidth()).arg(label->implicitHeight()).arg(label->width()).arg(label->height())));
+    }
+
+    void emojiAreDrawnInColour_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("orange disc") << u"🟠 Light Braking"_s;
+        QTest::newRow("red square") << u"🟥 Heavy Braking"_s;
+        QTest::newRow("warning with selector") << u"⚠️ Overlays not working?"_s;
+        QTest::newRow("check mark") << u"✅ Supports .jpg"_s;
+    }
+    void emojiAreDrawnInColour()
+    {
+        QFETCH(QString, text);
+        QQuickItem* root = show(R"(
+import QtQuick
+import QtQuick.Controls
+import Gridhawk 1.0
+Rectangle {
+    width: 500; height: 160
+    color: "black"
+    property alias plain: plain
+    property alias label: label
+    property alias emojiOnly: emojiOnly
+    property alias reference: reference
+    property alias named: named
+    Text { id: plain; y: 0; color: "white"; font.pixelSize: 28 }
+    Label { id: label; y: 40; font.pixelSize: 28 }
+    // A text that names its family (here one with no emoji of its own).
+    Text { id: named; y: 120; color: "white"; font: Globals.withColourEmoji(Qt.font({ family: "Nimbus Sans", pixelSize: 28 })) }
+    Text { id: emojiOnly; x: 0; y: 80; color: "white"; font.pixelSize: 28 }
+    Text { id: reference; x: 200; y: 80; color: "white"; font.pixelSize: 28; text: "🟠" }
+}
+)");
+        QVERIFY(root);
+        auto* plain = root->property("plain").value<QQuickItem*>();
+        auto* label = root->property("label").value<QQuickItem*>();
+        auto* emojiOnly = root->property("emojiOnly").value<QQuickItem*>();
+        auto* reference = root->property("reference").value<QQuickItem*>();
+        auto* named = root->property("named").value<QQuickItem*>();
+        plain->setProperty("text", text);
+        label->setProperty("text", text);
+        named->setProperty("text", text);
+        const QString emoji = text.left(text.indexOf(u' '));
+        emojiOnly->setProperty("text", emoji);
+        const QImage image = grab(QStringLiteral("theme_emoji_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
+
+        for (QQuickItem* item : {plain, label, named}) {
+            const qreal height = item->height();
+            // The emoji's own square at the start of the line.
+            const QRect glyph(0, int(item->y()), int(height), int(height));
+            QVERIFY2(colouredPixels(image, glyph) > 40, qPrintable(text + u" is drawn without colour"_s));
+        }
+        // One emoji is one glyph: a sequence is as wide as a single emoji, not a digit and a box.
+        QVERIFY2(std::abs(emojiOnly->implicitWidth() - reference->implicitWidth()) < reference->implicitWidth() * 0.2,
+                 qPrintable(QStringLiteral("%1 is %2 px wide, one emoji %3 px").arg(emoji).arg(emojiOnly->implicitWidth()).arg(reference->implicitWidth())));
+    }
+
+    // Every avatar is a circle: the corners show what lies under it, the middle the picture.
+    void avatarsAreRound()
+    {
+        QTemporaryDir dir;
+        QImage red(64, 64, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QString file = dir.filePath(QStringLiteral("red.png"));
+        QVERIFY(red.save(file));
+        QQuickItem* root = show(QStringLiteral(R"(
+import QtQuick
+import "qrc:/qml/shell/dashboard"
+Rectangle {
+    width: 200; height: 120
+    color: "blue"
+    property alias avatar: avatar
+    RoundAvatar { id: avatar; x: 20; y: 20; width: 80; height: 80; source: "%1" }
+}
+)").arg(QUrl::fromLocalFile(file).toString()).toUtf8());
+        QVERIFY(root);
+        auto* avatar = root->property("avatar").value<QQuickItem*>();
+        constexpr int kReady = 1;
+        QTRY_COMPARE(avatar->property("status").toInt(), kReady);
+        QImage image;
+        const auto isRed = [&](int x, int y) { const QRgb c = image.pixel(x, y); return qRed(c) > 200 && qBlue(c) < 60; };
+        const auto isBlue = [&](int x, int y) { const QRgb c = image.pixel(x, y); return qBlue(c) > 200 && qRed(c) < 60; };
+        QTRY_VERIFY((image = m_window->grabWindow(), isRed(60, 60)));
+        grab(QStringLiteral("theme_round_avatar.png"));
+        QVERIFY(isRed(60, 60));
+        // Corners of its square, outside the circle.
+        QVERIFY(isBlue(22, 22));
+        QVERIFY(isBlue(97, 22));
+        QVERIFY(isBlue(22, 97));
+        QVERIFY(isBlue(97, 97));
+        // On the diagonal: just inside the circle (radius 40) and just outside it.
+        QVERIFY(isRed(60 - 26, 60 - 26));
+        QVERIFY(isBlue(60 - 31, 60 - 31));
+        // The edges' middles are the picture's.
+        QVERIFY(isRed(22, 60));
+        QVERIFY(isRed(60, 97));
+    }
+};
+
+QTEST_MAIN(TestAppTheme)
+#include "tst_app_theme.moc"
