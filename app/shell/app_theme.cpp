@@ -49,16 +49,19 @@ void applyAppTheme(QQmlEngine& engine)
     if (!theme)
         return;
 
+    // Plain texts (not controls) start from the application's font. Set first: a change of the
+    // application's font makes a widgets application hand its font to the theme's scopes again,
+    // which would undo the controls' fonts below.
+    QFont appFont = QGuiApplication::font();
+    appFont.setFamilies(familiesWithColourEmoji(appFont));
+    QGuiApplication::setFont(appFont);
+
     for (int scope = QQuickTheme::System; scope <= QQuickTheme::Tumbler; ++scope) {
         QFont font = QQuickTheme::font(static_cast<QQuickTheme::Scope>(scope));
         font.setCapitalization(QFont::MixedCase);
         font.setFamilies(familiesWithColourEmoji(font));
         theme->setFont(static_cast<QQuickTheme::Scope>(scope), font);
     }
-    // Plain texts (not controls) start from the application's font.
-    QFont appFont = QGuiApplication::font();
-    appFont.setFamilies(familiesWithColourEmoji(appFont));
-    QGuiApplication::setFont(appFont);
     applied = true;
 }
 

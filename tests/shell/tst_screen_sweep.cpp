@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "app/qml_registration.h"
 #include "app/shell/app_main.h"
+#include "app/shell/app_theme.h"
 #include "app/shell/navigator.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/core/app_config.h"
@@ -35,7 +36,6 @@
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -364,7 +364,6 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QDir::setCurrent(m_dir.path());
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QQuickStyle::setStyle(u"Material"_s);
         setAssetsDir(u"" GRIDHAWK_BINARY_DIR "/data/app_assets"_s);
         setSettingsStore(&m_settings);
         setAppConfig(&m_config);
@@ -394,6 +393,8 @@ private Q_SLOTS:
 
         // The program's root on the program's window size, as start-up builds it.
         m_engine = std::make_unique<QQmlEngine>();
+        // The style, its colours and fonts as the program sets them up before its first control.
+        applyAppTheme(*m_engine);
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(800, 600);
         m_window->setColor(Qt::black);

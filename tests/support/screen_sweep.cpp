@@ -1,5 +1,7 @@
 #include "tests/support/screen_sweep.h"
 
+#include "tests/support/screen_checks.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,17 +23,6 @@ constexpr double kMinimumContrast = 3.0;
 // anti-aliased pixel does not pass a text that cannot be read.
 constexpr int kMinimumGlyphPixels = 4;
 constexpr double kTolerance = 1.0;
-
-double channel(int value)
-{
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(QColor c)
-{
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
 
 QList<QQuickItem*> itemsUnder(QQuickItem* root)
 {
@@ -92,7 +83,7 @@ bool contains(const QRectF& outer, const QRectF& inner)
         && inner.right() <= outer.right() + kTolerance && inner.bottom() <= outer.bottom() + kTolerance;
 }
 
-QRectF sceneRect(const QQuickItem* item)
+QRectF sceneBox(const QQuickItem* item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
@@ -110,7 +101,7 @@ Clips clipsOf(const QQuickItem* item, const QRectF& window)
     for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
         if (!i->clip())
             continue;
-        const QRectF rect = sceneRect(i);
+        const QRectF rect = sceneBox(i);
         if (i->inherits("QQuickFlickable") || i->inherits("QQuickScrollView")) {
             // Only along the directions it scrolls: across them it cuts off like any container.
             const auto* flickable = i->inherits("QQuickFlickable") ? i : i->findChild<QQuickItem*>();
@@ -219,13 +210,6 @@ bool usable(const QQuickItem* item)
 
 }  // namespace
 
-double contrastRatio(QColor a, QColor b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 ScreenSweep::ScreenSweep(QQuickWindow& window, QString screenshotDir) : m_window(window), m_dir(std::move(screenshotDir))
 {
     QDir().mkpath(m_dir);
@@ -304,7 +288,7 @@ void ScreenSweep::checkText(const QString& name, QQuickItem* text, const QRectF&
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor pixel = QColor::fromRgb(line[x]);
-            const double ratio = contrastRatio(pixel, background);
+            const double ratio = contrast(pixel, background);
             strongest = std::max(strongest, ratio);
             if (ratio >= kMinimumContrast)
                 ++standing;
@@ -368,17 +352,17 @@ void ScreenSweep::checkControls(const QList<QQuickItem*>& roots, QStringList& fa
     const QRectF window(0, 0, m_window.width(), m_window.height());
     QList<QQuickItem*> controls;
     for (QQuickItem* root : roots) {
-        const QRectF bounds = sceneRect(root).intersected(window);
+        const QRectF bounds = sceneBox(root).intersected(window);
         // Scrolling areas only: a control pushed off the window is a fault, one scrolled away is not.
         const QRectF everywhere(-1e6, -1e6, 2e6, 2e6);
         for (QQuickItem* item : itemsUnder(root)) {
-            if (isInteractive(item) && usable(item) && contains(clipsOf(item, everywhere).viewport, sceneRect(item))) {
+            if (isInteractive(item) && usable(item) && contains(clipsOf(item, everywhere).viewport, sceneBox(item))) {
                 controls << item;
                 // A control reaching past its page or dialog is cut off or lies outside the frame.
-                if (!contains(bounds, sceneRect(item)))
+                if (!contains(bounds, sceneBox(item)))
                     failures << QStringLiteral("%1 reaches past the edge of its screen (%2, %3, %4 x %5 in %6, %7, %8 x %9)")
-                                    .arg(describe(item)).arg(sceneRect(item).x()).arg(sceneRect(item).y())
-                                    .arg(sceneRect(item).width()).arg(sceneRect(item).height()).arg(bounds.x())
+                                    .arg(describe(item)).arg(sceneBox(item).x()).arg(sceneBox(item).y())
+                                    .arg(sceneBox(item).width()).arg(sceneBox(item).height()).arg(bounds.x())
                                     .arg(bounds.y()).arg(bounds.width()).arg(bounds.height());
             }
         }
@@ -389,15 +373,15 @@ void ScreenSweep::checkControls(const QList<QQuickItem*>& roots, QStringList& fa
             QQuickItem* b = controls.at(j);
             if (isAncestor(a, b) || isAncestor(b, a))
                 continue;
-            const QRectF ra = sceneRect(a);
-            const QRectF rb = sceneRect(b);
+            const QRectF ra = sceneBox(a);
+            const QRectF rb = sceneBox(b);
             const QRectF overlap = ra.intersected(rb);
             if (overlap.width() <= 2 || overlap.height() <= 2)
                 continue;
             QQuickItem* top = drawnAbove(a, b) ? a : b;
             QQuickItem* bottom = top == a ? b : a;
             // A control inside a larger tappable area (a card with buttons on it) is meant so.
-            if (contains(sceneRect(bottom), sceneRect(top)))
+            if (contains(sceneBox(bottom), sceneBox(top)))
                 continue;
             failures << QStringLiteral("%1 is covered by %2 (%3 x %4 px)")
                             .arg(describe(bottom), describe(top)).arg(overlap.width()).arg(overlap.height());

@@ -20,9 +20,6 @@ class QQuickWindow;
 
 namespace gridhawk::testing {
 
-// WCAG contrast ratio of two colours (1 to 21) from their relative luminance.
-double contrastRatio(QColor a, QColor b);
-
 // What is meant to be faint (or is not judged by its pixels), with the reason. `applies` gets the
 // text item and the sweep's name of the screen.
 struct SweepException {
