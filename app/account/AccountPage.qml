@@ -193,7 +193,7 @@ Page {
                 wrapMode: Text.WordWrap
             }
         }
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
                 text: "Close"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
@@ -219,7 +219,7 @@ Page {
             echoMode: TextInput.Password
             passwordCharacter: "•"
         }
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
                 text: "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
@@ -259,7 +259,7 @@ Page {
                 text: "If you don't see the reset email, be sure to check your spam folder 📬"
             }
         }
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
                 text: "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
@@ -284,7 +284,7 @@ Page {
         Label {
             text: "This will permanently delete your account and all associated data.\nThis action cannot be undone."
         }
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
                 text: "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole

@@ -1,4 +1,5 @@
 import QtQuick
+import "qrc:/qml/shell"
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Dialogs
@@ -174,7 +175,7 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: DialogButtons {
         Button {
             objectName: "promoCancel"
             text: "Cancel"

@@ -126,7 +126,7 @@ Page {
         wrapMode: Text.WordWrap
         font.pixelSize: 14
     }
-    component Picker: ComboBox {
+    component Picker: ChoiceBox {
         implicitWidth: 220
     }
 
@@ -701,7 +701,7 @@ Page {
             text: alertDialog.message
             wrapMode: Text.WordWrap
         }
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
                 objectName: "alertOk"
                 text: "OK"
@@ -722,7 +722,7 @@ Page {
             text: "You must create an account or log in to use Crew Chief."
             wrapMode: Text.WordWrap
         }
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
                 objectName: "registerCancel"
                 text: "Cancel"
@@ -782,7 +782,7 @@ Page {
                 }
             }
         }
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
                 objectName: "infoOk"
                 text: "OK"

@@ -1,4 +1,5 @@
 import QtQuick
+import "qrc:/qml/shell"
 import QtQuick.Controls
 import Gridhawk 1.0
 
@@ -141,7 +142,7 @@ Item {
         modal: true
         title: "Crew Chief Disabled ⚠️"
         Label { text: "You must enable Crew Chief before using Push-to-Talk." }
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
                 objectName: "crewChiefDialogCancel"
                 text: "Cancel"

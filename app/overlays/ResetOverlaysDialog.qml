@@ -1,4 +1,5 @@
 import QtQuick
+import "qrc:/qml/shell"
 import QtQuick.Controls
 
 // Asks before every overlay goes back to the centre. `answered(true)` only from Confirm.
@@ -16,7 +17,7 @@ Dialog {
         wrapMode: Text.WordWrap
         text: "This will move every overlay back to the default center (960, 540). Are you sure you want to continue?"
     }
-    footer: DialogButtonBox {
+    footer: DialogButtons {
         Button {
             objectName: "resetCancel"
             text: "Cancel"

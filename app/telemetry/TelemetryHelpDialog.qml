@@ -1,4 +1,5 @@
 import QtQuick
+import "qrc:/qml/shell"
 import QtQuick.Controls
 import Gridhawk 1.0
 
@@ -12,7 +13,7 @@ Dialog {
     width: Math.min(720, (parent ? parent.width : 800) - 40)
     height: Math.min(640, (parent ? parent.height : 600) - 40)
     standardButtons: Dialog.NoButton
-    footer: DialogButtonBox {
+    footer: DialogButtons {
         Button {
             text: "OK"
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole

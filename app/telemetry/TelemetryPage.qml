@@ -419,7 +419,7 @@ Item {
         modal: true
         anchors.centerIn: Overlay.overlay
         Label { text: "You must create an account or log in to enter Race Mode." }
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
                 objectName: "loginCancel"
                 text: "Cancel"

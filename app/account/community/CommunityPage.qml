@@ -173,7 +173,7 @@ Page {
                     text: page.pageState.searchQuery
                     onTextEdited: page.pageState.searchQuery = text
                 }
-                ComboBox {
+                ChoiceBox {
                     objectName: "categoryFilter"
                     Layout.preferredWidth: 260
                     model: page.pageState.categories

@@ -1,4 +1,5 @@
 import QtQuick
+import "qrc:/qml/shell"
 import QtQuick.Controls
 import QtQuick.Layouts
 import "qrc:/qml/shell/dashboard"
@@ -54,7 +55,7 @@ DarkDialog {
             }
             Label { text: dialog.form.description.length + "/200"; color: "#9E9E9E"; font.pixelSize: 11 }
             Label { text: "Product Category"; color: "white" }
-            ComboBox {
+            ChoiceBox {
                 objectName: "categoryInput"
                 Layout.fillWidth: true
                 model: dialog.form.categories
