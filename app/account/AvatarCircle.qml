@@ -25,6 +25,9 @@ Item {
         width: root.canMask ? parent.width : parent.width * 0.72
         height: width
         source: root.source
+        // Decoded at the size it is shown: a picked camera photo is never held whole.
+        sourceSize.width: 256
+        sourceSize.height: 256
         fillMode: Image.PreserveAspectCrop
         visible: !root.canMask
         asynchronous: true

@@ -30,7 +30,8 @@ Item {
         radius: 16
         color: "#101418"
         clip: true
-        Image {
+        // Animated pictures (a GIF banner or avatar) play while the page is on screen.
+        AnimatedImage {
             objectName: "promoBanner"
             anchors.fill: parent
             visible: status === Image.Ready
@@ -38,6 +39,7 @@ Item {
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             cache: false
+            paused: !PageActivity.active
         }
         Rectangle { anchors.fill: parent; color: "#B3000000" }
     }
@@ -69,13 +71,14 @@ Item {
                 width: 44; height: 44; radius: 22
                 color: "#424242"
                 clip: true
-                Image {
+                AnimatedImage {
                     objectName: "promoAvatar"
                     anchors.fill: parent
                     source: card.model?.promoAvatarSource ?? ""
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     cache: false
+                    paused: !PageActivity.active
                 }
             }
             Item {

@@ -173,7 +173,7 @@ private Q_SLOTS:
         awaitTask(m_editor->uploadImageToFirestore(QStringLiteral("banner"), picture("PNG")));
         QCOMPARE(closed.size(), 0);
         QVERIFY(!QFileInfo::exists(storedFile(QStringLiteral("promo_banners/") + m_uid + QStringLiteral(".jpg"))));
-        QSignalSpy notice(m_editor.get(), &PromoEditorState::signInNoticeRequested);
+        QSignalSpy notice(m_editor.get(), &PromoEditorState::noticeRequested);
         QSignalSpy opened(m_editor.get(), &PromoEditorState::openRequested);
         m_editor->editPromo();
         QCOMPARE(opened.size(), 0);
@@ -212,9 +212,14 @@ private Q_SLOTS:
         f.write("not a picture");
         f.close();
         testing::ConsoleCapture console;
+        QSignalSpy notice(m_editor.get(), &PromoEditorState::noticeRequested);
         awaitTask(m_editor->uploadImageToFirestore(QStringLiteral("avatar"), file));
         QVERIFY(!userDoc().contains("promoAvatar"));
-        QVERIFY(console.contains(QStringLiteral("not a readable image")));
+        const QString refusal = QStringLiteral("\"notes.png\" is not a picture (JPEG, PNG, GIF, BMP or WebP).");
+        QVERIFY(console.contains(QStringLiteral("❌ Promo image not uploaded: ") + refusal));
+        QCOMPARE(notice.size(), 1);
+        QCOMPARE(notice[0][0].toString(), QStringLiteral("❌ ") + refusal);
+        QVERIFY(!m_editor->busy());
     }
 
     void removeDeletesTheFileAndReopensWithUploadButton_data()

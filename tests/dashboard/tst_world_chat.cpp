@@ -14,6 +14,8 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QtTest>
 
 using namespace gridhawk;
@@ -66,11 +68,21 @@ private:
         query.orderByDescending = QStringLiteral("timestamp");
         return runTask(cloud->documents().query(query));
     }
+    // A real PDF or PNG (by the name's ending) padded to `size` bytes: readers stop at the end of
+    // the document or picture.
     QString makeFile(const QString& name, qint64 size)
     {
         const QString path = dir->filePath(name);
+        QByteArray start("%PDF-1.4\n");
+        if (!name.endsWith(QLatin1String(".pdf"))) {
+            QImage picture(32, 24, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QBuffer buffer(&start);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+        }
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+        if (!file.open(QIODevice::WriteOnly) || file.write(start) != start.size() || !file.resize(size))
             return {};
         return path;
     }
