@@ -53,6 +53,10 @@ public:
     QObject* webViewEnvironment() const;
 
     Q_INVOKABLE QUrl asset(const QString& relativePath) const { return assetUrl(relativePath); }
+    // Text limits in characters as the back ends count them (an emoji is one), for the fields.
+    Q_INVOKABLE int characterCount(const QString& text) const;
+    // A field over `max` characters removes [typedOverflowStart(...), cursor): what was typed last.
+    Q_INVOKABLE int typedOverflowStart(const QString& text, int cursor, int max) const;
 
 Q_SIGNALS:
     void crewChiefEnabledChanged();

@@ -2,13 +2,14 @@
 
 #include "app/account/account_numbers.h"
 #include "app/account/welcome_mail.h"
-#include "app/pictures/picked_picture.h"
 #include "app/globals.h"
+#include "app/pictures/picked_picture.h"
 #include "app/qml_registration.h"
 #include "platform/cloud/cloud.h"
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/core/console.h"
+#include "platform/core/text_length.h"
 #include "platform/credentials/credential_store.h"
 #include "platform/device/device_id.h"
 #include "platform/files/file_selection.h"
@@ -663,7 +664,7 @@ QCoro::Task<> AccountPageState::changePasswordTask()
     if (!answer.isValid() || answer.isNull())
         co_return;
     const QString newPassword = answer.toString();
-    if (newPassword.size() < 6)
+    if (characterCount(newPassword) < 6)
         co_return;
     try {
         co_await auth().updatePassword(newPassword);

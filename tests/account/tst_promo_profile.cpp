@@ -68,7 +68,11 @@ private Q_SLOTS:
         QTest::newRow("41st refused") << QString(41, 'a') << 40 << 0 << QString(40, 'a');
         QTest::newRow("3 lines kept") << "a\nb\nc" << 120 << 3 << "a\nb\nc";
         QTest::newRow("4th line cut") << "a\nb\nc\nd" << 120 << 3 << "a\nb\nc";
-        QTest::newRow("no half emoji") << QString(39, 'a') + QStringLiteral("🏁") << 40 << 0 << QString(39, 'a');
+        // Characters as the back ends count them: an emoji is one, never cut in half.
+        QTest::newRow("40th an emoji") << QString(39, 'a') + QStringLiteral("🏁") << 40 << 0 << QString(39, 'a') + QStringLiteral("🏁");
+        QTest::newRow("41st an emoji") << QString(40, 'a') + QStringLiteral("🏁") << 40 << 0 << QString(40, 'a');
+        QTest::newRow("40 emoji fit") << QStringLiteral("🏁").repeated(40) << 40 << 0 << QStringLiteral("🏁").repeated(40);
+        QTest::newRow("41st emoji refused") << QStringLiteral("🏁").repeated(41) << 40 << 0 << QStringLiteral("🏁").repeated(40);
     }
     void limits()
     {

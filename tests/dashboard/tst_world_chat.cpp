@@ -250,6 +250,8 @@ private Q_SLOTS:
         QTest::newRow("signed out via Enter") << false << QStringLiteral("hello") << QStringLiteral("❌ Sign in to send messages.");
         QTest::newRow("over 2,000 characters") << true << QString(2001, QLatin1Char('x'))
                                                << QStringLiteral("❌ Messages can be at most 2,000 characters.");
+        QTest::newRow("2,001 emoji") << true << QStringLiteral("🏁").repeated(2001)
+                                     << QStringLiteral("❌ Messages can be at most 2,000 characters.");
     }
     void failedSendsKeepTheText()
     {
@@ -268,13 +270,24 @@ private Q_SLOTS:
         QCOMPARE(state->noticeText(), QString());
     }
 
+    // Characters as the back ends count them: an emoji is one, though it is two UTF-16 units.
+    void exactly2000CharactersAreStored_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2,000 letters") << QString(2000, QLatin1Char('y'));
+        QTest::newRow("2,000 emoji") << QStringLiteral("🏁").repeated(2000);
+        QTest::newRow("1,001 emoji") << QStringLiteral("🏎").repeated(1001);
+    }
     void exactly2000CharactersAreStored()
     {
+        QFETCH(QString, text);
         signUpAda();
         auto state = openCard();
-        state->setInput(QString(2000, QLatin1Char('y')));
+        state->setInput(text);
         runTask(state->enterPressedTask());
+        QCOMPARE(state->noticeText(), QString());
         QCOMPARE(storedMessages().size(), 1);
+        QCOMPARE(storedMessages().first().data.value("message").toString(), text);
         QCOMPARE(state->input(), QString());
     }
 

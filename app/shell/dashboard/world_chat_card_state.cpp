@@ -9,6 +9,7 @@
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/core/clock.h"
+#include "platform/core/text_length.h"
 #include "platform/files/file_selection.h"
 #include "platform/launcher/url_launcher.h"
 #include "platform/registry/platform_registry.h"
@@ -286,7 +287,7 @@ QCoro::Task<bool> WorldChatCardState::sendMessage(QString text, QString gifUrl)
         showNotice(kSignInFirst);
         co_return false;
     }
-    if (trimmed.size() > world_chat::kMaxMessageLength) {
+    if (characterCount(trimmed) > world_chat::kMaxMessageLength) {
         showNotice(QStringLiteral("❌ Messages can be at most 2,000 characters."));
         co_return false;
     }
