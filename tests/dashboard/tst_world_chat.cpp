@@ -175,6 +175,22 @@ private Q_SLOTS:
         QVERIFY(trusted.trusts(inside));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(cloud->backend().storageDir() + QStringLiteral("/../cloud.sqlite"))));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(cloud->backend().databasePath())));
+
+        // Whole folder names: a sibling whose name starts like the storage folder is outside it,
+        // and so is a link inside it that leads out.
+        const QString sibling = cloud->backend().storageDir() + QStringLiteral("-old/a.png");
+        QVERIFY(QDir().mkpath(QFileInfo(sibling).absolutePath()));
+        QFile siblingFile(sibling);
+        QVERIFY(siblingFile.open(QIODevice::WriteOnly) && siblingFile.write("png") == 3);
+        siblingFile.close();
+        QVERIFY(!trusted.trusts(QUrl::fromLocalFile(sibling)));
+        const QString link = cloud->backend().storageDir() + QStringLiteral("/world_chat_uploads/") + uid + QStringLiteral("/2_b.png");
+        QVERIFY(QFile::link(sibling, link));
+        QVERIFY(!trusted.trusts(QUrl::fromLocalFile(link)));
+        // The storage folder given with a trailing separator is the same folder.
+        trusted.storageDir = cloud->backend().storageDir() + QLatin1Char('/');
+        QVERIFY(trusted.trusts(inside));
+        QVERIFY(!trusted.trusts(QUrl::fromLocalFile(sibling)));
     }
 
     // --- sending and the live list ---------------------------------------------------------
