@@ -168,7 +168,7 @@ private Q_SLOTS:
     void storageAddressesAreTrustedOnlyInsideTheStorageFolder()
     {
         const QString uid = signUpAda();
-        runTask(cloud->storage().putBytes(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png"), "png"));
+        runTask(cloud->storage().putBytes(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png"), "\x89PNG\r\n\x1a\n"));
         const QUrl inside = runTask(cloud->storage().downloadUrl(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png")));
         world_chat::TrustedSources trusted;
         trusted.storageDir = cloud->backend().storageDir();
