@@ -3,11 +3,13 @@
 #include "app/account/account_numbers.h"
 #include "app/account/welcome_mail.h"
 #include "app/globals.h"
+#include "app/pictures/picked_picture.h"
 #include "app/qml_registration.h"
 #include "platform/cloud/cloud.h"
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/core/console.h"
+#include "platform/core/text_length.h"
 #include "platform/credentials/credential_store.h"
 #include "platform/device/device_id.h"
 #include "platform/files/file_selection.h"
@@ -353,6 +355,7 @@ QCoro::Task<> AccountPageState::submitFormTask()
         co_return;
     }
     m_pickedAvatarFile.clear();
+    m_pickedAvatar.clear();
     setIsLoading(false);
     Q_EMIT notify(signingUp ? u"🎉 Account created!"_s : u"✅ Logged in!"_s);
     rebuild();
@@ -407,7 +410,7 @@ QCoro::Task<> AccountPageState::uploadDefaultOrPickedAvatar(const QString& uid)
             co_await storage().putBytes(avatarPath(uid), asset.readAll(), u"image/png"_s);
         } else {
             printLine(u"📷 Uploading selected image..."_s);
-            co_await storage().putFile(avatarPath(uid), m_pickedAvatarFile);
+            co_await storage().putBytes(avatarPath(uid), m_pickedAvatar, u"image/jpeg"_s);
         }
         const QUrl url = co_await storage().downloadUrl(avatarPath(uid));
         const QVariantMap avatar = fields(u"avatar"_s, url.toString());
@@ -603,7 +606,25 @@ QCoro::Task<> AccountPageState::pickImageTask()
     }
     if (picked.cancelled())
         co_return;
-    m_pickedAvatarFile = picked.paths.first();
+    // Read as a picture first: a file that is none is refused here, before anything is uploaded,
+    // and a large photo is scaled to the avatar's size while it is decoded.
+    QPointer<AccountPageState> self(this);
+    const QString file = picked.paths.first();
+    pictures::PreparedPicture picture;
+    try {
+        auto read = pictures::preparePicture(file, pictures::kAvatar);
+        picture = co_await std::move(read);
+    } catch (const pictures::PictureError& refused) {
+        if (self) {
+            printLine(u"❌ "_s + refused.text());
+            Q_EMIT notify(u"❌ "_s + refused.text());
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_pickedAvatarFile = file;
+    m_pickedAvatar = picture.bytes;
     rebuild();
     if (signedIn())
         co_await uploadImage();
@@ -618,7 +639,7 @@ QCoro::Task<> AccountPageState::uploadImage()
     }
     try {
         printLine(u"📤 Uploading image for user: "_s + user->uid);
-        co_await storage().putFile(avatarPath(user->uid), m_pickedAvatarFile);
+        co_await storage().putBytes(avatarPath(user->uid), m_pickedAvatar, u"image/jpeg"_s);
         printLine(u"✅ Image upload complete."_s);
         const QUrl url = co_await storage().downloadUrl(avatarPath(user->uid));
         printLine(u"🔗 Download URL: "_s + url.toString());
@@ -643,7 +664,7 @@ QCoro::Task<> AccountPageState::changePasswordTask()
     if (!answer.isValid() || answer.isNull())
         co_return;
     const QString newPassword = answer.toString();
-    if (newPassword.size() < 6)
+    if (characterCount(newPassword) < 6)
         co_return;
     try {
         co_await auth().updatePassword(newPassword);

@@ -186,6 +186,8 @@ private:
     bool m_termsAccepted = false;
     QString m_formEmail, m_formPassword, m_formFirstName, m_formLastName, m_formPhone;
     QString m_pickedAvatarFile;
+    // The picked picture as it is uploaded: a JPEG of at most 512 x 512.
+    QByteArray m_pickedAvatar;
     QString m_uploadedAvatarUrl;
     // The uid and password of the sign-in or sign-up made on this page, for re-authentication.
     QString m_sessionUid, m_sessionPassword;

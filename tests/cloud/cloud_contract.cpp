@@ -133,6 +133,8 @@ void CloudContractTest::authFailures_data()
     QTest::newRow("sign-up, other case") << "createUser" << "ALICE@example.com" << "other-pass-1" << "email-already-in-use";
     QTest::newRow("sign-up, not an e-mail") << "createUser" << "alice.example.com" << kPassword << "invalid-email";
     QTest::newRow("sign-up, short password") << "createUser" << "new@example.com" << "12345" << "weak-password";
+    // Five characters in ten UTF-16 units: lengths are counted in characters.
+    QTest::newRow("sign-up, five emoji") << "createUser" << "new@example.com" << QStringLiteral("🏁").repeated(5) << "weak-password";
     QTest::newRow("sign-in, wrong password") << "signIn" << "alice@example.com" << "wrong-pass-1" << "invalid-credential";
     QTest::newRow("sign-in, unknown e-mail") << "signIn" << "nobody@example.com" << kPassword << "invalid-credential";
     QTest::newRow("sign-in, empty e-mail") << "signIn" << "" << kPassword << "invalid-email";

@@ -157,7 +157,7 @@ private Q_SLOTS:
         notAnImage.close();
         pick(form, {fx->makePictures(1, u"ok"_s).first(), notAnImage.fileName()});
         QCOMPARE(notices.size(), 2);
-        QVERIFY2(texts(notices).last().startsWith(u"❌ cannot read "_s), qPrintable(texts(notices).last()));
+        QCOMPARE(texts(notices).last(), u"❌ \"notes.png\" is not a picture (JPEG, PNG, GIF, BMP or WebP)."_s);
         QCOMPARE(form.imageSources(), firstPick);
 
         pick(form, fx->makePictures(6, u"six"_s));

@@ -1,6 +1,7 @@
 #include "app/shell/dashboard/world_chat_card_state.h"
 
 #include "app/globals.h"
+#include "app/pictures/picked_picture.h"
 #include "app/qml_registration.h"
 #include "app/shell/dashboard/dashboard_navigation.h"
 #include "app/shell/navigator.h"
@@ -8,6 +9,7 @@
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/core/clock.h"
+#include "platform/core/text_length.h"
 #include "platform/files/file_selection.h"
 #include "platform/launcher/url_launcher.h"
 #include "platform/registry/platform_registry.h"
@@ -285,7 +287,7 @@ QCoro::Task<bool> WorldChatCardState::sendMessage(QString text, QString gifUrl)
         showNotice(kSignInFirst);
         co_return false;
     }
-    if (trimmed.size() > world_chat::kMaxMessageLength) {
+    if (characterCount(trimmed) > world_chat::kMaxMessageLength) {
         showNotice(QStringLiteral("❌ Messages can be at most 2,000 characters."));
         co_return false;
     }
@@ -391,14 +393,29 @@ QCoro::Task<> WorldChatCardState::attachTask()
         co_return;
     }
     const QString name = file.fileName();
-    const QString path = world_chat::uploadPath(user->uid, appClock().nowMs(), name);
     QUrl address;
     beginBusy();
     try {
-        auto put = storage->putFile(path, file.absoluteFilePath());
+        // What is stored is what a row shows: a PDF must be one, and anything else a picture.
+        QByteArray bytes;
+        QString contentType;
+        if (world_chat::isPdfAddress(name)) {
+            bytes = pictures::readPdfNow(file.absoluteFilePath());
+            contentType = QStringLiteral("application/pdf");
+        } else {
+            auto read = pictures::preparePicture(file.absoluteFilePath(), pictures::kChatImage);
+            const pictures::PreparedPicture picture = co_await std::move(read);
+            bytes = picture.bytes;
+            contentType = picture.contentType;
+        }
+        const QString path = world_chat::uploadPath(user->uid, appClock().nowMs(), name);
+        auto put = storage->putBytes(path, bytes, contentType);
         co_await std::move(put);
         auto url = storage->downloadUrl(path);
         address = co_await std::move(url);
+    } catch (const pictures::PictureError& refused) {
+        if (self)
+            showNotice(QStringLiteral("❌ ") + refused.text());
     } catch (const std::exception& error) {
         if (self)
             showNotice(QStringLiteral("❌ Upload failed: ") + errorText(error));

@@ -1,6 +1,7 @@
 #include "platform/cloud/local/local_cloud_auth.h"
 
 #include "platform/cloud/local/local_cloud_backend.h"
+#include "platform/core/text_length.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
@@ -88,7 +89,7 @@ QString normalisedEmail(const QString& email)
 
 void checkPasswordStrength(const QString& password)
 {
-    if (password.size() < LocalCloudAuth::kMinimumPasswordLength)
+    if (characterCount(password) < LocalCloudAuth::kMinimumPasswordLength)
         throw CloudError(QStringLiteral("weak-password: a password needs at least %1 characters")
                              .arg(LocalCloudAuth::kMinimumPasswordLength));
 }
