@@ -285,8 +285,13 @@ Parse.Cloud.define('gh_storagePut', async (req) => {
 Parse.Cloud.define('gh_storageUrl', async (req) => {
   const segments = rules.storageSegments(req.params.path);
   const path = segments.join('/');
-  if (!(await loadFileRow(path))) throw new CloudError('object-not-found', `no file at ${path}`);
-  return { url: `${process.env.GRIDHAWK_PUBLIC_URL}/storage/${segments.map(encodeURIComponent).join('/')}` };
+  const row = await loadFileRow(path);
+  if (!row) throw new CloudError('object-not-found', `no file at ${path}`);
+  // The address stays on the stored path but names the upload: a file put again at the same path
+  // (a new avatar) gets a new address, so that clients load it again instead of showing what
+  // their image caches hold for the old one. The /storage route ignores the query.
+  const version = require('crypto').createHash('sha256').update(String(row.file)).digest('hex').slice(0, 16);
+  return { url: `${process.env.GRIDHAWK_PUBLIC_URL}/storage/${segments.map(encodeURIComponent).join('/')}?v=${version}` };
 });
 
 Parse.Cloud.define('gh_storageDelete', async (req) => {
@@ -336,6 +341,13 @@ Parse.Cloud.beforeDelete(Parse.User, async (req) => {
 Parse.Cloud.afterDelete(Parse.User, async (req) => {
   const sessions = await new Parse.Query('_Session').equalTo('user', req.object).find({ useMasterKey: true });
   await Parse.Object.destroyAll(sessions, { useMasterKey: true });
+});
+
+// Refuses as a password change or a deletion would when the caller's sign-in is too old, and does
+// nothing else: the program asks before it removes an account's data.
+Parse.Cloud.define('gh_checkRecentSignIn', async (req) => {
+  await requireRecentSignIn(req, 'this operation');
+  return {};
 });
 
 // The sign-in time of the caller's session, on the server's clock.
