@@ -516,6 +516,8 @@ QCoro::Task<> AccountPageState::buildProfileViewTask()
         m_profile.clear();
         Q_EMIT profileChanged();
     }
+    // The page may close while the read is on its way (a hosted back end answers later).
+    const QPointer<AccountPageState> self(this);
     cloud::DocumentSnapshot document;
     try {
         document = co_await documents().get(userPath(user->uid));
@@ -524,7 +526,7 @@ QCoro::Task<> AccountPageState::buildProfileViewTask()
         printLine(u"⚠️ Could not read the profile: "_s + errorText(error));
         co_return;
     }
-    if (generation != m_profileGeneration)
+    if (!self || generation != m_profileGeneration)
         co_return;
     m_profileLoaded = true;
     m_profile = document.exists ? document.data : QVariantMap();
