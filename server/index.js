@@ -20,9 +20,10 @@ const { ParseServer } = require('parse-server');
 const FSFilesAdapter = require('@parse/fs-files-adapter');
 const OutboxMailAdapter = require('./mail-adapter');
 const schema = require('./schema');
+const httpGuard = require('./http-guard');
+const { GuardedWebSocketAdapter } = require('./live-guard');
 const clock = require('./cloud/clock');
 const { COLLECTIONS } = require('./cloud/rules');
-const { FILES_CLASS } = require('./cloud/store-names');
 
 function setting(name, fallback) {
   const value = process.env[name];
@@ -87,7 +88,7 @@ async function startApi(app, serveRest) {
     allowAggregationForReadOnlyMasterKey: false,
     installation: { duplicateDeviceTokenActionEnforceAuth: true },
     requestComplexity: REQUEST_COMPLEXITY,
-    maxUploadSize: '30mb',
+    maxUploadSize: `${httpGuard.MAX_UPLOAD_BODY}b`,
     schema,
     liveQuery: { classNames: COLLECTIONS, ...(redisURL ? { redisURL } : {}) },
     silent: quiet,
@@ -99,19 +100,10 @@ async function startApi(app, serveRest) {
   // permissions, which the server object above loads; it serves no REST requests.
   if (!serveRest) return;
 
-  // Stable download addresses: a stored path leads to whatever file it holds now.
-  app.get('/storage/*path', async (req, res) => {
-    try {
-      const storagePath = req.params.path.join('/');
-      const key = require('./cloud/store').keyOf(storagePath);
-      const db = require('parse-server/lib/Config').get(appId).database.adapter._client;
-      const row = await db.oneOrNone('SELECT "file" FROM $1:name WHERE "objectId" = $2', [FILES_CLASS, key]);
-      if (!row) return res.status(404).send('no file at this address');
-      res.redirect(302, `${publicURL}/parse/files/${encodeURIComponent(appId)}/${encodeURIComponent(row.file)}`);
-    } catch (error) {
-      res.status(503).send('storage unavailable');
-    }
-  });
+  // Stable download addresses: a stored path gives whatever file it holds now.
+  app.get('/storage/*path', httpGuard.storageRoute(appId));
+  app.get('/parse/files/*path', httpGuard.noFileRoute);
+  app.use('/parse', httpGuard.bodyLimit);
   app.use('/parse', server.app);
 }
 
@@ -135,6 +127,8 @@ async function main() {
       ...(redisURL ? { redisURL } : {}),
       protectedFieldsOwnerExempt: false,
       logLevel: quiet ? 'ERROR' : 'INFO',
+      wssAdapter: GuardedWebSocketAdapter,
+      gridhawkClassNames: COLLECTIONS,
     });
   }
   // Tells whoever started the process that it serves now.

@@ -191,6 +191,7 @@ module.exports = {
   intOf,
   makeInt,
   checkValue,
+  exactKey,
   sameExact,
   sameValue,
   numberOf,

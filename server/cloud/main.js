@@ -9,11 +9,30 @@ const codec = require('./codec');
 const rules = require('./rules');
 const store = require('./store');
 const clock = require('./clock');
+const media = require('./media');
 
 const { CloudError, invalid, isFieldValue, isInt, intOf, makeInt, checkValue, sameValue } = codec;
 const RECENT_LOGIN_MS = 5 * 60 * 1000;
 const ID_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
-const MAX_FILE_BYTES = 20 * 1024 * 1024;
+// The largest file the program uploads is a chat attachment of 10 MiB; no document it writes comes
+// near 1 MiB. Both bounds are the embedded back end's too.
+const MAX_FILE_BYTES = 10 * 1024 * 1024;
+const MAX_DOCUMENT_BYTES = 1024 * 1024;
+const MAX_QUERY_LIMIT = 2147483647;
+
+// Every function answers with its own errors; any other failure (the database, the file store)
+// is logged here and reaches the caller without its inner details.
+function define(name, handler) {
+  Parse.Cloud.define(name, async (req) => {
+    try {
+      return await handler(req);
+    } catch (error) {
+      if (error instanceof CloudError || error instanceof Parse.Error) throw error;
+      console.error(`${name} failed: ${error.stack || error}`);
+      throw new CloudError('unavailable', 'the server could not complete the request; try again later');
+    }
+  });
+}
 
 function callerOf(req) {
   return req.user ? req.user.id : null;
@@ -149,6 +168,8 @@ async function writeDocument(req, { op, path, data }) {
       for (const [field, value] of Object.entries(requested)) applyField(after, field, value, nowMs);
     }
     await rules.checkWrite({ operation, merge: op === 'merge', document: segments, caller, requested, before, after, nowMs, lookup });
+    if (after && Buffer.byteLength(JSON.stringify(after), 'utf8') > MAX_DOCUMENT_BYTES)
+      throw invalid(`the document at ${docPath} would be larger than 1 MiB`);
     if (op === 'delete') {
       if (before) await store.remove(className, docPath);
     } else {
@@ -158,9 +179,9 @@ async function writeDocument(req, { op, path, data }) {
   return { id: segments[segments.length - 1] };
 }
 
-Parse.Cloud.define('gh_write', async (req) => writeDocument(req, req.params));
+define('gh_write', async (req) => writeDocument(req, req.params));
 
-Parse.Cloud.define('gh_get', async (req) => {
+define('gh_get', async (req) => {
   const segments = rules.documentSegments(req.params.path);
   const className = requireClass(segments);
   const data = className ? await store.load(className, segments.join('/')) : null;
@@ -168,13 +189,15 @@ Parse.Cloud.define('gh_get', async (req) => {
   return data ? { exists: true, data: rules.visibleData(view, data) } : { exists: false };
 });
 
-Parse.Cloud.define('gh_query', async (req) => {
+define('gh_query', async (req) => {
   const { path, whereField, whereValue, orderBy } = req.params;
-  const limit = req.params.limit || 0;
+  const limit = req.params.limit === undefined || req.params.limit === null ? 0 : req.params.limit;
   const segments = rules.collectionSegments(path);
   const caller = callerOf(req);
   rules.checkQuery(segments, caller, whereField || '', orderBy || '');
-  if (!Number.isInteger(limit) || limit < 0) throw invalid('a query limit cannot be negative');
+  if (typeof limit === 'number' && limit < 0) throw invalid('a query limit cannot be negative');
+  // The program's limits are 32-bit; anything else would reach the database as it came.
+  if (!Number.isSafeInteger(limit) || limit > MAX_QUERY_LIMIT) throw invalid(`a query limit is a whole number from 0 to ${MAX_QUERY_LIMIT}`);
   let where = null;
   if (whereField) {
     rules.checkFieldName(whereField);
@@ -205,7 +228,7 @@ async function seedOne(path, data) {
   });
 }
 
-Parse.Cloud.define('gh_seed', async (req) => {
+define('gh_seed', async (req) => {
   if (!req.master) throw new CloudError('permission-denied', 'seeding needs the master key');
   const documents = Array.isArray(req.params.documents) ? req.params.documents : [req.params];
   for (let i = 0; i < documents.length; i += 50)
@@ -216,7 +239,7 @@ Parse.Cloud.define('gh_seed', async (req) => {
 // Test servers only (GRIDHAWK_TEST_CLOCK=1) and only with the master key: empties every class so
 // that each test starts from a fresh back end without a new server.
 if (clock.testMode) {
-  Parse.Cloud.define('gh_reset', async (req) => {
+  define('gh_reset', async (req) => {
     if (!req.master) throw new CloudError('permission-denied', 'resetting needs the master key');
     const tables = [...rules.COLLECTIONS, store.FILES_CLASS, '_User', '_Session'];
     for (const table of tables) {
@@ -231,13 +254,6 @@ if (clock.testMode) {
 }
 
 // --- files ------------------------------------------------------------------------------------
-
-function fileName(segments) {
-  const last = segments[segments.length - 1];
-  const dot = last.lastIndexOf('.');
-  const ext = dot > 0 ? last.slice(dot + 1) : '';
-  return /^[A-Za-z0-9]{1,8}$/.test(ext) ? `file.${ext}` : 'file';
-}
 
 async function loadFileRow(path) {
   try {
@@ -256,25 +272,29 @@ async function deleteStoredFile(name) {
   }
 }
 
-Parse.Cloud.define('gh_storagePut', async (req) => {
+define('gh_storagePut', async (req) => {
   const segments = rules.storageSegments(req.params.path);
   rules.checkStorageWrite(segments, callerOf(req));
   const base64 = req.params.data;
   if (typeof base64 !== 'string' || !/^[A-Za-z0-9+/]*={0,2}$/.test(base64)) throw invalid('the file data is not base64');
+  const tooLarge = () => invalid('the file is larger than 10 MiB');
+  // Four characters carry three bytes: a text far too long is refused before it is decoded.
+  if (base64.length > Math.ceil(MAX_FILE_BYTES / 3 + 1) * 4) throw tooLarge();
   const bytes = Buffer.from(base64, 'base64');
-  if (bytes.length > MAX_FILE_BYTES) throw invalid('the file is larger than 20 MB');
-  const contentType = typeof req.params.contentType === 'string' && req.params.contentType ? req.params.contentType : 'application/octet-stream';
-  const file = new Parse.File(fileName(segments), { base64 }, contentType);
-  await file.save({ useMasterKey: true });
-  const path = segments.join('/');
+  if (bytes.length > MAX_FILE_BYTES) throw tooLarge();
+  // The declared type and the name's extension are the caller's word; the bytes decide.
+  const kind = media.kindOf(bytes);
+  if (!kind) throw invalid('only JPEG, PNG and GIF pictures and PDF files can be uploaded');
   const config = store.config();
+  const saved = await config.filesController.createFile(config, `file.${kind.extension}`, bytes, kind.type);
+  const path = segments.join('/');
   const auth = Auth.master(config);
   await store.withLock(`file:${path}`, async () => {
     const row = await loadFileRow(path);
-    const values = { path, owner: callerOf(req), contentType, file: { __type: 'File', name: file.name() } };
+    const values = { path, owner: callerOf(req), contentType: kind.type, file: { __type: 'File', name: saved.name } };
     if (row) {
       await rest.update(config, auth, store.FILES_CLASS, { objectId: store.keyOf(path) }, values);
-      if (row.file && row.file !== file.name()) await deleteStoredFile(row.file);
+      if (row.file && row.file !== saved.name) await deleteStoredFile(row.file);
     } else {
       await rest.create(config, auth, store.FILES_CLASS, { objectId: store.keyOf(path), ...values });
     }
@@ -282,7 +302,7 @@ Parse.Cloud.define('gh_storagePut', async (req) => {
   return {};
 });
 
-Parse.Cloud.define('gh_storageUrl', async (req) => {
+define('gh_storageUrl', async (req) => {
   const segments = rules.storageSegments(req.params.path);
   const path = segments.join('/');
   const row = await loadFileRow(path);
@@ -294,7 +314,7 @@ Parse.Cloud.define('gh_storageUrl', async (req) => {
   return { url: `${process.env.GRIDHAWK_PUBLIC_URL}/storage/${segments.map(encodeURIComponent).join('/')}?v=${version}` };
 });
 
-Parse.Cloud.define('gh_storageDelete', async (req) => {
+define('gh_storageDelete', async (req) => {
   const segments = rules.storageSegments(req.params.path);
   rules.checkStorageWrite(segments, callerOf(req));
   const path = segments.join('/');
@@ -351,7 +371,7 @@ Parse.Cloud.define('gh_checkRecentSignIn', async (req) => {
 });
 
 // The sign-in time of the caller's session, on the server's clock.
-Parse.Cloud.define('gh_session', async (req) => {
+define('gh_session', async (req) => {
   if (!req.user) throw new CloudError('no-current-user', 'nobody is signed in');
   const session = await new Parse.Query('_Session').equalTo('sessionToken', req.user.getSessionToken()).first({ useMasterKey: true });
   if (!session) throw new CloudError('no-current-user', 'the session has ended');

@@ -2,7 +2,7 @@
 // The access rules of the cloud data: the same table the embedded back end enforces. A refused
 // operation throws "permission-denied: <why> (<path>)".
 
-const { CloudError, invalid, hasLoneSurrogate, isFieldValue, isInt, isTimestamp, sameExact } = require('./codec');
+const { CloudError, invalid, hasLoneSurrogate, isFieldValue, isInt, isTimestamp, sameExact, exactKey } = require('./codec');
 
 const USERS = 'users';
 const COMMUNITY = ['world_chat_messages', 'marketplace', 'paint_submissions'];
@@ -98,6 +98,20 @@ function onlyOwnLikeChanged(before, after, caller) {
   return sameExact(withoutCaller(oldLikes, caller), withoutCaller(after.likes, caller));
 }
 
+// A changed `likes` names nobody twice: each copy would count as one more like. An array left as it
+// was is not judged again, so an old document's likes never block other changes.
+function likesRepeatSomeone(before, after) {
+  if (!Array.isArray(after.likes)) return false;
+  if (before && 'likes' in before && sameExact(before.likes, after.likes)) return false;
+  const seen = new Set();
+  for (const like of after.likes) {
+    const key = exactKey(like);
+    if (seen.has(key)) return true;
+    seen.add(key);
+  }
+  return false;
+}
+
 // Every field but `likes` is left as it was, in kind and value.
 function onlyLikesDiffer(before, after) {
   const keys = new Set([...Object.keys(before), ...Object.keys(after)]);
@@ -135,6 +149,7 @@ async function checkCommunityWrite(r, path) {
     if (!r.after) return;
     if (textField(r.after, 'userId') !== uid) deny(path, 'a new document must carry userId equal to the signed-in user');
     if (!onlyOwnLikeChanged(null, r.after, uid)) deny(path, "a new document starts with no likes but its author's");
+    if (likesRepeatSomeone(null, r.after)) deny(path, 'likes may name each user at most once');
     checkAuthoredContent(r, path);
     return;
   }
@@ -145,6 +160,7 @@ async function checkCommunityWrite(r, path) {
     return;
   }
   if (!onlyOwnLikeChanged(r.before, r.after, uid)) deny(path, "likes may only gain or lose the caller's own uid");
+  if (likesRepeatSomeone(r.before, r.after)) deny(path, 'likes may name each user at most once');
   if (author) {
     if (textField(r.after, 'userId') !== uid) deny(path, 'the author may not give the document another userId');
     checkAuthoredContent(r, path);

@@ -26,9 +26,11 @@ function db() {
   return config().database.adapter._client;
 }
 
+// The database's own words stay in the server's log: they tell a caller about tables and types.
 function unavailable(error) {
   if (error instanceof CloudError || error instanceof Parse.Error) return error;
-  return new CloudError('unavailable', `the database failed: ${error.message}`);
+  console.error(`database failure: ${error.stack || error}`);
+  return new CloudError('unavailable', 'the database could not answer; try again later');
 }
 
 // Each locked section holds one pooled connection (the lock's) while its work takes others; a

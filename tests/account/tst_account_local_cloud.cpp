@@ -260,7 +260,7 @@ private Q_SLOTS:
         const QString sessionPath = QStringLiteral("users/") + uid + QStringLiteral("/sessions/s1");
         const QString avatarPath = QStringLiteral("avatars/") + uid + QStringLiteral(".jpg");
         awaitTask(cloud->documents().set(sessionPath, {{"track", "Spa"}}));
-        awaitTask(cloud->storage().putBytes(avatarPath, "pic"));
+        awaitTask(cloud->storage().putBytes(avatarPath, QByteArray("\xff\xd8\xff\xe0 pic", 8)));
         clock->advance(kSixMinutesMs);
         answerDialogs(*state, std::nullopt, {}, true);
         QSignalSpy replaced(state.get(), &AccountPageState::pageReplaceRequested);

@@ -78,6 +78,20 @@ struct Deliveries {
 
 QDateTime millis(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
 
+// The first bytes of the kinds of file the program uploads, and `size` bytes in all.
+QByteArray fileOf(const QByteArray& head, qsizetype size = 0)
+{
+    QByteArray bytes = head;
+    if (size > bytes.size())
+        bytes.append(QByteArray(size - bytes.size(), 'x'));
+    return bytes;
+}
+const QByteArray kJpeg("\xff\xd8\xff\xe0\x00\x10JFIF", 10);
+const QByteArray kPng("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16);
+const QByteArray kGif("GIF89a\x01\x00\x01\x00", 10);
+const QByteArray kPdf("%PDF-1.4\n");
+constexpr qsizetype kMaxFileBytes = 10 * 1024 * 1024;
+
 }  // namespace
 
 void CloudContractTest::init()
@@ -461,6 +475,37 @@ void CloudContractTest::fieldValues()
     QCOMPARE(await(docs.get(path + QStringLiteral("/sessions/s"))).data.value(QStringLiteral("n")).toLongLong(), 6);
 }
 
+void CloudContractTest::documentSizeIsBounded_data()
+{
+    QTest::addColumn<qsizetype>("characters");
+    QTest::addColumn<bool>("stored");
+    // The stored form of a document adds a little to its text; a megabyte of text still fits 1 MiB.
+    QTest::newRow("a megabyte of text") << qsizetype(1000 * 1000) << true;
+    QTest::newRow("past 1 MiB of text") << qsizetype(1024 * 1024 + 1) << false;
+    QTest::newRow("25 MB of text") << qsizetype(25 * 1000 * 1000) << false;
+}
+
+void CloudContractTest::documentSizeIsBounded()
+{
+    QFETCH(qsizetype, characters);
+    QFETCH(bool, stored);
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    CloudDocuments& docs = m_target->documents();
+    const QString path = QStringLiteral("users/") + alice.uid + QStringLiteral("/sessions/s1");
+    await(docs.set(path, {{QStringLiteral("notes"), QStringLiteral("short")}}));
+    const QString text(characters, QLatin1Char('n'));
+    // Growing a document by a merge counts the whole document, not only the request.
+    const QString error = failureOf(docs.set(path, {{QStringLiteral("more"), text}}, true));
+    const QVariantMap data = await(docs.get(path)).data;
+    if (stored) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(data.value(QStringLiteral("more")).toString().size(), characters);
+        return;
+    }
+    QVERIFY2(error.startsWith(QLatin1String("invalid-argument")), qPrintable(error));
+    QCOMPARE(data, (QVariantMap{{QStringLiteral("notes"), QStringLiteral("short")}}));
+}
+
 // --- queries and streams --------------------------------------------------------------------
 
 void CloudContractTest::queries_data()
@@ -475,6 +520,7 @@ void CloudContractTest::queries_data()
     QTest::newRow("whole collection, by id") << "" << QVariant() << "" << 0 << QStringList{"a", "b", "c", "d", "e"};
     QTest::newRow("order descending, no t left out") << "" << QVariant() << "t" << 0 << QStringList{"e", "b", "c", "a"};
     QTest::newRow("order with limit") << "" << QVariant() << "t" << 2 << QStringList{"e", "b"};
+    QTest::newRow("the largest limit") << "" << QVariant() << "t" << std::numeric_limits<int>::max() << QStringList{"e", "b", "c", "a"};
     QTest::newRow("equality, order, limit") << "track" << QVariant(QStringLiteral("Spa")) << "t" << 1 << QStringList{"b"};
     QTest::newRow("equality only") << "track" << QVariant(QStringLiteral("Spa")) << "" << 0 << QStringList{"a", "b", "d"};
     QTest::newRow("text does not match a number") << "track" << QVariant(QStringLiteral("1")) << "" << 0 << QStringList{};
@@ -689,7 +735,7 @@ QCoro::Task<> queryOrdered(CloudTarget& t, const QString& path, const QString& f
 }
 QCoro::Task<> putBytes(CloudTarget& t, const QString& path)
 {
-    return t.storage().putBytes(path, QByteArray("jpeg"));
+    return t.storage().putBytes(path, kJpeg);
 }
 QCoro::Task<> removeFile(CloudTarget& t, const QString& path)
 {
@@ -912,6 +958,15 @@ const QList<RuleCase>& refusedCases()
          [](RuleContext& c) { return asAlice(c, [&c] { return updateDoc(c.target, "marketplace/l1", {{"likes", FieldValue::arrayRemove({"carol"})}}); }); }},
         {"author clears the likes", false,
          [](RuleContext& c) { return asAlice(c, [&c] { return updateDoc(c.target, "marketplace/l1", {{"likes", FieldValue::deleteField()}}); }); }},
+        // Each copy of a uid would count as one more like.
+        {"own like three times by a merge", false,
+         [](RuleContext& c) { return setDoc(c.target, "marketplace/l1", {{"likes", QVariantList{"carol", c.bob, c.bob, c.bob}}}, true); }},
+        {"new post liked twice by its author", false,
+         [](RuleContext& c) { return addDoc(c.target, "paint_submissions", {{"userId", c.bob}, {"likes", QVariantList{c.bob, c.bob}}}); }},
+        {"author likes their own listing twice", false,
+         [](RuleContext& c) {
+             return asAlice(c, [&c] { return setDoc(c.target, "marketplace/l1", listingWith(c, "likes", QVariantList{"carol", c.alice, c.alice})); });
+         }},
         {"author gives the post to another user", false,
          [](RuleContext& c) { return asAlice(c, [&c] { return updateDoc(c.target, "paint_submissions/p1", {{"userId", c.bob}}); }); }},
         // A like leaves every other field as it was, kind included.
@@ -1034,6 +1089,11 @@ const QList<RuleCase>& allowedCases()
          [](RuleContext& c) { return asAlice(c, [&c] { return updateDoc(c.target, "marketplace/l1", likeBy(c.alice)); }); }},
         {"author edits a liked listing", false,
          [](RuleContext& c) { return asAlice(c, [&c] { return updateDoc(c.target, "marketplace/l1", {{"title", "rig v2"}}); }); }},
+        {"author edits a listing whose old likes repeat a uid", false,
+         [](RuleContext& c) {
+             c.target.seed("marketplace/l1", listingWith(c, "likes", QVariantList{"carol", "carol"}));
+             return asAlice(c, [&c] { return updateDoc(c.target, "marketplace/l1", {{"title", "rig v2"}}); });
+         }},
         {"like that restates every field", false,
          [](RuleContext& c) {
              QVariantMap listing = preparedListing(c.alice);
@@ -1128,7 +1188,7 @@ void CloudContractTest::prepareCommunity()
     await(docs.set("paint_submissions/p1/comments/c1", by(m_alice)));
     await(docs.add("bug_reports", {{"title", "x"}}));
     for (const QString& file : aliceFiles(m_alice))
-        await(m_target->storage().putBytes(file, "jpeg"));
+        await(m_target->storage().putBytes(file, kJpeg));
     m_target->seed("bug_reports/r1", {{"title", "crash"}});
     m_target->seed("feature_requests/f1", {{"title", "more"}});
     m_target->seed("app_settings/windows", {{"latest_version", "1.5.5.2"}});
@@ -1223,7 +1283,7 @@ void CloudContractTest::storage()
     QVERIFY(failureOf(files.downloadUrl(avatar)).contains(QLatin1String("object-not-found")));
     QVERIFY(failureOf(files.remove(avatar)).contains(QLatin1String("object-not-found")));
 
-    await(files.putBytes(avatar, QByteArray("first"), QStringLiteral("image/jpeg")));
+    await(files.putBytes(avatar, kJpeg + "first", QStringLiteral("image/jpeg")));
     const QUrl url = await(files.downloadUrl(avatar));
     QVERIFY(url.isValid());
     QVERIFY(!url.isRelative());
@@ -1232,7 +1292,7 @@ void CloudContractTest::storage()
     const QString local = dir.filePath(QStringLiteral("pick.jpg"));
     QFile file(local);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("second");
+    file.write(kPng + "second");
     file.close();
     QCOMPARE(await(files.downloadUrl(avatar)), url);  // the same content keeps its address
     await(files.putFile(avatar, local));  // overwrites
@@ -1241,11 +1301,58 @@ void CloudContractTest::storage()
     const QUrl replaced = await(files.downloadUrl(avatar));
     QVERIFY(replaced != url);
     QCOMPARE(replaced.adjusted(QUrl::RemoveQuery), url.adjusted(QUrl::RemoveQuery));
-    QCOMPARE(contentAt(replaced), QByteArray("second"));
+    QCOMPARE(contentAt(replaced), kPng + "second");
     QVERIFY(failureOf(files.putFile(avatar, dir.filePath(QStringLiteral("missing.jpg")))).contains(QLatin1String("invalid-argument")));
 
     await(files.remove(avatar));
     QVERIFY(failureOf(files.downloadUrl(avatar)).contains(QLatin1String("object-not-found")));
+}
+
+void CloudContractTest::uploadsAreChecked_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("stored");
+    // What the program uploads: pictures (a PNG or a GIF may carry a .jpg name) and PDF files.
+    QTest::newRow("JPEG") << "a.jpg" << fileOf(kJpeg) << true;
+    QTest::newRow("PNG under a .jpg name") << "a.jpg" << fileOf(kPng) << true;
+    QTest::newRow("GIF under a .jpg name") << "a.jpg" << fileOf(kGif) << true;
+    QTest::newRow("PDF") << "notes.pdf" << fileOf(kPdf) << true;
+    QTest::newRow("exactly 10 MiB") << "big.pdf" << fileOf(kPdf, kMaxFileBytes) << true;
+    QTest::newRow("one byte past 10 MiB") << "big.pdf" << fileOf(kPdf, kMaxFileBytes + 1) << false;
+    // Anything else, whatever its name says.
+    QTest::newRow("HTML page") << "page.html" << fileOf("<!DOCTYPE html><script>alert(1)</script>") << false;
+    QTest::newRow("SVG picture") << "a.svg" << fileOf("<svg xmlns=\"http://www.w3.org/2000/svg\" onload=\"alert(1)\"/>") << false;
+    QTest::newRow("HTML named .jpg") << "a.jpg" << fileOf("<html><script>alert(1)</script></html>") << false;
+    QTest::newRow("empty file") << "a.png" << QByteArray() << false;
+    QTest::newRow("a JPEG's first two bytes only") << "a.jpg" << QByteArray("\xff\xd8", 2) << false;
+}
+
+void CloudContractTest::uploadsAreChecked()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, stored);
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    CloudStorage& files = m_target->storage();
+    const QString path = QStringLiteral("world_chat_uploads/") + alice.uid + QStringLiteral("/1700000000000_") + name;
+    const QString viaBytes = failureOf(files.putBytes(path, bytes));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    const QString viaFile = failureOf(files.putFile(path + QStringLiteral(".copy"), file.fileName()));
+    if (stored) {
+        QVERIFY2(viaBytes.isEmpty(), qPrintable(viaBytes));
+        QVERIFY2(viaFile.isEmpty(), qPrintable(viaFile));
+        QCOMPARE(failureOf(files.downloadUrl(path)), QString());
+        return;
+    }
+    QVERIFY2(viaBytes.startsWith(QLatin1String("invalid-argument")), qPrintable(viaBytes));
+    QVERIFY2(viaFile.startsWith(QLatin1String("invalid-argument")), qPrintable(viaFile));
+    QVERIFY(failureOf(files.downloadUrl(path)).startsWith(QLatin1String("object-not-found")));
+    QVERIFY(failureOf(files.downloadUrl(path + QStringLiteral(".copy"))).startsWith(QLatin1String("object-not-found")));
 }
 
 void CloudContractTest::storagePathsAreChecked_data()

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void valueKindsRoundTrip_data();
     void valueKindsRoundTrip();
     void fieldValues();
+    void documentSizeIsBounded_data();
+    void documentSizeIsBounded();
 
     void queries_data();
     void queries();
@@ -67,6 +69,8 @@ private Q_SLOTS:
     void othersSeeOnlyThePublicProfile();
 
     void storage();
+    void uploadsAreChecked_data();
+    void uploadsAreChecked();
     void storagePathsAreChecked_data();
     void storagePathsAreChecked();
 

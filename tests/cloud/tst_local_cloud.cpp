@@ -114,13 +114,14 @@ private Q_SLOTS:
 
         const CloudUser user = awaitTask(backend.auth()->createUser(QStringLiteral("a@example.com"), QStringLiteral("pass-word-1")));
         const QString avatar = QStringLiteral("avatars/") + user.uid + QStringLiteral(".jpg");
-        awaitTask(backend.storage()->putBytes(avatar, QByteArray("JFIF")));
+        const QByteArray jpeg("\xff\xd8\xff\xe0JFIF", 8);
+        awaitTask(backend.storage()->putBytes(avatar, jpeg));
         const QUrl url = awaitTask(backend.storage()->downloadUrl(avatar));
         QCOMPARE(url.scheme(), QStringLiteral("file"));
         QCOMPARE(url.toLocalFile(), QDir(data).filePath(QStringLiteral("storage/") + avatar));
         QFile file(url.toLocalFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("JFIF"));
+        QCOMPARE(file.readAll(), jpeg);
     }
 
     void databaseUsesWriteAheadLog()

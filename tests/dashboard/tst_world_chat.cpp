@@ -66,11 +66,13 @@ private:
         query.orderByDescending = QStringLiteral("timestamp");
         return runTask(cloud->documents().query(query));
     }
+    // A file of `size` bytes that starts as a PDF or a PNG does (by its name's extension).
     QString makeFile(const QString& name, qint64 size)
     {
         const QString path = dir->filePath(name);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+        const QByteArray head = name.endsWith(QLatin1String(".pdf")) ? QByteArray("%PDF-1.4\n") : QByteArray("\x89PNG\r\n\x1a\n");
+        if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || !file.resize(size))
             return {};
         return path;
     }
@@ -156,7 +158,7 @@ private Q_SLOTS:
     void storageAddressesAreTrustedOnlyInsideTheStorageFolder()
     {
         const QString uid = signUpAda();
-        runTask(cloud->storage().putBytes(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png"), "png"));
+        runTask(cloud->storage().putBytes(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png"), "\x89PNG\r\n\x1a\n"));
         const QUrl inside = runTask(cloud->storage().downloadUrl(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png")));
         world_chat::TrustedSources trusted;
         trusted.storageDir = cloud->backend().storageDir();

@@ -44,9 +44,12 @@ public:
     QUrl serverUrl(int index = 0) const;     // http://127.0.0.1:port/parse
     QUrl liveQueryUrl(int index = 0) const;  // ws://127.0.0.1:port/parse
     QString appId() const { return m_appId; }
+    // The operating system's id of process `index` (for benches that read its memory).
+    qint64 processId(int index) const { return m_processes.at(index).process->processId(); }
     cloud::parse::ParseCloudOptions clientOptions(int apiIndex = 0, int liveIndex = 0) const;
 
     // Master-key calls (the test acts as the server's administrator).
+    QString masterKey() const { return m_masterKey; }
     QJsonObject callAsAdmin(const QString& function, const QJsonObject& params);
     void reset();
     void seed(const QString& documentPath, const QJsonObject& data);

@@ -131,6 +131,25 @@ bool onlyOwnLikeChanged(const std::optional<QVariantMap>& before, const QVariant
     return identicalValue(withoutCaller(oldLikes, caller), withoutCaller(newLikes, caller));
 }
 
+// A changed `likes` names nobody twice: each copy would count as one more like. An array left as it
+// was is not judged again, so an old document's likes never block other changes.
+bool likesRepeatSomeone(const std::optional<QVariantMap>& before, const QVariantMap& after)
+{
+    const QVariant likes = after.value(kLikes);
+    if (likes.metaType().id() != QMetaType::QVariantList)
+        return false;
+    if (before && before->contains(kLikes) && identicalValue(before->value(kLikes), likes))
+        return false;
+    QSet<QString> seen;
+    for (const QVariant& like : likes.toList()) {
+        const QString key = QString::fromStdString(encodeValue(like).dump());
+        if (seen.contains(key))
+            return true;
+        seen.insert(key);
+    }
+    return false;
+}
+
 // Every field but `likes` is left as it was, in kind and value.
 bool onlyLikesDiffer(const QVariantMap& before, const QVariantMap& after)
 {
@@ -187,6 +206,8 @@ void checkCommunityWrite(const WriteRequest& r, const QString& path)
             deny(path, QStringLiteral("a new document must carry userId equal to the signed-in user"));
         if (!onlyOwnLikeChanged(std::nullopt, *r.after, uid))
             deny(path, QStringLiteral("a new document starts with no likes but its author's"));
+        if (likesRepeatSomeone(std::nullopt, *r.after))
+            deny(path, QStringLiteral("likes may name each user at most once"));
         checkAuthoredContent(r, path);
         return;
     }
@@ -199,6 +220,8 @@ void checkCommunityWrite(const WriteRequest& r, const QString& path)
     }
     if (!onlyOwnLikeChanged(r.before, *r.after, uid))
         deny(path, QStringLiteral("likes may only gain or lose the caller's own uid"));
+    if (likesRepeatSomeone(r.before, *r.after))
+        deny(path, QStringLiteral("likes may name each user at most once"));
     if (author) {
         if (textField(r.after, kUserId) != uid)
             deny(path, QStringLiteral("the author may not give the document another userId"));

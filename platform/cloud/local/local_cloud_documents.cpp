@@ -16,6 +16,9 @@ namespace gridhawk::cloud::local {
 
 namespace {
 
+// No document the program writes comes near 1 MiB; the shared server keeps the same bound.
+constexpr qsizetype kMaxDocumentBytes = 1024 * 1024;
+
 QString parentOf(const QStringList& document)
 {
     return document.mid(0, document.size() - 1).join(QLatin1Char('/'));
@@ -309,13 +312,16 @@ void LocalCloudDocuments::write(const QString& documentPath, const QVariantMap& 
             request.lookup = [this](const QString& other) { return stored(other); };
             checkWrite(request);
         }
+        const QString encoded = encodeDocument(after);
+        if (encoded.toUtf8().size() > kMaxDocumentBytes)
+            throw CloudError(QStringLiteral("invalid-argument: the document at %1 would be larger than 1 MiB").arg(path));
         QSqlQuery query(m_backend.database());
         query.prepare(QStringLiteral("INSERT INTO documents (path, collection, id, data) VALUES (?, ?, ?, ?)"
                                      " ON CONFLICT(path) DO UPDATE SET data = excluded.data"));
         query.addBindValue(path);
         query.addBindValue(parentOf(segments));
         query.addBindValue(segments.last());
-        query.addBindValue(encodeDocument(after));
+        query.addBindValue(encoded);
         exec(query);
     });
     m_backend.collectionChanged(parentOf(segments));

@@ -12,6 +12,34 @@
 
 namespace gridhawk::cloud::local {
 
+namespace {
+
+// The largest file the program uploads is a chat attachment of 10 MiB; the shared server keeps
+// the same bound.
+constexpr qint64 kMaxFileBytes = 10 * 1024 * 1024;
+
+// The kinds of file the program uploads, known by their first bytes (as the shared server does).
+bool isUploadableKind(const QByteArray& bytes)
+{
+    static const QByteArray signatures[] = {QByteArray("\xff\xd8\xff", 3), QByteArray("\x89PNG\r\n\x1a\n", 8), QByteArray("GIF87a"),
+                                            QByteArray("GIF89a"), QByteArray("%PDF-")};
+    for (const QByteArray& signature : signatures) {
+        if (bytes.startsWith(signature))
+            return true;
+    }
+    return false;
+}
+
+void checkUpload(qint64 size, const QByteArray& head)
+{
+    if (size > kMaxFileBytes)
+        throw CloudError(QStringLiteral("invalid-argument: the file is larger than 10 MiB"));
+    if (!isUploadableKind(head))
+        throw CloudError(QStringLiteral("invalid-argument: only JPEG, PNG and GIF pictures and PDF files can be uploaded"));
+}
+
+}  // namespace
+
 LocalCloudStorage::LocalCloudStorage(LocalCloudBackend& backend) : CloudStorage(&backend), m_backend(backend) {}
 
 QStringList LocalCloudStorage::storageSegments(const QString& storagePath)
@@ -48,6 +76,7 @@ void LocalCloudStorage::write(const QString& storagePath, const QByteArray& byte
     m_backend.requireOpen();
     const QStringList segments = storageSegments(storagePath);
     checkStorageWrite(segments, m_backend.caller());
+    checkUpload(bytes.size(), bytes);
     const QString target = localPath(segments);
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         throw CloudError(QStringLiteral("unavailable: cannot create the folder for %1").arg(storagePath));
@@ -61,6 +90,9 @@ QCoro::Task<> LocalCloudStorage::putFile(const QString& storagePath, const QStri
     QFile source(localFile);
     if (!source.open(QIODevice::ReadOnly))
         throw CloudError(QStringLiteral("invalid-argument: cannot read %1: %2").arg(localFile, source.errorString()));
+    // A file past the bound is refused before it is read into memory.
+    if (source.size() > kMaxFileBytes)
+        throw CloudError(QStringLiteral("invalid-argument: the file is larger than 10 MiB"));
     write(storagePath, source.readAll());
     co_return;
 }

@@ -1,0 +1,446 @@
+// The shared server (server/) against a caller who talks to it directly, as anyone holding the
+// public app id can: raw HTTP and a raw WebSocket, no program in between. Each row is one attack
+// and the safe outcome it must meet. The server runs with small subscription bounds so that the
+// bounds are reached in a moment.
+
+#include "tests/support/parse_server_fixture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <memory>
+
+using namespace gridhawk;
+
+namespace {
+
+constexpr int kPerConnection = 30;
+constexpr int kPerAddress = 50;
+constexpr int kConnectionsPerAddress = 6;
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        spin(10);
+    }
+    return true;
+}
+
+struct Answer {
+    int status = 0;
+    QJsonObject body;
+    QByteArray raw;
+    QHash<QByteArray, QByteArray> headers;
+    QString error() const { return body.value(QStringLiteral("error")).toString(); }
+};
+
+// One raw WebSocket to the LiveQuery server and every message it has received.
+class LiveSocket {
+public:
+    explicit LiveSocket(const QUrl& url, const QString& appId)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
+                         [this](const QString& text) { messages.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
+        QObject::connect(&socket, &QWebSocket::disconnected, &socket, [this] { closed = true; });
+        QObject::connect(&socket, &QWebSocket::connected, &socket, [this, appId] {
+            send({{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("applicationId"), appId}});
+        });
+        socket.open(url);
+    }
+    bool waitConnected() { return waitUntil([this] { return closed || has(QStringLiteral("connected"), -1); }) && !closed; }
+    void send(const QJsonObject& message) { socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))); }
+    void subscribe(int requestId, const QJsonObject& query)
+    {
+        send({{QStringLiteral("op"), QStringLiteral("subscribe")}, {QStringLiteral("requestId"), requestId}, {QStringLiteral("query"), query}});
+    }
+    bool has(const QString& op, int requestId) const
+    {
+        for (const QJsonObject& m : messages) {
+            if (m.value(QStringLiteral("op")).toString() == op && (requestId < 0 || m.value(QStringLiteral("requestId")).toInt(-1) == requestId))
+                return true;
+        }
+        return false;
+    }
+    // Waits for the answer to subscription `requestId`: "subscribed", "error" or "" (none, or closed).
+    QString answerTo(int requestId)
+    {
+        QString answer;
+        waitUntil([&] {
+            for (const QJsonObject& m : messages) {
+                const QString op = m.value(QStringLiteral("op")).toString();
+                if ((op == QLatin1String("subscribed") || op == QLatin1String("error")) && m.value(QStringLiteral("requestId")).toInt(-1) == requestId) {
+                    answer = op;
+                    return true;
+                }
+            }
+            return closed;
+        });
+        return answer;
+    }
+    int count(const QString& op) const
+    {
+        return int(std::count_if(messages.begin(), messages.end(), [&](const QJsonObject& m) { return m.value(QStringLiteral("op")).toString() == op; }));
+    }
+
+    ~LiveSocket()
+    {
+        // The server gives the connection's places back once it has seen the close.
+        socket.close();
+        waitUntil([this] { return closed; }, 5000);
+    }
+
+    QWebSocket socket;
+    QList<QJsonObject> messages;
+    bool closed = false;
+};
+
+QJsonObject chatQuery()
+{
+    return {{QStringLiteral("className"), QStringLiteral("world_chat_messages")},
+            {QStringLiteral("where"), QJsonObject{{QStringLiteral("coll"), QStringLiteral("world_chat_messages")}}}};
+}
+
+// JSON written with single quotes, which read better in C++ strings.
+QByteArray q(const char* text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QByteArray jpeg() { return QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10) + QByteArray(200, 'j'); }
+QByteArray gif() { return QByteArray("GIF89a\x01\x00\x01\x00", 10) + QByteArray(200, 'g'); }
+QByteArray pdf() { return QByteArray("%PDF-1.4\n") + QByteArray(200, 'p'); }
+
+}  // namespace
+
+class ServerLimitsTest : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ServerLimitsTest(testing::ParseServerFixture& server) : m_server(server) {}
+
+private:
+    Answer send(const QByteArray& method, const QString& path, const QByteArray& body, const QString& token = {})
+    {
+        return sendTo(method, QUrl(m_server.serverUrl().toString() + path), body, token);
+    }
+    Answer sendTo(const QByteArray& method, const QUrl& url, const QByteArray& body, const QString& token = {}, bool master = false)
+    {
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setRawHeader("X-Parse-Application-Id", m_server.appId().toUtf8());
+        if (master)
+            request.setRawHeader("X-Parse-Master-Key", m_server.masterKey().toUtf8());
+        if (!token.isEmpty())
+            request.setRawHeader("X-Parse-Session-Token", token.toUtf8());
+        std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, method, body));
+        waitUntil([&] { return reply->isFinished(); }, 60000);
+        Answer answer;
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.raw = reply->readAll();
+        answer.body = QJsonDocument::fromJson(answer.raw).object();
+        for (const auto& [name, value] : reply->rawHeaderPairs())
+            answer.headers.insert(name.toLower(), value);
+        return answer;
+    }
+    Answer call(const QString& function, const QJsonObject& params, const QString& token = {})
+    {
+        return send("POST", QStringLiteral("/functions/") + function, QJsonDocument(params).toJson(QJsonDocument::Compact), token);
+    }
+    QString signUp(const QString& email, QString* uid = nullptr)
+    {
+        const QJsonObject user{{QStringLiteral("username"), email}, {QStringLiteral("email"), email}, {QStringLiteral("password"), QStringLiteral("pass-word-1")}};
+        const Answer answer = send("POST", QStringLiteral("/users"), QJsonDocument(user).toJson());
+        if (uid)
+            *uid = answer.body.value(QStringLiteral("objectId")).toString();
+        return answer.body.value(QStringLiteral("sessionToken")).toString();
+    }
+    Answer upload(const QString& path, const QByteArray& bytes, const QString& token, const QString& contentType = {})
+    {
+        QJsonObject params{{QStringLiteral("path"), path}, {QStringLiteral("data"), QString::fromLatin1(bytes.toBase64())}};
+        if (!contentType.isEmpty())
+            params.insert(QStringLiteral("contentType"), contentType);
+        return call(QStringLiteral("gh_storagePut"), params, token);
+    }
+
+    testing::ParseServerFixture& m_server;
+    QNetworkAccessManager m_network;
+
+private Q_SLOTS:
+    void init() { m_server.reset(); }
+
+    // --- LiveQuery ------------------------------------------------------------------------
+
+    void onlyTheProgramsQueriesAreAccepted_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the chat, as the program asks") << q("{'className':'world_chat_messages','where':{'coll':'world_chat_messages'}}") << true;
+        QTest::newRow("one document, as the program asks")
+            << q("{'className':'users','where':{'coll':'users','docId':'u1'}}") << true;
+        QTest::newRow("a sub-collection") << q("{'className':'users','where':{'coll':'users/u1/sessions'}}") << true;
+        QTest::newRow("regular expression on the path")
+            << q("{'className':'world_chat_messages','where':{'coll':{'$regex':'^(a+)+$'}}}") << false;
+        QTest::newRow("no condition at all") << q("{'className':'world_chat_messages','where':{}}") << false;
+        QTest::newRow("an $or of paths")
+            << q("{'className':'world_chat_messages','where':{'coll':'world_chat_messages','$or':[{'docId':'a'},{'docId':'b'}]}}") << false;
+        QTest::newRow("another field") << q("{'className':'world_chat_messages','where':{'coll':'world_chat_messages','owner':'x'}}") << false;
+        QTest::newRow("a path of another class") << q("{'className':'world_chat_messages','where':{'coll':'marketplace'}}") << false;
+        QTest::newRow("a number for the path") << q("{'className':'world_chat_messages','where':{'coll':5}}") << false;
+        QTest::newRow("a document id with a slash")
+            << q("{'className':'users','where':{'coll':'users','docId':'a/b'}}") << false;
+        QTest::newRow("fields to watch") << q("{'className':'world_chat_messages','where':{'coll':'world_chat_messages'},'watch':['data']}") << false;
+        QTest::newRow("a class the program has not") << q("{'className':'_Session','where':{'coll':'_Session'}}") << false;
+    }
+
+    void onlyTheProgramsQueriesAreAccepted()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(bool, accepted);
+        LiveSocket live(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(live.waitConnected());
+        live.subscribe(1, QJsonDocument::fromJson(query).object());
+        QCOMPARE(live.answerTo(1), accepted ? QStringLiteral("subscribed") : QStringLiteral("error"));
+    }
+
+    void oversizedMessageEndsTheConnection()
+    {
+        LiveSocket live(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(live.waitConnected());
+        QJsonObject query = chatQuery();
+        query.insert(QStringLiteral("where"), QJsonObject{{QStringLiteral("coll"), QString(64 * 1024, QLatin1Char('w'))}});
+        live.subscribe(1, query);
+        QVERIFY(waitUntil([&] { return live.closed; }));
+        QVERIFY(!live.has(QStringLiteral("subscribed"), 1));
+    }
+
+    // Bounds per connection, per address and of connections per address; the server here runs
+    // with 30, 50 and 6 (the tests' environment sets them).
+    void subscriptionsAreBounded()
+    {
+        LiveSocket first(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(first.waitConnected());
+        for (int id = 1; id <= kPerConnection + 1; ++id)
+            first.subscribe(id, chatQuery());
+        QCOMPARE(first.answerTo(kPerConnection), QStringLiteral("subscribed"));
+        QCOMPARE(first.answerTo(kPerConnection + 1), QStringLiteral("error"));
+        // An unsubscription frees its place.
+        first.send({{QStringLiteral("op"), QStringLiteral("unsubscribe")}, {QStringLiteral("requestId"), 1}});
+        first.subscribe(kPerConnection + 2, chatQuery());
+        QCOMPARE(first.answerTo(kPerConnection + 2), QStringLiteral("subscribed"));
+
+        // A second connection from the same address: the address's bound counts both.
+        LiveSocket second(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(second.waitConnected());
+        const int room = kPerAddress - kPerConnection;
+        for (int id = 1; id <= room + 1; ++id)
+            second.subscribe(id, chatQuery());
+        QCOMPARE(second.answerTo(room), QStringLiteral("subscribed"));
+        QCOMPARE(second.answerTo(room + 1), QStringLiteral("error"));
+
+        // A closed connection gives its subscriptions back.
+        first.socket.close();
+        QVERIFY(waitUntil([&] { return first.closed; }));
+        LiveSocket third(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(third.waitConnected());
+        QVERIFY(waitUntil([&] {
+            third.subscribe(1, chatQuery());
+            return third.answerTo(1) == QLatin1String("subscribed");
+        }));
+
+        // Connections of one address are bounded too.
+        std::vector<std::unique_ptr<LiveSocket>> more;
+        for (int i = 2; i < kConnectionsPerAddress; ++i) {
+            more.push_back(std::make_unique<LiveSocket>(m_server.liveQueryUrl(), m_server.appId()));
+            QVERIFY(more.back()->waitConnected());
+        }
+        LiveSocket refused(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(!refused.waitConnected());
+    }
+
+    // The attack that froze the server: many subscriptions of an anonymous socket on the chat.
+    // They are refused past the bound, and a chat write still reaches a subscriber once.
+    void floodLeavesTheChatWorking()
+    {
+        QString uid;
+        const QString token = signUp(QStringLiteral("writer@example.com"), &uid);
+        LiveSocket reader(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(reader.waitConnected());
+        reader.subscribe(1, chatQuery());
+        QCOMPARE(reader.answerTo(1), QStringLiteral("subscribed"));
+
+        LiveSocket flood(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(flood.waitConnected());
+        const QByteArray regex(q("{'className':'world_chat_messages','where':{'coll':{'$regex':'^(w|w)*$'}}}"));
+        for (int id = 1; id <= 200; ++id)
+            flood.subscribe(id, id % 2 ? QJsonDocument::fromJson(regex).object() : chatQuery());
+        QVERIFY(waitUntil([&] { return flood.count(QStringLiteral("subscribed")) + flood.count(QStringLiteral("error")) == 200; }));
+        QCOMPARE(flood.count(QStringLiteral("subscribed")), kPerConnection);
+
+        const QJsonObject message{{QStringLiteral("userId"), uid}, {QStringLiteral("message"), QStringLiteral("hello")}};
+        const Answer written = call(QStringLiteral("gh_write"),
+                                    {{QStringLiteral("op"), QStringLiteral("add")}, {QStringLiteral("path"), QStringLiteral("world_chat_messages")},
+                                     {QStringLiteral("data"), message}},
+                                    token);
+        QVERIFY2(written.error().isEmpty(), qPrintable(written.error()));
+        QVERIFY(waitUntil([&] { return reader.count(QStringLiteral("create")) == 1; }));
+        QVERIFY(waitUntil([&] { return flood.count(QStringLiteral("create")) == kPerConnection; }));
+        spin(300);
+        QCOMPARE(reader.count(QStringLiteral("create")), 1);
+        QCOMPARE(flood.count(QStringLiteral("create")), kPerConnection);
+    }
+
+    // --- stored files -----------------------------------------------------------------------
+
+    void filesAreServedAsWhatTheyAre_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("claimedType");
+        QTest::addColumn<QString>("servedType");  // empty: refused on upload
+        QTest::addColumn<bool>("download");
+        QTest::newRow("JPEG avatar") << "avatar" << jpeg() << "image/jpeg" << "image/jpeg" << false;
+        QTest::newRow("animated GIF under a .jpg name") << "avatar" << gif() << "image/jpeg" << "image/gif" << false;
+        QTest::newRow("PDF attachment") << "notes.pdf" << pdf() << "" << "application/pdf" << true;
+        QTest::newRow("HTML page with a script") << "page.html" << QByteArray("<!DOCTYPE html><script>fetch('/parse/users/me')</script>") << "text/html" << "" << false;
+        QTest::newRow("SVG with a script") << "logo.svg" << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>")
+                                           << "image/svg+xml" << "" << false;
+        QTest::newRow("HTML named .pdf") << "notes.pdf" << QByteArray("<html><script>alert(1)</script></html>") << "application/pdf" << "" << false;
+    }
+
+    void filesAreServedAsWhatTheyAre()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, claimedType);
+        QFETCH(QString, servedType);
+        QFETCH(bool, download);
+        QString uid;
+        const QString token = signUp(QStringLiteral("files@example.com"), &uid);
+        const QString path = name == QLatin1String("avatar") ? QStringLiteral("avatars/%1.jpg").arg(uid)
+                                                              : QStringLiteral("world_chat_uploads/%1/1700000000000_%2").arg(uid, name);
+        const Answer stored = upload(path, bytes, token, claimedType);
+        if (servedType.isEmpty()) {
+            QVERIFY2(stored.error().startsWith(QLatin1String("invalid-argument")), qPrintable(stored.error()));
+            QVERIFY(call(QStringLiteral("gh_storageUrl"), {{QStringLiteral("path"), path}}).error().startsWith(QLatin1String("object-not-found")));
+            return;
+        }
+        QVERIFY2(stored.error().isEmpty(), qPrintable(stored.error()));
+        const QUrl address(call(QStringLiteral("gh_storageUrl"), {{QStringLiteral("path"), path}}).body.value(QStringLiteral("result")).toObject().value(QStringLiteral("url")).toString());
+        QVERIFY(address.path().startsWith(QLatin1String("/storage/")));
+        const Answer served = sendTo("GET", address, {});
+        QCOMPARE(served.status, 200);
+        QCOMPARE(served.raw, bytes);
+        QCOMPARE(served.headers.value("content-type"), servedType.toUtf8());
+        QCOMPARE(served.headers.value("x-content-type-options"), QByteArray("nosniff"));
+        QCOMPARE(served.headers.value("content-security-policy"), QByteArray("sandbox"));
+        QCOMPARE(served.headers.value("content-disposition").startsWith("attachment"), download);
+    }
+
+    // Parse's own file addresses would type a file by its name; they serve nothing.
+    void parseFileAddressesServeNothing()
+    {
+        QString uid;
+        const QString token = signUp(QStringLiteral("files@example.com"), &uid);
+        QVERIFY(upload(QStringLiteral("avatars/%1.jpg").arg(uid), jpeg(), token).error().isEmpty());
+        // The stored file's own name, as only the administrator sees it.
+        const Answer rows = sendTo("GET", QUrl(m_server.serverUrl().toString() + QStringLiteral("/classes/gh_files")), {}, {}, true);
+        const QString name = rows.body.value(QStringLiteral("results")).toArray().first().toObject().value(QStringLiteral("file")).toObject().value(QStringLiteral("name")).toString();
+        QVERIFY2(!name.isEmpty(), rows.raw.constData());
+        const Answer direct = send("GET", QStringLiteral("/files/%1/%2").arg(m_server.appId(), name), {});
+        QCOMPARE(direct.status, 404);
+        QVERIFY(!direct.raw.contains("JFIF"));
+    }
+
+    // --- request bodies and numbers ---------------------------------------------------------
+
+    void requestBodiesAreBounded_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        // A document write is far below 2 MiB; an upload of 10 MiB travels in under 14 MiB.
+        const QString tooLarge = QStringLiteral("invalid-argument: the request is larger");
+        QTest::newRow("document write of 3 MiB") << "gh_write" << 3 * 1024 * 1024 << 413 << tooLarge;
+        QTest::newRow("upload of 15 MiB") << "gh_storagePut" << 15 * 1024 * 1024 << 413 << tooLarge;
+        // Within the bound the function itself answers (here: not the caller's folder).
+        QTest::newRow("upload of 13 MiB") << "gh_storagePut" << 13 * 1024 * 1024 << 400 << "permission-denied";
+        QTest::newRow("document write of 1 MiB") << "gh_write" << 1024 * 1024 << 400 << "permission-denied";
+    }
+
+    void requestBodiesAreBounded()
+    {
+        QFETCH(QString, function);
+        QFETCH(int, bytes);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        const QString token = signUp(QStringLiteral("big@example.com"));
+        const QByteArray data = function == QLatin1String("gh_write") ? q("{'text':'") + QByteArray(bytes, 'A') + q("'}")
+                                                                      : q("'") + QByteArray(bytes, 'A') + q("'");
+        const QByteArray body = q("{'path':'users/somebody-else/x/a.jpg','op':'set','data':") + data + "}";
+        const Answer answer = send("POST", QStringLiteral("/functions/") + function, body, token);
+        QCOMPARE(answer.status, status);
+        QVERIFY2(answer.error().startsWith(error), qPrintable(answer.error()));
+    }
+
+    void queryLimitsAreChecked_data()
+    {
+        QTest::addColumn<QByteArray>("limit");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("none") << QByteArray("0") << true;
+        QTest::newRow("the largest 32-bit limit") << QByteArray("2147483647") << true;
+        QTest::newRow("past 32 bits") << QByteArray("2147483648") << false;
+        QTest::newRow("1e300") << QByteArray("1e300") << false;
+        QTest::newRow("a fraction") << QByteArray("1.5") << false;
+        QTest::newRow("negative") << QByteArray("-1") << false;
+        QTest::newRow("a text") << QByteArray("\"5\"") << false;
+        QTest::newRow("a truth value") << QByteArray("true") << false;
+    }
+
+    void queryLimitsAreChecked()
+    {
+        QFETCH(QByteArray, limit);
+        QFETCH(bool, accepted);
+        const Answer answer = send("POST", QStringLiteral("/functions/gh_query"),
+                                   q("{'path':'world_chat_messages','orderBy':'timestamp','limit':") + limit + "}");
+        if (accepted) {
+            QVERIFY2(answer.error().isEmpty(), qPrintable(answer.error()));
+            QVERIFY(answer.body.value(QStringLiteral("result")).isArray());
+            return;
+        }
+        QVERIFY2(answer.error().startsWith(QLatin1String("invalid-argument: a query limit")), qPrintable(answer.error()));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // Small bounds, reached in a moment; the server process takes them from this environment.
+    qputenv("GRIDHAWK_LIVE_MAX_PER_CONNECTION", QByteArray::number(kPerConnection));
+    qputenv("GRIDHAWK_LIVE_MAX_PER_ADDRESS", QByteArray::number(kPerAddress));
+    qputenv("GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS", QByteArray::number(kConnectionsPerAddress));
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.start();
+    ServerLimitsTest test(server);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_server_limits.moc"
