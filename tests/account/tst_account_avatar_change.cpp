@@ -119,15 +119,9 @@ private Q_SLOTS:
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kFileSelection), &m_files);
         m_engine = std::make_unique<QQmlEngine>();
         m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(1280, 900);
-        QQmlComponent component(m_engine.get());
-        component.setData(kNavigatorRootQml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
-        m_root.reset(component.create());
-        auto* root = qobject_cast<QQuickItem*>(m_root.get());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        root->setParentItem(m_window->contentItem());
-        root->setSize(QSizeF(1280, 900));
-        m_window->show();
+        QString error;
+        m_root = showNavigatorRoot(*m_engine, *m_window, QSize(1280, 900), &error);
+        QVERIFY2(m_root, qPrintable(error));
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         Navigator::instance().push(QUrl(QStringLiteral("qrc:/qml/shell/DashboardPage.qml")));
         QTRY_VERIFY(item("dashboardPage", "accountAvatar"));

@@ -122,12 +122,7 @@ private Q_SLOTS:
 
     // After a password change the login remembered for the account is the new one: the next
     // remembered sign-in works. With Remember Me off nothing is kept.
-    void passwordChangeReachesTheRememberedLogin_data()
-    {
-        QTest::addColumn<bool>("remember");
-        QTest::newRow("remember me on") << true;
-        QTest::newRow("remember me off") << false;
-    }
+    void passwordChangeReachesTheRememberedLogin_data() { rememberMeRows(); }
     void passwordChangeReachesTheRememberedLogin()
     {
         QFETCH(bool, remember);

@@ -1,5 +1,13 @@
 #pragma once
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+
+#include <memory>
+
 namespace gridhawk::testing {
 
 // The app's root without its start-up: the dark theme and a StackView attached as the navigator,
@@ -25,5 +33,25 @@ Page {
     }
 }
 )";
+
+// Builds the root above in `engine`, fills `window` (resized to `size`) with it and shows the
+// window. Gives the root, or null with `error` set when the root could not be built.
+inline std::unique_ptr<QObject> showNavigatorRoot(QQmlEngine& engine, QQuickWindow& window, const QSize& size, QString* error = nullptr)
+{
+    window.resize(size);
+    QQmlComponent component(&engine);
+    component.setData(kNavigatorRootQml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    if (!item) {
+        if (error)
+            *error = component.errorString();
+        return nullptr;
+    }
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(size));
+    window.show();
+    return root;
+}
 
 }  // namespace gridhawk::testing
