@@ -7,6 +7,7 @@
 #include "platform/settings/settings_store.h"
 #include "platform/webview/web_view_service.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -151,7 +152,10 @@ QObject* Globals::webViewEnvironment() const
 
 QString Globals::productVersion() const
 {
-    return QStringLiteral(GRIDHAWK_VERSION);
+    // What the host set at start (on Windows, the executable's version block); the built-in
+    // version in a process that set none.
+    const QString set = QCoreApplication::applicationVersion();
+    return set.isEmpty() ? QStringLiteral(GRIDHAWK_VERSION) : set;
 }
 
 }  // namespace gridhawk

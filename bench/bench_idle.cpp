@@ -232,7 +232,7 @@ int runMode(const QString& mode, int seconds)
     return 0;
 }
 
-int compare(const char* self, int seconds)
+int compare(int seconds)
 {
     std::printf("mode         cpu%%  frames/s  animations  timers  animated-images   (%d s each, software renderer, "
                 "800 x 600)\n",
@@ -241,7 +241,7 @@ int compare(const char* self, int seconds)
     for (const QString& mode : kModes) {
         int exitCode = 0;
         const QList<QByteArray> f =
-            bench::childSummary(self, {QStringLiteral("--mode"), mode, QString::number(seconds)}, &exitCode);
+            bench::childSummary({QStringLiteral("--mode"), mode, QString::number(seconds)}, &exitCode);
         if (f.size() < 6) {
             std::printf("%-10s no summary (exit %d)\n", qPrintable(mode), exitCode);
             continue;
@@ -262,9 +262,9 @@ int main(int argc, char** argv)
     if (argc >= 4 && QByteArray(argv[1]) == "--mode" && kModes.contains(QString::fromLatin1(argv[2])))
         return runMode(QString::fromLatin1(argv[2]), std::atoi(argv[3]));
     if (argc >= 3 && QByteArray(argv[1]) == "--compare")
-        return compare(argv[0], std::atoi(argv[2]));
+        return compare(std::atoi(argv[2]));
     if (argc == 1)
-        return compare(argv[0], 20);
+        return compare(20);
     std::fprintf(stderr, "usage: %s [--compare SECONDS | --mode dashboard|telemetry|covered|minimised SECONDS]\n", argv[0]);
     return 2;
 }

@@ -5,6 +5,7 @@
 // that report one "summary: ..." line.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QProcess>
@@ -41,13 +42,15 @@ inline void useSoftwareRendererOffscreen()
     qputenv("QT_QUICK_BACKEND", "software");
 }
 
-// Runs this bench again as `self args` and returns the space-separated fields of its summary line
-// (empty when it printed none); `exitCode` gets the child's exit code.
-inline QList<QByteArray> childSummary(const char* self, const QStringList& args, int* exitCode = nullptr)
+// Runs this bench again with `args` and returns the space-separated fields of its summary line
+// (empty when it printed none); `exitCode` gets the child's exit code. The child is this very
+// executable, found by its absolute path, whatever the current folder is by then; paths among the
+// arguments must be absolute for the same reason.
+inline QList<QByteArray> childSummary(const QStringList& args, int* exitCode = nullptr)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QString::fromLocal8Bit(self), args);
+    child.start(QCoreApplication::applicationFilePath(), args);
     child.waitForFinished(-1);
     if (exitCode)
         *exitCode = child.exitCode();

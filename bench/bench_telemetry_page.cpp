@@ -133,7 +133,12 @@ std::unique_ptr<Page> openPage(const QString& replaySender = {}, int rate = 60, 
     QDir::setCurrent(page->dir.path());
     TelemetryConfig config = isolatedConfig();
     if (!replaySender.isEmpty()) {
-        QFile::copy(replaySender, page->dir.filePath(QStringLiteral("iracing_telemetry.py")));
+        // The sender's path is absolute (main resolved it before this folder became current).
+        if (!QFile::copy(replaySender, page->dir.filePath(QStringLiteral("iracing_telemetry.py")))) {
+            std::fprintf(stderr, "cannot copy the replay sender %s into %s\n", qPrintable(replaySender),
+                         qPrintable(page->dir.path()));
+            std::exit(1);
+        }
         config.interpreter = QFileInfo(QStringLiteral("/usr/bin/python3")).canonicalFilePath();
         config.script = QStringLiteral("iracing_telemetry.py");
         config.overlayPort = freeUdpPort();
@@ -278,6 +283,12 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
     sample.start(10000);
     std::printf("%7d %8d %7d %7.2f %5s %13s %9.1f\n", 0, 0, 0, 0.0, "-", "-", residentMiB());
     QCoreApplication::exec();
+    // Without a record the figures would measure an idle page: none are printed.
+    if (g_printedRecords == 0) {
+        std::fprintf(stderr, "no record arrived in %d s (%s): no figures\n", elapsed,
+                     replay ? "is the replay sender running?" : "records fed in-process");
+        return 1;
+    }
     const double cpu = cpuSeconds() - cpuStart;
     std::printf("total: %lld records, %d frames (%.1f/s), CPU %.1f s (%.1f %% of a core), %.2f ms CPU per frame\n",
                 g_printedRecords, frames, frames / double(elapsed), cpu, 100 * cpu / elapsed, frames ? 1000 * cpu / frames : 0);
@@ -291,7 +302,7 @@ int soak(int seconds, int rate, const QString& replaySender, Shown shownSet)
 }
 
 // Runs each soak in a child process and prints their summaries side by side.
-int compare(const char* self, int seconds, const QString& replaySender)
+int compare(int seconds, const QString& replaySender)
 {
     std::printf("overlays  records/s  ms-cpu/frame  cpu%%  frames/s  rss(MiB)\n");
     std::fflush(stdout);
@@ -306,7 +317,7 @@ int compare(const char* self, int seconds, const QString& replaySender)
             if (!replaySender.isEmpty())
                 args << QStringLiteral("--replay") << replaySender;
             int exitCode = 0;
-            const QList<QByteArray> f = bench::childSummary(self, args, &exitCode);
+            const QList<QByteArray> f = bench::childSummary(args, &exitCode);
             if (f.size() < 6) {
                 std::printf("%s overlays at %d/s: no summary (exit %d)\n", shownName(shownSet), rate, exitCode);
                 continue;
@@ -332,7 +343,17 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const qsizetype replayAt = args.indexOf(QStringLiteral("--replay"));
-    const QString sender = replayAt > 0 && replayAt + 1 < args.size() ? args.at(replayAt + 1) : QString();
+    // A path given on the command line is the caller's: it is made absolute here, against the
+    // folder the bench was started in, before a page makes its own folder current.
+    QString sender;
+    if (replayAt > 0 && replayAt + 1 < args.size()) {
+        const QFileInfo given(args.at(replayAt + 1));
+        if (!given.isFile()) {
+            std::fprintf(stderr, "no replay sender at %s\n", qPrintable(given.absoluteFilePath()));
+            return 2;
+        }
+        sender = given.absoluteFilePath();
+    }
     if (argc >= 4 && QByteArray(argv[1]) == "--soak") {
         const Shown shownSet = args.contains(QStringLiteral("--every")) ? Shown::Every
             : args.contains(QStringLiteral("--all"))                    ? Shown::RaceInfo
@@ -340,7 +361,7 @@ int main(int argc, char** argv)
         return soak(std::atoi(argv[2]), std::atoi(argv[3]), sender, shownSet);
     }
     if (argc >= 3 && QByteArray(argv[1]) == "--compare")
-        return compare(argv[0], std::atoi(argv[2]), sender);
+        return compare(std::atoi(argv[2]), sender);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -77,6 +77,19 @@ int main(int argc, char** argv)
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     gridhawk::applyProductIdentity();
+#if defined(Q_OS_WIN)
+    // The executable's version block is the identity the user's system shows for it: the
+    // application-support folder (company and product) and the shown version follow it.
+    {
+        const gridhawk::host::windows::VersionBlock block = gridhawk::host::windows::readOwnVersionBlock();
+        if (!block.companyName.empty())
+            QCoreApplication::setOrganizationName(QString::fromStdString(block.companyName));
+        if (!block.productName.empty())
+            QCoreApplication::setApplicationName(QString::fromStdString(block.productName));
+        if (!block.productVersion.empty())
+            QCoreApplication::setApplicationVersion(QString::fromStdString(block.productVersion));
+    }
+#endif
 
     const QString dataFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
     gridhawk::EngineProject project = gridhawk::EngineProject::fromDataFolder(dataFolder);

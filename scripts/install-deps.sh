@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git python3
-  clang libclang-rt-14-dev g++-mingw-w64-x86-64
+  clang libclang-rt-14-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   # Qt 6 and the libraries the design names
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-webengine-dev qt6-webengine-dev-tools qt6-multimedia-dev qt6-httpserver-dev qt6-svg-dev

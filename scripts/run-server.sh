@@ -8,6 +8,9 @@
 #   scripts/run-server.sh --postgres-only DIR       starts only the cluster in DIR, in the
 #                                                   background, and writes DIR/postgres.env (tests)
 #   scripts/run-server.sh --stop DIR                stops the cluster of DIR
+#
+# The server's own settings (sign-in limits, proxy trust: docs/cloud-server.md) come from the
+# environment, e.g. GRIDHAWK_SIGNIN_ADDRESS_LIMIT=100 scripts/run-server.sh.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

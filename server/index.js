@@ -7,7 +7,8 @@
 // Other settings (environment):
 //   GRIDHAWK_HOST (127.0.0.1), GRIDHAWK_PORT (1337), GRIDHAWK_DATABASE_URI (postgres://...),
 //   GRIDHAWK_APP_ID, GRIDHAWK_MASTER_KEY, GRIDHAWK_PUBLIC_URL (the address clients use, default
-//   http://host:port), GRIDHAWK_DATA_DIR (files/ and outbox/ below it), GRIDHAWK_QUIET=1.
+//   http://host:port), GRIDHAWK_DATA_DIR (files/ and outbox/ below it), GRIDHAWK_QUIET=1,
+//   and those of client-access.js (proxy trust, sign-in limits).
 
 // Logs go to the console (the service manager keeps them), not to a folder in the working one.
 process.env.PARSE_SERVER_LOGS_FOLDER = process.env.PARSE_SERVER_LOGS_FOLDER || 'null';
@@ -24,6 +25,7 @@ const httpGuard = require('./http-guard');
 const { GuardedWebSocketAdapter } = require('./live-guard');
 const clock = require('./cloud/clock');
 const { COLLECTIONS } = require('./cloud/rules');
+const clientAccessOf = require('./client-access');
 
 function setting(name, fallback) {
   const value = process.env[name];
@@ -42,6 +44,7 @@ const appId = setting('GRIDHAWK_APP_ID');
 const masterKey = setting('GRIDHAWK_MASTER_KEY');
 const redisURL = setting('GRIDHAWK_REDIS_URL', '');
 const quiet = setting('GRIDHAWK_QUIET', '0') === '1';
+const clientAccess = clientAccessOf(setting);
 const localURL = `http://${host.includes(':') ? `[${host}]` : host}:${port}`;
 const publicURL = setting('GRIDHAWK_PUBLIC_URL', localURL).replace(/\/$/, '');
 // Cloud Code gives download addresses below it.
@@ -76,6 +79,8 @@ async function startApi(app, serveRest) {
       resetPasswordSuccessOnInvalidEmail: true,
     },
     revokeSessionOnPasswordReset: true,
+    // Cloud Code names its rows by their path; a client-chosen id is refused (a new account's
+    // uid in the cloud code's user trigger, every other class by its permissions).
     allowCustomObjectId: true,
     allowClientClassCreation: false,
     enforcePrivateUsers: true,
@@ -90,6 +95,7 @@ async function startApi(app, serveRest) {
     requestComplexity: REQUEST_COMPLEXITY,
     maxUploadSize: `${httpGuard.MAX_UPLOAD_BODY}b`,
     schema,
+    ...clientAccess.serverOptions,
     liveQuery: { classNames: COLLECTIONS, ...(redisURL ? { redisURL } : {}) },
     silent: quiet,
     logLevel: quiet ? 'error' : 'info',
@@ -104,12 +110,14 @@ async function startApi(app, serveRest) {
   app.get('/storage/*path', httpGuard.storageRoute(appId));
   app.get('/parse/files/*path', httpGuard.noFileRoute);
   app.use('/parse', httpGuard.bodyLimit);
+  app.use('/parse/login', clientAccess.namedLockout);
   app.use('/parse', server.app);
 }
 
 async function main() {
   const app = express();
   app.disable('x-powered-by');
+  app.set('trust proxy', clientAccess.trustProxy);
   if (clock.testMode) app.use(clock.middleware);
   app.get('/health', (_req, res) => res.send('ok'));
   await startApi(app, role !== 'livequery');

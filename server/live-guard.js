@@ -9,10 +9,10 @@
 //
 // Settings (environment): GRIDHAWK_LIVE_MAX_PER_CONNECTION (300), GRIDHAWK_LIVE_MAX_PER_ADDRESS
 // (3000 subscriptions), GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS (1500), and
-// GRIDHAWK_TRUST_PROXY=1 when a proxy in front adds X-Forwarded-For (the last address in it is
-// then the caller's).
+// GRIDHAWK_TRUST_PROXY, which names the caller's address as for REST (client-access.js).
 
 const { WSSAdapter } = require('parse-server/lib/Adapters/WebSocketServer/WSSAdapter');
+const { clientAddress } = require('./client-access');
 const WebSocketServer = require(require.resolve('ws', { paths: [require.resolve('parse-server')] })).Server;
 
 function bound(name, fallback) {
@@ -58,11 +58,7 @@ function refusedQuery(query, classNames) {
 }
 
 function addressOf(request) {
-  if (process.env.GRIDHAWK_TRUST_PROXY === '1') {
-    const forwarded = String(request.headers['x-forwarded-for'] || '').split(',').map((s) => s.trim()).filter(Boolean);
-    if (forwarded.length > 0) return forwarded[forwarded.length - 1];
-  }
-  return request.socket.remoteAddress || '';
+  return clientAddress(request) || '';
 }
 
 class Tally {

@@ -55,7 +55,10 @@ QString moodWord(qint64 position, qsizetype entryCount)
 double positionBarFill(qint64 position, qsizetype entryCount)
 {
     const std::optional<double> a = positionRatio(position, entryCount);
-    return a ? std::max(0.0, *a * kPositionBarWidth) : 0.0;
+    // The fill stays within its track at both ends: a position past the number of entries (the
+    // standings lag the position by a record, or a car left the session) is a full bar, not one
+    // that spills out of the panel.
+    return a ? std::clamp(*a * kPositionBarWidth, 0.0, kPositionBarWidth) : 0.0;
 }
 
 QString positionBarColour(qint64 position, qsizetype entryCount)

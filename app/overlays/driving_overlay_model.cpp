@@ -178,7 +178,7 @@ QString DrivingOverlayModel::brakeStatus() const
     return pedalStatusLine(Pedal::Brake, m_smoothedBrake);
 }
 
-void DrivingOverlayModel::advanceFrame(bool throttleShown, bool brakeShown)
+void DrivingOverlayModel::smoothPedals(bool throttleShown, bool brakeShown)
 {
     if (throttleShown)
         m_smoothedThrottle = smoothPedal(Pedal::Throttle, m_smoothedThrottle, m_throttle);

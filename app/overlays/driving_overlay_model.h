@@ -13,8 +13,8 @@ namespace gridhawk {
 // What the Speed, Fuel, Throttle and Brake overlays show. The page feeds the race values in
 // (bindings to the telemetry page state); the overlays bind to the results. Everything the
 // overlays display is computed here in C++: the speed and fuel results when a value arrives, the
-// pedal smoothing once per frame tick (advanceFrame), only for a pedal overlay that is shown, so
-// a hidden one keeps its smoothed value and resumes from it.
+// pedal smoothing once per record (smoothPedals), only for a pedal overlay that is shown, so a
+// hidden one keeps its smoothed value and resumes from it.
 class GRIDHAWK_APP_EXPORT DrivingOverlayModel : public QObject {
     Q_OBJECT
     // Inputs
@@ -96,8 +96,8 @@ public:
     QString throttleStatus() const;
     QString brakeStatus() const;
 
-    // The frame tick: one smoothing step for each pedal overlay that is shown.
-    Q_INVOKABLE void advanceFrame(bool throttleShown, bool brakeShown);
+    // One smoothing step (a record arrived) for each pedal overlay that is shown.
+    Q_INVOKABLE void smoothPedals(bool throttleShown, bool brakeShown);
 
 Q_SIGNALS:
     void speedChanged();

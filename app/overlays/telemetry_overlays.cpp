@@ -65,13 +65,13 @@ TelemetryOverlays::TelemetryOverlays(TelemetryPageState& state)
     , m_state(state)
     , m_layout(new OverlayLayout(this))
     , m_driving(new DrivingOverlayModel(this))
-    , m_lastSpriteFrame(state.spriteFrame)
 {
     for (auto signal : {&OverlayLayout::offsetsChanged, &OverlayLayout::overlayVisibilityChanged,
                         &OverlayLayout::overlaysLockedChanged, &OverlayLayout::snappingEnabledChanged,
                         &OverlayLayout::vrModeEnabledChanged})
         connect(m_layout, signal, this, &TelemetryOverlays::copyLayoutToState);
     connect(&state, &TelemetryPageState::stateChanged, this, &TelemetryOverlays::readState);
+    connect(&state, &TelemetryPageState::recordApplied, this, &TelemetryOverlays::smoothPedals);
     // The state starts with every overlay shown, as the layout does.
     copyLayoutToState();
     readState();
@@ -107,14 +107,19 @@ void TelemetryOverlays::readState()
     d.setFuelSampleCount(m_state.fuel.fuelSampleCount);
     d.setThrottle(m_state.throttle);
     d.setBrake(m_state.brake);
+}
 
-    // The frame tick is the rebuild that advanced the sprite frame: smooth once per tick.
-    if (m_state.spriteFrame != m_lastSpriteFrame) {
-        m_lastSpriteFrame = m_state.spriteFrame;
-        d.advanceFrame(m_layout->isVisible(QStringLiteral("Throttle")), m_layout->isVisible(QStringLiteral("Brake")));
-        m_state.smoothedThrottle = d.smoothedThrottle();
-        m_state.smoothedBrake = d.smoothedBrake();
-    }
+void TelemetryOverlays::smoothPedals()
+{
+    // One step per record, whatever the feed's rate and however many records one drawn frame
+    // folds together: a step per frame tick (ten a second) left the bars seconds behind the
+    // pedals. The screen shows the result with the record's display rebuild.
+    DrivingOverlayModel& d = *m_driving;
+    d.setThrottle(m_state.throttle);
+    d.setBrake(m_state.brake);
+    d.smoothPedals(m_layout->isVisible(QStringLiteral("Throttle")), m_layout->isVisible(QStringLiteral("Brake")));
+    m_state.smoothedThrottle = d.smoothedThrottle();
+    m_state.smoothedBrake = d.smoothedBrake();
 }
 
 void TelemetryOverlays::installHooks()

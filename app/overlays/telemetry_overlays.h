@@ -15,7 +15,7 @@ class TelemetryPageState;
 // snapping, VR flag, with their settings) and the driving-overlay model. It lives as a child of
 // the state, copies every layout change into the state's layout fields (so the rest of the page
 // reads them there), feeds the driving overlays from the state's race values, and runs the pedal
-// smoothing once per frame tick.
+// smoothing once per record.
 class GRIDHAWK_APP_EXPORT TelemetryOverlays : public QObject {
     Q_OBJECT
     Q_PROPERTY(OverlayLayout* layout READ layout CONSTANT)
@@ -34,11 +34,11 @@ private:
     explicit TelemetryOverlays(TelemetryPageState& state);
     void copyLayoutToState();
     void readState();
+    void smoothPedals();
 
     TelemetryPageState& m_state;
     OverlayLayout* m_layout;
     DrivingOverlayModel* m_driving;
-    int m_lastSpriteFrame;
     bool m_copying = false;
 };
 

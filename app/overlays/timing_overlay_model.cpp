@@ -97,7 +97,9 @@ void TimingOverlayModel::updateProgress()
     QList<OverlayRowModel::Row> rows;
     rows.reserve(s.standings.size());
     const auto bubble = [](const DriverStanding& d, bool isPlayer) -> OverlayRowModel::Row {
-        return {bubbleLeft(d.lapDistPct), d.position.isEmpty() ? QStringLiteral("?") : d.position,
+        // A standing always carries its position, even an empty one: that is shown as it is
+        // ("?" stands only for a position that is missing altogether).
+        return {bubbleLeft(d.lapDistPct), d.position,
                 bubbleShortName(d.name), d.licenseClass, isPlayer ? QString() : bubbleFill(d), isPlayer};
     };
     for (const DriverStanding& d : s.standings)

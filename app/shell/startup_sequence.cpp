@@ -1,6 +1,7 @@
 #include "app/shell/startup_sequence.h"
 
 #include "app/globals.h"
+#include "app/shell/config_notice.h"
 #include "app/shell/gridhawk_logger.h"
 #include "app/shell/minimum_size_guard.h"
 #include "app/shell/startup_hooks.h"
@@ -155,6 +156,9 @@ QCoro::Task<> runStartupSequence(StartupDependencies deps)
     // 11.
     if (deps.startScreenTree)
         deps.startScreenTree();
+    // The log is fresh and the screen exists: a configuration file that could not be used is
+    // said now, before the program goes on with defaults.
+    reportConfigurationProblem(appConfig());
 
     // 12.
     QPointer<HotkeyService> hotkeys = deps.hotkeys;

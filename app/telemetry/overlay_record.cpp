@@ -127,9 +127,19 @@ std::optional<double> parsedNumber(QStringView field)
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
+// What a number field holds. A reading that is not finite ("inf", "nan", or a value beyond the
+// range of a double) is no reading: the field keeps its default as if it did not parse, so a lap
+// time is no lap time, a temperature or a G value reads as absent, and nothing downstream ever
+// computes with an infinity or a NaN (inf - inf in a lap difference, a peak stuck at infinity).
+std::optional<double> finiteNumber(QStringView field)
+{
+    const std::optional<double> value = parsedNumber(field);
+    return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
 double number(QStringView field, double fallback)
 {
-    return parsedNumber(field).value_or(fallback);
+    return finiteNumber(field).value_or(fallback);
 }
 
 qint64 integer(QStringView field, qint64 fallback)
@@ -321,7 +331,8 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
         return result;
     }
 
-    const double speed = number(f[0], 0);
+    // Speed alone drops the record when it has no integer form: every screen shows it.
+    const double speed = parsedNumber(f[0]).value_or(0);
     if (!hasIntegerForm(speed)) {
         result.status = OverlayDecodeResult::Status::InvalidSpeed;
         return result;
@@ -402,7 +413,7 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
         if (f[0] == c.playerName) {
             r.playerGroupFound = true;
             r.playerLastLap = number(f[7], -1);
-            r.playerBestLap = parsedNumber(f[3]);
+            r.playerBestLap = finiteNumber(f[3]);
         }
         if (filled == standings.size())
             standings.emplaceBack();

@@ -23,9 +23,16 @@ std::optional<int> parseInt(QStringView text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+// A lap time that is not finite is no lap time.
+bool isLapTime(double seconds)
+{
+    return std::isfinite(seconds) && seconds > 0;
+}
+
+// A temperature or G value that is not finite is no reading: it never becomes a peak.
 void raise(double& peak, double value)
 {
-    if (value > peak)
+    if (std::isfinite(value) && value > peak)
         peak = value;
 }
 
@@ -56,7 +63,7 @@ std::optional<QString> updateFuelEstimation(FuelTracking& fuel, const QString& l
         return std::nullopt;
     }
     const std::optional<int> lap = lapNumberOf(lapsRemaining);
-    if (!lap || !(lapTime >= 30))
+    if (!lap || !isLapTime(lapTime) || lapTime < 30 || !std::isfinite(fuelPercent))
         return std::nullopt;
 
     std::optional<QString> message;
@@ -94,7 +101,7 @@ void updateTireTracking(TireTracking& tires, const QString& lapsRemaining, doubl
     const QStringView tail = slash < 0 ? QStringView(lapsRemaining) : QStringView(lapsRemaining).mid(slash + 1);
     if (parseInt(tail.trimmed()).value_or(-1) == kUnlimitedLaps)
         return;
-    if (!(lastLapTime > 0))
+    if (!isLapTime(lastLapTime))
         return;
     if (lastLapTime == tires.lastSeenLapTime)
         return;
@@ -172,7 +179,7 @@ double calculateFocusScore(bool inPit, double speed, double best, double last)
 {
     if (inPit || speed < 5)
         return 85;
-    if (std::isnan(last) || last <= 0 || std::isnan(best) || best <= 0)
+    if (!isLapTime(last) || !isLapTime(best))
         return 85;
     const double diff = last - best;
     const double consistency = std::clamp(100 - std::abs(diff) * 20, 0.0, 100.0);

@@ -559,6 +559,7 @@ void TelemetryPageState::applyRecord(const OverlayRecord& record)
                        longG);
     if (const std::optional<QString> line = updateFuelEstimation(fuel, lapsRemaining, inPit, fuelPercent, lastLapTime))
         printLine(*line);
+    Q_EMIT recordApplied();
     rebuildForDisplay();
 }
 

@@ -343,6 +343,9 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    // A record was copied into the state (sent before its display rebuild is asked for): what
+    // advances with each record rather than with each drawn frame, the pedal smoothing, steps here.
+    void recordApplied();
     // One signal per property, sent by rebuild() only when that value changed.
     void speedChanged();
     void rpmChanged();

@@ -6,6 +6,7 @@
 #include <dwmapi.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <winver.h>
 
 #include <cstdio>
 #include <io.h>
@@ -89,6 +90,42 @@ void applySystemColorMode(void* window)
 bool isColorizationChangedMessage(unsigned int message)
 {
     return message == WM_DWMCOLORIZATIONCOLORCHANGED;
+}
+
+
+VersionBlock readOwnVersionBlock()
+{
+    VersionBlock block;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return block;
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    if (size == 0)
+        return block;
+    std::vector<unsigned char> data(size);
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data()))
+        return block;
+    const auto field = [&](const wchar_t* name) -> std::string {
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\040904e4\\") + name;
+        void* value = nullptr;
+        UINT length = 0;
+        if (!VerQueryValueW(data.data(), key.c_str(), &value, &length) || !value || length == 0)
+            return {};
+        return wideToUtf8(static_cast<const wchar_t*>(value));
+    };
+    block.companyName = field(L"CompanyName");
+    block.productName = field(L"ProductName");
+    block.productVersion = field(L"ProductVersion");
+    return block;
 }
 
 }  // namespace gridhawk::host::windows

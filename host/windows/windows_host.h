@@ -21,6 +21,16 @@ void leaveComApartment();
 std::vector<std::string> commandLineArgumentsUtf8();
 std::string wideToUtf8(const wchar_t* text);
 
+// The product's identity as the executable's own version block states it (StringFileInfo,
+// language 0409, code page 04e4): the application-support folder and the version the app shows
+// follow it. A field that cannot be read is empty.
+struct VersionBlock {
+    std::string companyName;
+    std::string productName;
+    std::string productVersion;
+};
+VersionBlock readOwnVersionBlock();
+
 // Reads AppsUseLightTheme of the current user; false when it cannot be read.
 bool readAppsUseLightTheme(unsigned long* value);
 // Sets DWM attribute 20 (immersive dark mode) of `window` from the system's app theme.

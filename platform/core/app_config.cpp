@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 namespace gridhawk {
 
 AppConfig& AppConfig::instance()
@@ -38,21 +40,47 @@ QString AppConfig::environmentNameFor(const QString& key)
     return QStringLiteral("GRIDHAWK_") + name;
 }
 
+namespace {
+
+// Where the parser stopped, as a person finds it in an editor: line and column (both from 1, the
+// column counted in characters) and the byte, as the parser gave it (at most the file's end: for a
+// truncated file the parser counts one past it).
+QString parsePosition(const QByteArray& data, int offset)
+{
+    const qsizetype at = std::clamp<qsizetype>(offset, 0, data.size());
+    const QByteArray before = data.left(at);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = QString::fromUtf8(before.mid(lineStart)).size() + 1;
+    return QStringLiteral("line %1, column %2 (byte %3)").arg(line).arg(column).arg(at);
+}
+
+}  // namespace
+
 bool AppConfig::loadFile(const QString& path, QString* error)
 {
     m_path = path;
     m_loadError.clear();
+    // Whatever the file holds replaces what was there; a file that cannot be used leaves defaults.
+    m_values.clear();
     QFile file(path);
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly)) {
-        m_loadError = QStringLiteral("Cannot read configuration %1: %2").arg(path, file.errorString());
+        m_loadError = QStringLiteral("⚠️ Configuration %1 cannot be read: %2. Running on defaults.")
+                          .arg(QDir::toNativeSeparators(path), file.errorString());
     } else {
+        const QByteArray data = file.readAll();
         QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-            m_loadError = QStringLiteral("Configuration %1 is not a JSON object: %2")
-                              .arg(path, parseError.errorString());
+        const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            m_loadError = QStringLiteral("⚠️ Configuration %1 is broken: %2 at %3. Running on defaults.")
+                              .arg(QDir::toNativeSeparators(path), parseError.errorString(),
+                                   parsePosition(data, parseError.offset));
+        } else if (!doc.isObject()) {
+            m_loadError = QStringLiteral("⚠️ Configuration %1 is broken: the top level is not a JSON object. "
+                                         "Running on defaults.")
+                              .arg(QDir::toNativeSeparators(path));
         } else {
             loadJson(doc.object());
         }

@@ -25,7 +25,8 @@ public:
     static QString environmentNameFor(const QString& key);
 
     // Replaces the values with the file's. A missing file is not an error (defaults apply);
-    // an unreadable or malformed one is, and leaves the defaults in place.
+    // an unreadable or malformed one is, and leaves the defaults in place: loadError() then says
+    // so in one line for the user (the file's path, the parser's error and where it stopped).
     bool loadFile(const QString& path, QString* error = nullptr);
     void loadJson(const QJsonObject& object);
     QString path() const { return m_path; }

@@ -19,7 +19,10 @@ QString applicationSupportDir()
 {
     QString dir = qEnvironmentVariable("GRIDHAWK_APP_SUPPORT_DIR");
     if (dir.isEmpty()) {
-        applyProductIdentity();
+        // The host sets the identity at start (on Windows from the executable's version block);
+        // only a process that did not gets the built-in one.
+        if (QCoreApplication::organizationName().isEmpty())
+            applyProductIdentity();
         dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     }
     QDir().mkpath(dir);

@@ -8,6 +8,7 @@ const rest = require('parse-server/lib/rest');
 const codec = require('./codec');
 const rules = require('./rules');
 const store = require('./store');
+const { RETIRED_UIDS_CLASS: RETIRED_UIDS } = require('./store-names');
 const clock = require('./clock');
 const media = require('./media');
 
@@ -241,7 +242,7 @@ define('gh_seed', async (req) => {
 if (clock.testMode) {
   define('gh_reset', async (req) => {
     if (!req.master) throw new CloudError('permission-denied', 'resetting needs the master key');
-    const tables = [...rules.COLLECTIONS, store.FILES_CLASS, '_User', '_Session'];
+    const tables = [...rules.COLLECTIONS, store.FILES_CLASS, RETIRED_UIDS, '_User', '_Session'];
     for (const table of tables) {
       try {
         await store.db().none('TRUNCATE $1:name', [table]);
@@ -330,28 +331,84 @@ define('gh_storageDelete', async (req) => {
 // --- accounts ---------------------------------------------------------------------------------
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+// A uid is never given twice: what a deleted account leaves behind (its documents, its claims,
+// its messages) names its uid, and must stay out of reach of every later account.
+const UID_LENGTH = 10;
+
+// Only a sign-in with the password (or the sign-up) proves who holds the session. Sessions made
+// any other way (the sessions endpoint, a session upgrade) never count as a recent sign-in.
+function signedInWithPassword(session) {
+  const how = session.get('createdWith');
+  return !!how && (how.action === 'login' || how.action === 'signup') && how.authProvider === 'password';
+}
+
+async function sessionOf(req) {
+  const token = req.user && req.user.getSessionToken();
+  if (!token) return null;
+  return new Parse.Query('_Session').equalTo('sessionToken', token).first({ useMasterKey: true });
+}
 
 async function requireRecentSignIn(req, operation) {
-  const token = req.user && req.user.getSessionToken();
-  if (!token) throw new CloudError('no-current-user', `sign in before ${operation}`);
-  const session = await new Parse.Query('_Session').equalTo('sessionToken', token).first({ useMasterKey: true });
+  const session = await sessionOf(req);
   if (!session) throw new CloudError('no-current-user', `sign in before ${operation}`);
+  // Only the account's own sign-in counts, whatever its permissions say.
+  if (req.user.id !== req.object.id) throw new CloudError('permission-denied', `only the account's own sign-in allows ${operation}`);
   const age = clock.now(req.headers) - clock.timeAt(session.createdAt);
-  if (age > RECENT_LOGIN_MS) throw new CloudError('requires-recent-login', `sign in again before ${operation}`);
+  if (!signedInWithPassword(session) || age > RECENT_LOGIN_MS)
+    throw new CloudError('requires-recent-login', `sign in again before ${operation}`);
+  return session;
 }
+
+async function isRetired(uid) {
+  const row = await store.db().oneOrNone('SELECT 1 FROM $1:name WHERE "objectId" = $2', [RETIRED_UIDS, uid]);
+  return !!row;
+}
+
+async function freshUid() {
+  for (;;) {
+    const uid = generatedId().slice(0, UID_LENGTH);
+    if (!(await isRetired(uid))) return uid;
+  }
+}
+
+// What a client may change of its own account: the password (after a recent sign-in). Linked
+// sign-ins (authData) would let whoever held a session once sign in without the password.
+const CLIENT_USER_FIELDS = ['password'];
 
 Parse.Cloud.beforeSave(Parse.User, async (req) => {
   const user = req.object;
+  if (!req.master && user.get('authData') !== undefined)
+    throw new CloudError('permission-denied', 'accounts sign in with their e-mail address and password only');
   if (!req.original) {
+    // The server names every account; a uid chosen by a client could be one a deleted account
+    // held, and with it that account's documents.
+    if (user.id && !req.master) throw new CloudError('permission-denied', 'the server chooses the uid of a new account');
+    if (user.id && (await isRetired(user.id))) throw new CloudError('permission-denied', 'this uid belonged to a deleted account');
     const email = String(user.get('email') || user.get('username') || '').trim().toLowerCase();
     if (!EMAIL.test(email)) throw new CloudError('invalid-email', 'the e-mail address is not valid');
     user.set('email', email);
     user.set('username', email);
+    if (!user.id) user.id = await freshUid();
     return;
   }
   if (req.master) return;
   if (user.dirty('username') || user.dirty('email')) throw new CloudError('permission-denied', 'the e-mail address cannot be changed');
-  if (user.dirty('password')) await requireRecentSignIn(req, 'changing the password');
+  const other = user.dirtyKeys().find((key) => !CLIENT_USER_FIELDS.includes(key));
+  if (other !== undefined) throw new CloudError('permission-denied', `"${other}" of an account cannot be changed`);
+  if (user.dirty('password')) {
+    const session = await requireRecentSignIn(req, 'changing the password');
+    req.context.passwordSignIn = { at: session.createdAt, how: session.get('createdWith') };
+  }
+});
+
+// A new password ends every session and gives the caller a new one; that one carries the
+// sign-in of the session that made the change, so the change neither adds nor takes time.
+Parse.Cloud.afterSave(Parse.User, async (req) => {
+  const signIn = req.context && req.context.passwordSignIn;
+  if (!signIn) return;
+  await store.db().none(
+    'UPDATE "_Session" SET "createdAt" = $1, "createdWith" = $2 WHERE "user" = $3 AND "createdWith" IS NULL',
+    [signIn.at, signIn.how, req.object.id]);
 });
 
 Parse.Cloud.beforeDelete(Parse.User, async (req) => {
@@ -359,6 +416,7 @@ Parse.Cloud.beforeDelete(Parse.User, async (req) => {
 });
 
 Parse.Cloud.afterDelete(Parse.User, async (req) => {
+  await rest.create(store.config(), Auth.master(store.config()), RETIRED_UIDS, { objectId: req.object.id });
   const sessions = await new Parse.Query('_Session').equalTo('user', req.object).find({ useMasterKey: true });
   await Parse.Object.destroyAll(sessions, { useMasterKey: true });
 });
@@ -373,7 +431,7 @@ Parse.Cloud.define('gh_checkRecentSignIn', async (req) => {
 // The sign-in time of the caller's session, on the server's clock.
 define('gh_session', async (req) => {
   if (!req.user) throw new CloudError('no-current-user', 'nobody is signed in');
-  const session = await new Parse.Query('_Session').equalTo('sessionToken', req.user.getSessionToken()).first({ useMasterKey: true });
+  const session = await sessionOf(req);
   if (!session) throw new CloudError('no-current-user', 'the session has ended');
   return { uid: req.user.id, email: req.user.get('email'), signedInAt: clock.timeAt(session.createdAt) };
 });

@@ -22,6 +22,8 @@ const CHAT_LIMITS = { message: 2000 };
 
 // Every top-level collection the rules know; each is one class on the server.
 const COLLECTIONS = [USERS, ...COMMUNITY, ...CREATE_ONLY, DEVICES, APP_SETTINGS, ACCOUNT_NUMBERS];
+// Collections nobody lists or reads (a holder reads their own account number through the rules).
+const UNREADABLE = [...CREATE_ONLY, DEVICES, ACCOUNT_NUMBERS];
 
 function deny(path, why) {
   throw new CloudError('permission-denied', `${why} (${path})`);
@@ -218,7 +220,7 @@ function checkCollectionRead(c, caller) {
     deny(path, 'sign in to read it');
   }
   if (top === APP_SETTINGS && c.length === 1) return;
-  if (CREATE_ONLY.includes(top) || top === DEVICES || top === ACCOUNT_NUMBERS) deny(path, 'this collection cannot be read');
+  if (UNREADABLE.includes(top)) deny(path, 'this collection cannot be read');
   deny(path, 'no access rule allows reading it');
 }
 
@@ -300,6 +302,7 @@ function checkStorageWrite(s, caller) {
 module.exports = {
   COLLECTIONS,
   SIGNED_IN_COMMUNITY,
+  UNREADABLE,
   USERS,
   documentSegments,
   collectionSegments,

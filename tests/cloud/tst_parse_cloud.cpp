@@ -67,6 +67,7 @@ private Q_SLOTS:
     void liveQueryOutlivesAServerRestart();
     void changeThroughOneInstanceReachesAListenerOfAnother();
     void sessionSurvivesAProgramRestartInTheCredentialStore();
+    void signInLimitsReachTheUserByName();
 };
 
 void ParseCloudTest::liveQueryOutlivesAServerRestart()
@@ -157,6 +158,32 @@ void ParseCloudTest::sessionSurvivesAProgramRestartInTheCredentialStore()
     testing::awaitTask(third.core()->initialize({}));
     QVERIFY(!third.auth()->currentUser());
     QVERIFY(store.entries.isEmpty());
+}
+
+// What the program shows when the server's sign-in limits refuse: their own reason, not a wrong
+// password, so the user stops retrying the right one.
+void ParseCloudTest::signInLimitsReachTheUserByName()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.setServerSetting(QStringLiteral("GRIDHAWK_LOCKOUT_THRESHOLD"), QStringLiteral("2"));
+    server.setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_ADDRESS_LIMIT"), QStringLiteral("4"));
+    server.start();
+    Client alice(server.clientOptions(), QStringLiteral("alice@example.com"));
+    CloudAuth& auth = *alice.backend.auth();
+    testing::awaitTask(auth.signOut());
+    const QString email = QStringLiteral("alice@example.com");
+
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(failureOf(auth.signIn(email, QStringLiteral("guess-pass-1"))),
+                 QStringLiteral("invalid-credential: the e-mail address or the password is wrong"));
+    QCOMPARE(failureOf(auth.signIn(email, kPassword)),
+             QStringLiteral("too-many-requests: too many wrong passwords for this account; try again in 15 minutes"));
+    QVERIFY(!auth.currentUser());
+    // The fourth attempt from this address was the last one it had.
+    QCOMPARE(failureOf(auth.signIn(QStringLiteral("bob@example.com"), kPassword)),
+             QStringLiteral("invalid-credential: the e-mail address or the password is wrong"));
+    QCOMPARE(failureOf(auth.signIn(QStringLiteral("bob@example.com"), kPassword)),
+             QStringLiteral("too-many-requests: too many sign-in attempts from this address; try again later"));
 }
 
 QTEST_GUILESS_MAIN(ParseCloudTest)

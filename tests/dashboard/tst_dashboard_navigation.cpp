@@ -127,7 +127,11 @@ private Q_SLOTS:
         QTest::newRow("label text") << "v1.5.5.2 ☁️" << false;
         QTest::newRow("loading") << "Loading..." << false;
         QTest::newRow("empty part") << "1..2" << false;
-        QTest::newRow("suffix") << "1.6.0-beta" << false;
+        QTest::newRow("pre-release suffix") << "1.6.0-beta" << true;
+        QTest::newRow("build suffix") << "v2.0+build.7" << true;
+        QTest::newRow("suffix sign alone") << "1.6.0-" << false;
+        QTest::newRow("suffix without numbers") << "-beta" << false;
+        QTest::newRow("letters without a sign") << "1.6.0beta" << false;
         QTest::newRow("huge part") << "1.9999999999999999999999" << false;
         QTest::newRow("empty") << "" << false;
     }
@@ -136,6 +140,32 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QCOMPARE(parseVersion(text).has_value(), valid);
+    }
+
+    // Versions compare by their numbers: a suffix neither breaks the check nor counts as newer
+    // (or older) than the same numbers without it.
+    void versionOrder_data()
+    {
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("1.6.0-beta over 1.5.5.2") << "1.6.0-beta" << "1.5.5.2" << true;
+        QTest::newRow("1.6.0-beta over 1.6.0") << "1.6.0-beta" << "1.6.0" << false;
+        QTest::newRow("1.6.0 over 1.6.0-beta") << "1.6.0" << "1.6.0-beta" << false;
+        QTest::newRow("1.6.1-rc1 over 1.6.0") << "1.6.1-rc1" << "1.6.0" << true;
+        QTest::newRow("1.5.5.1-hotfix over 1.5.5.2") << "1.5.5.1-hotfix" << "1.5.5.2" << false;
+        QTest::newRow("1.5.10+build3 over 1.5.5.2") << "1.5.10+build3" << "1.5.5.2" << true;
+    }
+    void versionOrder()
+    {
+        QFETCH(QString, latest);
+        QFETCH(QString, running);
+        QFETCH(bool, offered);
+        const QVariantMap document{{QStringLiteral("latest_version"), latest},
+                                   {QStringLiteral("download_url"), QStringLiteral("https://example.test/setup.exe")}};
+        const UpdateDecision decision = decideUpdate(true, document, running);
+        QCOMPARE(decision.verdict, offered ? UpdateVerdict::UpdateAvailable : UpdateVerdict::UpToDate);
+        QCOMPARE(decision.offer.latestVersion, latest);
     }
 };
 

@@ -130,6 +130,9 @@ private Q_SLOTS:
         // Text order would call 1.5.10 older than 1.5.5.2.
         QTest::newRow("newer, two-digit part") << true << doc(QStringLiteral("1.5.10"), url) << QString() << true << QString() << QString();
         QTest::newRow("newer, last part") << true << doc(QStringLiteral("1.5.5.3"), url) << QString() << true << QString() << QString();
+        // A suffix does not break the check: it compares by its numbers.
+        QTest::newRow("newer, with a suffix") << true << doc(QStringLiteral("1.6.0-beta"), url) << QString() << true << QString() << QString();
+        QTest::newRow("same numbers, with a suffix") << true << doc(QStringLiteral("1.5.5.2-hotfix"), url) << QString() << false << kLatestNotice << QString();
         QTest::newRow("newer, stored as a number") << true << doc(1.6, url) << QString() << true << QString() << QString();
         QTest::newRow("latest of another kind") << true << doc(QVariantList{QStringLiteral("2.0")}, url) << QString() << false
                                                 << kLatestNotice << QString();

@@ -4,6 +4,7 @@
 #include "app/telemetry/overlay_record.h"
 #include "app/telemetry/race_computations.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -22,6 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CoreTelemetry& c = record.core;
     if (parsedCoreLogLine(c).isEmpty() || c.flagText.isEmpty())
         std::abort();
+    // A number that is not finite is no reading: the decoder never hands one on.
+    for (const double v : {c.fuel, c.throttle, c.brake, c.bestLap, c.redlineRpm, c.shiftRpm, c.idleRpm, c.tempLF,
+                           c.tempRF, c.tempLR, c.tempRR, c.liveDelta, c.lastLap, c.latAccel, c.longAccel, c.vertAccel,
+                           c.steeringAngle, c.steeringTorquePct, c.lat, c.lon, c.alt, c.latG, c.longG, c.vertG,
+                           c.trackTemp, c.airTemp, c.humidity, c.windSpeed, c.windDirection, c.trackWetness,
+                           c.sector1, c.sector2, c.sector3, c.bestSector1, c.bestSector2, c.bestSector3,
+                           record.playerLastLap, record.playerBestLap.value_or(0)}) {
+        if (!std::isfinite(v))
+            std::abort();
+    }
     for (const DriverStanding& d : record.standings) {
         if (d.toVariantMap().size() != kDriverFieldCount)
             std::abort();

@@ -83,6 +83,10 @@ private Q_SLOTS:
         QTest::newRow("P15 of 20 (0.75) frustrated") << qint64(15) << 20 << "😡 Frustrated" << 60.0 << colour::kRedAccent;
         QTest::newRow("P1 of 1 frustrated, grey") << qint64(1) << 1 << "😡 Frustrated" << 80.0 << colour::kGrey;
         QTest::newRow("negative never below 0") << qint64(-1) << 20 << "🏆 Dominating" << 0.0 << colour::kBlueAccent;
+        QTest::newRow("P3 of 2: a full bar, never past its track") << qint64(3) << 2 << "😡 Frustrated" << 80.0
+                                                                 << colour::kRedAccent;
+        QTest::newRow("P2 of 2 fills the track") << qint64(2) << 2 << "😡 Frustrated" << 80.0 << colour::kRedAccent;
+        QTest::newRow("far past the field") << qint64(9000000000) << 20 << "😡 Frustrated" << 80.0 << colour::kRedAccent;
         QTest::newRow("no entries: no ratio") << qint64(3) << 0 << "🏁 Waiting..." << 0.0 << colour::kGrey;
     }
     void moodAndBar()
@@ -170,6 +174,9 @@ private Q_SLOTS:
         Standings garbled = s;
         garbled[0].lastLapTime = QStringLiteral("fast");
         QTest::newRow("time that does not parse") << garbled << "👑 Leader: Max (Pro / 7100 iR) — 🕓 Current: N/A";
+        Standings infinite = s;
+        infinite[0].lastLapTime = QStringLiteral("inf");
+        QTest::newRow("infinite time is no lap") << infinite << "👑 Leader: Max (Pro / 7100 iR) — 🕓 Current: N/A";
         Standings noLeader = s;
         noLeader[0].position = QStringLiteral("01");
         QTest::newRow("no position exactly 1") << noLeader << "👑 Leader: Unknown (- / - iR) — 🕓 Current: N/A";

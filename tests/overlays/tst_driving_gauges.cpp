@@ -190,7 +190,7 @@ private Q_SLOTS:
         model.setThrottle(1.0);
         int ticks = 0;
         while (model.throttleSegmentsLit() < 10 && ticks < 100) {
-            model.advanceFrame(true, true);
+            model.smoothPedals(true, true);
             ++ticks;
             if (model.throttleSegmentsLit() == 10)
                 QVERIFY(model.smoothedThrottle() > 0.9);
@@ -202,23 +202,23 @@ private Q_SLOTS:
         QCOMPARE(model.throttleStatus(), QStringLiteral("🚀 Full Throttle"));
     }
 
-    void modelSmoothsOncePerFrameAndOnlyWhenShown()
+    void modelSmoothsOncePerStepAndOnlyWhenShown()
     {
         DrivingOverlayModel model;
         QSignalSpy pedals(&model, &DrivingOverlayModel::pedalsChanged);
         model.setThrottle(1.0);
         model.setBrake(1.0);
-        QCOMPARE(model.smoothedThrottle(), 0.0);  // nothing moves between frames
-        model.advanceFrame(true, false);
+        QCOMPARE(model.smoothedThrottle(), 0.0);  // nothing moves between steps
+        model.smoothPedals(true, false);
         QCOMPARE(model.smoothedThrottle(), 0.23);
         QCOMPARE(model.smoothedBrake(), 0.0);  // hidden brake overlay keeps its value
-        model.advanceFrame(false, true);
+        model.smoothPedals(false, true);
         QCOMPARE(model.smoothedThrottle(), 0.23);  // hidden throttle overlay resumes from 0.23 later
         QCOMPARE(model.smoothedBrake(), 0.15);
-        model.advanceFrame(false, false);
+        model.smoothPedals(false, false);
         QCOMPARE(pedals.count(), 2);
         model.setBrake(0.0);
-        model.advanceFrame(true, true);
+        model.smoothPedals(true, true);
         QCOMPARE(model.brakePercentText(), QStringLiteral("0.0%"));
         QCOMPARE(model.brakeStatus(), QStringLiteral("🚫 No Brake Applied"));
         QCOMPARE(model.throttlePercentText(), QStringLiteral("40.7%"));  // 0.23 + 0.77 x 0.23

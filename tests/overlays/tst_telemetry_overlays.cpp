@@ -7,10 +7,23 @@
 #include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/memory_settings_store.h"
+#include "tests/support/overlay_record_builder.h"
 
 #include <QtTest>
 
 using namespace gridhawk;
+
+namespace {
+
+QByteArray pedalRecord(double throttle, double brake)
+{
+    return testing::OverlayRecordBuilder()
+        .set(5, QString::number(throttle))
+        .set(6, QString::number(brake))
+        .build();
+}
+
+}  // namespace
 
 class TestTelemetryOverlays : public QObject {
     Q_OBJECT
@@ -79,7 +92,7 @@ private Q_SLOTS:
         state.close();
     }
 
-    void drivingOverlaysFollowTheStateAndSmoothOncePerFrameTick()
+    void drivingOverlaysFollowTheStateAndSmoothOnlyWithRecords()
     {
         TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
@@ -92,19 +105,76 @@ private Q_SLOTS:
         state.brake = 1;
         state.fuel.fuelLapsEstimate = 1.5;
         state.fuel.fuelSampleCount = 3;
-        // Records rebuild the screen many times between frame ticks: no smoothing step there.
+        // Rebuilds and frame ticks draw; they are no records, so the pedals do not move.
         for (int i = 0; i < 5; ++i)
             state.rebuild();
+        m_clock->advance(1000);
         QCOMPARE(driving->revLightsLit(), 12);
         QCOMPARE(driving->fuelStatus(), QStringLiteral("🟥 Low Fuel – 1.5 Laps Remaining"));
         QCOMPARE(driving->smoothedThrottle(), 0.0);
+        QCOMPARE(state.smoothedThrottle, 0.0);
 
-        m_clock->advance(100);  // one frame tick
+        // One record: one step, for the shown Throttle overlay only.
+        state.handleOverlayDatagram(pedalRecord(1, 1));
+        m_clock->advance(TelemetryPageState::kDisplayFrameMs);
         QCOMPARE(driving->smoothedThrottle(), 0.23);
         QCOMPARE(state.smoothedThrottle, 0.23);
         QCOMPARE(state.smoothedBrake, 0.0);  // Brake overlay hidden
-        m_clock->advance(100);
-        QVERIFY(qAbs(state.smoothedThrottle - (0.23 + 0.77 * 0.23)) < 1e-12);
+        state.close();
+    }
+
+    // Full throttle and brake from rest: the smoothed values after n records depend on n alone,
+    // so at the simulator's 60 records a second the bars are nearly full within a few tenths of a
+    // second, and at 360 they fill six times sooner. Records come faster than the display frame at
+    // 360 a second; every one of them still takes its step.
+    void pedalsSmoothWithEveryRecord_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<double>("throttle");
+        QTest::addColumn<double>("brake");
+        QTest::addColumn<QString>("throttleText");
+        QTest::addColumn<QString>("brakeText");
+        QTest::newRow("60/s, one record") << 60 << 1 << 0.23 << 0.15 << QStringLiteral("23.0%") << QStringLiteral("15.0%");
+        QTest::newRow("60/s, 0.1 s") << 60 << 6 << 0.791577619911 << 0.622850484375 << QStringLiteral("79.2%") << QStringLiteral("62.3%");
+        QTest::newRow("60/s, 0.3 s") << 60 << 18 << 0.990946155043 << 0.946353590194 << QStringLiteral("99.1%") << QStringLiteral("94.6%");
+        QTest::newRow("60/s, 0.45 s") << 60 << 27 << 0.999138511311 << 0.987574582382 << QStringLiteral("99.9%") << QStringLiteral("98.8%");
+        QTest::newRow("360/s, six records") << 360 << 6 << 0.791577619911 << 0.622850484375 << QStringLiteral("79.2%") << QStringLiteral("62.3%");
+        QTest::newRow("360/s, 0.1 s") << 360 << 36 << 0.999918027892 << 0.997122062715 << QStringLiteral("100.0%") << QStringLiteral("99.7%");
+    }
+    void pedalsSmoothWithEveryRecord()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, records);
+        QFETCH(double, throttle);
+        QFETCH(double, brake);
+        QFETCH(QString, throttleText);
+        QFETCH(QString, brakeText);
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
+        state.open();
+        TelemetryOverlays& overlays = TelemetryOverlays::of(state);
+        overlays.layout()->setOverlayVisible(QStringLiteral("Throttle"), true);
+        overlays.layout()->setOverlayVisible(QStringLiteral("Brake"), true);
+        DrivingOverlayModel* driving = overlays.driving();
+
+        const QByteArray pressed = pedalRecord(1, 1);
+        for (int i = 0; i < records; ++i) {
+            state.handleOverlayDatagram(pressed);
+            m_clock->advance((i + 1) * 1000 / rate - i * 1000 / rate);
+        }
+        m_clock->advance(TelemetryPageState::kDisplayFrameMs);  // the last display rebuild
+        QVERIFY2(qAbs(state.smoothedThrottle - throttle) < 1e-9, qPrintable(QString::number(state.smoothedThrottle)));
+        QVERIFY2(qAbs(state.smoothedBrake - brake) < 1e-9, qPrintable(QString::number(state.smoothedBrake)));
+        QCOMPARE(driving->throttlePercentText(), throttleText);
+        QCOMPARE(driving->brakePercentText(), brakeText);
+
+        // Releasing a pedal empties its bar with the next record.
+        state.handleOverlayDatagram(pedalRecord(0, 1));
+        m_clock->advance(TelemetryPageState::kDisplayFrameMs);
+        QCOMPARE(state.smoothedThrottle, 0.0);
+        QCOMPARE(driving->throttlePercentText(), QStringLiteral("0.0%"));
+        QCOMPARE(driving->throttleStatus(), QStringLiteral("🛑 Throttle Released"));
+        QVERIFY(state.smoothedBrake > brake);
         state.close();
     }
 };

@@ -126,6 +126,9 @@ private Q_SLOTS:
         QTest::newRow("-1.000 is none") << "-1.000" << "⏱ N/A";
         QTest::newRow("empty") << "" << "⏱ N/A";
         QTest::newRow("not a number") << "abc" << "⏱ N/A";
+        // A standing's lap time that is not finite is no lap time.
+        QTest::newRow("infinite") << "inf" << "⏱ N/A";
+        QTest::newRow("NaN") << "nan" << "⏱ N/A";
     }
     void lapTimeBox()
     {
@@ -191,6 +194,8 @@ private Q_SLOTS:
         QTest::newRow("below zero") << "-0.2" << 0.0;
         QTest::newRow("unparsable") << "n/a" << 0.0;
         QTest::newRow("missing") << "" << 0.0;
+        QTest::newRow("infinite is no reading") << "inf" << 0.0;
+        QTest::newRow("NaN is no reading") << "nan" << 0.0;
     }
     void bubbles()
     {
@@ -360,7 +365,9 @@ private Q_SLOTS:
         const OverlayRowModel& bubbles = *model.bubbles();
         QCOMPARE(bubbles.count(), 2);
         QCOMPARE(bubbles.value(0, QStringLiteral("shortName")).toString(), QStringLiteral("Car"));
-        QCOMPARE(bubbles.value(0, QStringLiteral("position")).toString(), QStringLiteral("?"));
+        // The entry carries an empty position: it reads empty, not "?".
+        QCOMPARE(bubbles.value(0, QStringLiteral("position")).toString(), QString());
+        QCOMPARE(bubbles.value(1, QStringLiteral("position")).toString(), QStringLiteral("2"));
         QCOMPARE(bubbles.value(0, QStringLiteral("bubbleX")).toDouble(), 960.0);
         QCOMPARE(bubbles.value(1, QStringLiteral("isPlayer")).toBool(), true);
         QCOMPARE(bubbles.value(1, QStringLiteral("bubbleX")).toDouble(), 240.0);

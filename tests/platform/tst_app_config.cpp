@@ -4,6 +4,20 @@
 
 using namespace gridhawk;
 
+namespace {
+
+// Writes gridhawk.json in `dir` (replacing what was there) and returns its path.
+QString writeConfig(const QTemporaryDir& dir, const QByteArray& content)
+{
+    QFile file(dir.filePath(QStringLiteral("gridhawk.json")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(content);
+    return file.fileName();
+}
+
+}  // namespace
+
 class TestAppConfig : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -43,6 +57,59 @@ private Q_SLOTS:
         QVERIFY(!config.loadFile(file.fileName(), &error));
         QVERIFY(error.contains(file.fileName()));
         QVERIFY(!config.contains(QStringLiteral("not")));
+    }
+
+    // A file that cannot be used says which file, what the parser found and where it stopped (line
+    // and column as an editor shows them, and the byte), and that defaults apply; nothing of it is
+    // loaded.
+    void brokenFileSaysWhereItBroke_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("position");
+        QTest::newRow("truncated file") << QByteArray("{\n  \"cloud\": {\n    \"backend\": \"parse\",\n    \"parse\": {\"appId\": \"gh")
+                                        << "unterminated string" << "line 4, column 27 (byte 65)";  // the end of the file
+        QTest::newRow("missing comma on line 3") << QByteArray("{\n  \"a\": 1\n  \"b\": 2\n}\n")
+                                                 << "unterminated object" << "line 3, column 4 (byte 14)";  // just past the quote of "b"
+        QTest::newRow("column counts characters, not bytes")
+            << QByteArray("{\"name\": \"Zoë\" \"x\"}") << "unterminated object" << "line 1, column 17 (byte 17)";
+        QTest::newRow("garbage after the object") << QByteArray("{\"a\": 1}\nx") << "garbage at the end of the document"
+                                                  << "line 2, column 1 (byte 9)";
+        QTest::newRow("empty file") << QByteArray() << "illegal value" << "line 1, column 1 (byte 0)";
+    }
+    void brokenFileSaysWhereItBroke()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, problem);
+        QFETCH(QString, position);
+        QTemporaryDir dir;
+        const QString path = writeConfig(dir, content);
+        AppConfig config;
+        config.set(QStringLiteral("cloud.backend"), QStringLiteral("left over"));
+        QString error;
+        QVERIFY(!config.loadFile(path, &error));
+        const QString expected = QStringLiteral("⚠️ Configuration %1 is broken: %2 at %3. Running on defaults.")
+                                     .arg(QDir::toNativeSeparators(path), problem, position);
+        QCOMPARE(error, expected);
+        QCOMPARE(config.loadError(), expected);
+        QCOMPARE(config.path(), path);
+        QVERIFY(!config.contains(QStringLiteral("cloud.backend")));  // defaults, nothing left over
+    }
+
+    void topLevelThatIsNoObjectIsBroken()
+    {
+        QTemporaryDir dir;
+        const QString path = writeConfig(dir, "[1, 2]");
+        AppConfig config;
+        QVERIFY(!config.loadFile(path));
+        QCOMPARE(config.loadError(), QStringLiteral("⚠️ Configuration %1 is broken: the top level is not a JSON object. "
+                                                    "Running on defaults.")
+                                         .arg(QDir::toNativeSeparators(path)));
+        // A good file afterwards clears the problem.
+        writeConfig(dir, "{\"feeds\": {\"overlayPort\": 6005}}");
+        QVERIFY(config.loadFile(path));
+        QCOMPARE(config.loadError(), QString());
+        QCOMPARE(config.integer(QStringLiteral("feeds.overlayPort")), 6005);
     }
 
     void secretsPreferTheEnvironment()

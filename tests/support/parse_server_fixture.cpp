@@ -79,6 +79,14 @@ ParseServerFixture::ParseServerFixture(QString sourceDir) : m_sourceDir(std::mov
     psql(QStringLiteral("CREATE DATABASE %1").arg(m_database));
     m_appId = QStringLiteral("test-") + randomHex(4);
     m_masterKey = randomHex(16);
+    // The suites sign in hundreds of times from loopback, and try wrong passwords on purpose.
+    m_settings.insert(QStringLiteral("GRIDHAWK_SIGNIN_ADDRESS_LIMIT"), QStringLiteral("1000000"));
+    m_settings.insert(QStringLiteral("GRIDHAWK_LOCKOUT_THRESHOLD"), QStringLiteral("999"));
+}
+
+void ParseServerFixture::setServerSetting(const QString& name, const QString& value)
+{
+    m_settings.insert(name, value);
 }
 
 ParseServerFixture::~ParseServerFixture()
@@ -129,6 +137,7 @@ void ParseServerFixture::launch(Process& p)
     env.insert(QStringLiteral("GRIDHAWK_DATA_DIR"), m_dataDir.path());
     env.insert(QStringLiteral("GRIDHAWK_TEST_CLOCK"), QStringLiteral("1"));
     env.insert(QStringLiteral("GRIDHAWK_QUIET"), QStringLiteral("1"));
+    env.insert(m_settings);
     if (!p.redisUrl.isEmpty())
         env.insert(QStringLiteral("GRIDHAWK_REDIS_URL"), p.redisUrl);
     if (!p.apiUrl.isEmpty())
@@ -190,20 +199,26 @@ cloud::parse::ParseCloudOptions ParseServerFixture::clientOptions(int apiIndex, 
     return options;
 }
 
-QJsonObject ParseServerFixture::callAsAdmin(const QString& function, const QJsonObject& params)
+QJsonObject ParseServerFixture::requestAsAdmin(const QByteArray& method, const QString& path, const QJsonObject& body)
 {
     QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(serverUrl().toString() + QStringLiteral("/functions/") + function));
+    QNetworkRequest request(QUrl(serverUrl().toString() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("X-Parse-Application-Id", m_appId.toUtf8());
     request.setRawHeader("X-Parse-Master-Key", m_masterKey.toUtf8());
-    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(params).toJson(QJsonDocument::Compact)));
+    const QByteArray payload = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, method, payload));
     if (!waitFor([&] { return reply->isFinished(); }, 30000))
-        fail(QStringLiteral("%1 did not answer").arg(function));
+        fail(QStringLiteral("%1 %2 did not answer").arg(QString::fromLatin1(method), path));
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     if (answer.contains(QStringLiteral("error")))
-        fail(QStringLiteral("%1 failed: %2").arg(function, answer.value(QStringLiteral("error")).toString()));
-    return answer.value(QStringLiteral("result")).toObject();
+        fail(QStringLiteral("%1 %2 failed: %3").arg(QString::fromLatin1(method), path, answer.value(QStringLiteral("error")).toString()));
+    return answer;
+}
+
+QJsonObject ParseServerFixture::callAsAdmin(const QString& function, const QJsonObject& params)
+{
+    return requestAsAdmin("POST", QStringLiteral("/functions/") + function, params).value(QStringLiteral("result")).toObject();
 }
 
 void ParseServerFixture::reset()

@@ -11,6 +11,9 @@
 //   server.reset();                          // every class emptied
 //   server.stop(); server.start();           // same database, same port: a restart
 //
+// The sign-in limits are set so high that no suite reaches them; a test of the limits sets its
+// own with setServerSetting() before start().
+//
 // Helpers block on the event loop with deadlines and throw std::runtime_error on failure.
 
 #include "platform/cloud/parse/parse_cloud_backend.h"
@@ -41,6 +44,10 @@ public:
     // Starts process `index` again on its port after stop().
     void restart(int index);
 
+    // An environment setting of server/index.js (e.g. GRIDHAWK_LOCKOUT_THRESHOLD) for the
+    // processes started after this call.
+    void setServerSetting(const QString& name, const QString& value);
+
     QUrl serverUrl(int index = 0) const;     // http://127.0.0.1:port/parse
     QUrl liveQueryUrl(int index = 0) const;  // ws://127.0.0.1:port/parse
     QString appId() const { return m_appId; }
@@ -51,6 +58,8 @@ public:
     // Master-key calls (the test acts as the server's administrator).
     QString masterKey() const { return m_masterKey; }
     QJsonObject callAsAdmin(const QString& function, const QJsonObject& params);
+    // Any REST request with the master key; gives the answer's JSON object.
+    QJsonObject requestAsAdmin(const QByteArray& method, const QString& path, const QJsonObject& body = {});
     void reset();
     void seed(const QString& documentPath, const QJsonObject& data);
 
@@ -77,6 +86,7 @@ private:
     QString m_database;
     QString m_appId;
     QString m_masterKey;
+    QProcessEnvironment m_settings;
     std::vector<Process> m_processes;
     std::unique_ptr<QProcess> m_redis;
 };

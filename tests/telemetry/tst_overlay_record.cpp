@@ -290,7 +290,8 @@ private Q_SLOTS:
         QFETCH(QString, field);
         bool ok = false;
         const double real = field.toDouble(&ok);
-        const double expectedFuel = ok ? real : 100.0;
+        // A reading that is not finite is no reading: the field keeps its default.
+        const double expectedFuel = ok && std::isfinite(real) ? real : 100.0;
         const qint64 whole = field.toLongLong(&ok, 10);
         const qint64 expectedRpm = ok ? whole : 0;
 
@@ -298,6 +299,44 @@ private Q_SLOTS:
         QVERIFY(result.accepted());
         QCOMPARE(std::bit_cast<quint64>(result.record.core.fuel), std::bit_cast<quint64>(expectedFuel));
         QCOMPARE(result.record.core.rpm, expectedRpm);
+    }
+
+    // A number that is not finite is no reading wherever it stands: the record holds exactly what
+    // it would hold for an unparsable field (the field's default; for the player's own group, no
+    // last lap and the held best lap), so no computation or overlay ever sees an infinity or NaN.
+    void nonFiniteNumbersAreNoReading_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("value");
+        const struct {
+            int index;
+            const char* what;
+        } fields[] = {{3, "fuel"},         {5, "throttle"},      {6, "brake"},         {8, "best lap"},
+                      {9, "redline"},      {16, "LF temp"},      {17, "RF temp"},      {18, "LR temp"},
+                      {19, "RR temp"},     {20, "live delta"},   {24, "last lap"},     {34, "lateral G"},
+                      {35, "longitudinal G"}, {36, "vertical G"}, {37, "track temp"},  {38, "air temp"},
+                      {43, "wetness"},     {46, "sector 1"},     {51, "best sector 3"}};
+        for (const auto& field : fields) {
+            for (const char* value : {"inf", "-inf", "nan", "1e999"})
+                QTest::addRow("%s %s", field.what, value) << field.index << QString::fromLatin1(value);
+        }
+    }
+    void nonFiniteNumbersAreNoReading()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, value);
+        const QString player = QStringLiteral("Sam Rivera|Car|1|%1|A|3|2000|%1|0.5|false").arg(value);
+        const OverlayDecodeResult result =
+            decodeOverlayRecord(OverlayRecordBuilder().set(index, value).addDriverGroup(player).build());
+        const OverlayDecodeResult unparsable = decodeOverlayRecord(
+            OverlayRecordBuilder().set(index, QStringLiteral("--")).addDriverGroup(player).build());
+        QVERIFY(result.accepted());
+        compareCore(result.record.core, unparsable.record.core);
+        QVERIFY(result.record.playerGroupFound);
+        QCOMPARE(result.record.playerLastLap, -1.0);
+        QVERIFY(!result.record.playerBestLap.has_value());
+        // The driver group keeps its texts: the overlays that read them apply the same rule.
+        QCOMPARE(result.record.standings.first().bestLapTime, value);
     }
 
     void successiveRecordsKeepTheirOwnTexts()

@@ -84,6 +84,16 @@ private Q_SLOTS:
         QTest::newRow("a lap of exactly 30 s counts")
             << QList<FuelStep>{{"3/20", false, 60, 30}, {"4/20", false, 57.5, 30}} << QVariant(23.0) << 1 << QVariant(4)
             << QStringLiteral("✅ Fuel Estimation: Used 2.50% in 30.0s → 23.0 laps remaining (Sample 1)");
+        // Not finite is no reading: no sample, no reference, nothing printed.
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinite lap time is no lap")
+            << QList<FuelStep>{{"3/20", false, 60, inf}, {"4/20", false, 57.5, inf}} << QVariant() << 0 << QVariant()
+            << none;
+        QTest::newRow("fuel not a number is no reading")
+            << QList<FuelStep>{{"3/20", false, 60, 90}, {"4/20", false, nan, 90}, {"5/20", false, 57.5, 90}}
+            << QVariant(23.0) << 1 << QVariant(5)
+            << QStringLiteral("✅ Fuel Estimation: Used 2.50% in 90.0s → 23.0 laps remaining (Sample 1)");
         QTest::newRow("lap number going back starts a new reference")
             << QList<FuelStep>{{"9/20", false, 60, 90}, {"2/20", false, 98, 90}, {"3/20", false, 95.5, 90}}
             << QVariant(38.2) << 1 << QVariant(3)
@@ -195,6 +205,18 @@ private Q_SLOTS:
                                {"0/10", 92.0, {200, 200, 200, 200}, 2.0, 2.0},
                                {"1/10", 93.0, {182, 193, 174, 165}, 1.1, 0.6}}
             << 2 << 1 << QList<double>{182, 193, 174, 165} << QList<double>{1.1, 0.6, 1.1, 0.6};
+        // Not finite is no reading: an infinite lap time completes no lap, and an infinite or NaN
+        // temperature or G never becomes a peak.
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinite lap time completes no lap")
+            << QList<TireStep>{{"4/20", 91.0, {181, 192, 173, 164}, 1.0, 0.5},
+                               {"5/20", inf, {200, 200, 200, 200}, 2.0, 2.0}}
+            << 1 << 4 << QList<double>{181, 192, 173, 164} << QList<double>{1.0, 0.5, 1.0, 0.5};
+        QTest::newRow("non-finite temperatures and G are no reading")
+            << QList<TireStep>{{"4/20", 91.0, {181, 192, 173, 164}, 1.0, 0.5},
+                               {"5/20", 92.0, {inf, nan, -inf, 170}, inf, nan}}
+            << 2 << 5 << QList<double>{181, 192, 173, 170} << QList<double>{1.0, 0.5, 1.0, 0.5};
         QTest::newRow("same lap number with a new lap time does not count")
             << QList<TireStep>{{"4/20", 91.0, {181, 192, 173, 164}, 1.0, 0.5},
                                {"4/20", 92.0, {200, 200, 200, 200}, 2.0, 2.0}}
@@ -298,6 +320,12 @@ private Q_SLOTS:
         QTest::newRow("no last lap") << false << 100.0 << 90.0 << -1.0 << 85.0;
         QTest::newRow("last NaN") << false << 100.0 << 90.0 << nan << 85.0;
         QTest::newRow("no best lap") << false << 100.0 << 0.0 << 90.0 << 85.0;
+        // A lap time that is not finite is no lap time (inf - inf would make the score NaN).
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("last and best infinite") << false << 100.0 << inf << inf << 85.0;
+        QTest::newRow("last infinite") << false << 100.0 << 90.0 << inf << 85.0;
+        QTest::newRow("best infinite") << false << 100.0 << inf << 90.0 << 85.0;
+        QTest::newRow("best NaN") << false << 100.0 << nan << 90.0 << 85.0;
         QTest::newRow("equal laps") << false << 100.0 << 90.0 << 90.0 << 75.0;
         QTest::newRow("half a second slower") << false << 100.0 << 90.0 << 90.5 << 67.0;
         QTest::newRow("one second faster") << false << 100.0 << 90.0 << 89.0 << 74.0;

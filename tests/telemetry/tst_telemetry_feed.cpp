@@ -6,9 +6,11 @@
 #include "app/telemetry/telemetry_page_state.h"
 #include "app/telemetry/telemetry_script_control.h"
 #include "platform/core/app_config.h"
+#include "platform/process/process_table.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/overlay_record_builder.h"
+#include "tests/support/owned_process.h"
 
 #include <QCoro/QCoroTask>
 #include <QNetworkInterface>
@@ -64,7 +66,8 @@ private:
     QTemporaryDir m_dir;
     QString m_previousDir;
     std::unique_ptr<testing::ManualClock> m_clock;
-    QList<QProcess*> m_extraProcesses;
+    // Ended with their whole process trees in cleanup(), which runs after a failed test too.
+    std::vector<std::unique_ptr<testing::OwnedProcess>> m_extraProcesses;
 
     // Port 0 by default: the listener binds a port the system chooses, read back with
     // boundOverlayPort(), so no other test can take it in between.
@@ -81,14 +84,8 @@ private:
 
     QProcess* startExtra(const QString& program, const QStringList& args, const QString& dir)
     {
-        auto* p = new QProcess;
-        p->setProgram(program);
-        p->setArguments(args);
-        p->setWorkingDirectory(dir);
-        p->start();
-        p->waitForStarted();
-        m_extraProcesses.append(p);
-        return p;
+        m_extraProcesses.push_back(std::make_unique<testing::OwnedProcess>(program, args, dir));
+        return &m_extraProcesses.back()->process();
     }
 
     void send(const QByteArray& datagram, quint16 port)
@@ -111,11 +108,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        for (QProcess* p : std::as_const(m_extraProcesses)) {
-            p->kill();
-            p->waitForFinished();
-            delete p;
-        }
         m_extraProcesses.clear();
         setAppClock(nullptr);
         m_clock.reset();
@@ -406,6 +398,16 @@ private Q_SLOTS:
         QCOMPARE(otherProgram->state(), QProcess::Running);
         QVERIFY(state.telemetryScriptRunning());
         QCoro::waitFor(state.stopTelemetryScript());
+
+        // What the test started ends with it, children included (the shell's "sleep 600").
+        QList<qint64> started;
+        const QList<process::ProcessInfo> table = process::listProcesses();
+        for (QProcess* p : {otherScript, otherFolder, otherProgram})
+            started << p->processId() << process::descendantsOf(p->processId(), table);
+        QVERIFY(started.size() > 3);
+        m_extraProcesses.clear();
+        for (qint64 pid : std::as_const(started))
+            QTRY_VERIFY2(!isAlive(pid), qPrintable(QString::number(pid)));
     }
 
     void staleMatchRule_data()

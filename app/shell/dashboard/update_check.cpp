@@ -1,5 +1,7 @@
 #include "app/shell/dashboard/update_check.h"
 
+#include <algorithm>
+
 namespace gridhawk {
 
 namespace {
@@ -29,6 +31,15 @@ std::optional<QList<qulonglong>> parseVersion(const QString& text)
     QString body = text.trimmed();
     if (body.startsWith(QLatin1Char('v')) || body.startsWith(QLatin1Char('V')))
         body.remove(0, 1);
+    // A pre-release or build suffix names the same numbers: it neither breaks the check nor makes
+    // a version newer than those numbers without it.
+    const auto isSuffixStart = [](QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+'); };
+    const qsizetype suffix = std::find_if(body.cbegin(), body.cend(), isSuffixStart) - body.cbegin();
+    if (suffix < body.size()) {
+        if (suffix + 1 == body.size())
+            return std::nullopt;
+        body.truncate(suffix);
+    }
     if (body.isEmpty())
         return std::nullopt;
     QList<qulonglong> parts;

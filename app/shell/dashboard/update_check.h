@@ -11,8 +11,10 @@
 
 namespace gridhawk {
 
-// Numeric parts of a version text: "1.5.5.2" (a leading "v" is allowed). Nothing when the text is
-// not a dotted list of whole numbers.
+// Numeric parts of a version text: "1.5.5.2" (a leading "v" is allowed), optionally followed by a
+// suffix that starts with "-" or "+" ("1.6.0-beta", "2.0+build7"); the suffix is not part of the
+// result, so versions compare by their numbers alone. Nothing when the text is not a dotted list of
+// whole numbers with at most such a suffix.
 GRIDHAWK_APP_EXPORT std::optional<QList<qulonglong>> parseVersion(const QString& text);
 // Part by part, a missing part counting as 0 ("1.6" equals "1.6.0"): negative, 0 or positive.
 GRIDHAWK_APP_EXPORT int compareVersions(const QList<qulonglong>& a, const QList<qulonglong>& b);

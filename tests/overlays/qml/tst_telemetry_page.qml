@@ -85,15 +85,10 @@ Item {
             page.layout.setOverlayVisible("Fuel", true)
             page.layout.setOverlayVisible("Throttle", true)
             page.layout.setOverlayVisible("Brake", true)
-            page.pageState.rpm = 8600
-            page.pageState.speed = 142
-            page.pageState.gear = "5"
-            page.pageState.fuelPercent = 47.3
-            page.pageState.lapsRemaining = "12/30"
-            page.pageState.throttle = 0.8
-            page.pageState.brake = 0.3
+            // Twelve records: the pedal bars take one smoothing step with each.
             for (let i = 0; i < 12; ++i)
-                tick()
+                verify(feeder.apply(page.pageState, { 0: "142", 1: "8600", 2: "5", 3: "47.3", 5: "0.8", 6: "0.3",
+                                                      9: "9000", 10: "9000", 22: "12/30" }, []))
         }
 
         function test_layoutModeLayers() {
@@ -314,14 +309,23 @@ Item {
             compare(page.snackDuration, 2000)
         }
 
-        function test_frameTickSmoothsShownPedalsOnly() {
+        // Each record is one smoothing step of the shown pedal overlays; frame ticks draw, no more.
+        function test_recordsSmoothShownPedalsOnly() {
             page.layout.setOverlayVisible("Throttle", true)
-            page.pageState.throttle = 1
-            page.pageState.brake = 1
-            tick()
+            verify(feeder.apply(page.pageState, { 5: "1", 6: "1" }, []))
             fuzzyCompare(page.driving.smoothedThrottle, 0.23, 1e-9)
             compare(page.driving.smoothedBrake, 0)
             compare(findChild(page, "pedalPercent").text, "23.0%")
+            for (let i = 0; i < 5; ++i)
+                tick()
+            fuzzyCompare(page.driving.smoothedThrottle, 0.23, 1e-9)
+            page.layout.setOverlayVisible("Brake", true)
+            page.layout.dragUpdate("Brake", 300, 0)
+            for (let i = 0; i < 2; ++i)
+                verify(feeder.apply(page.pageState, { 5: "1", 6: "1" }, []))
+            fuzzyCompare(page.driving.smoothedThrottle, 1 - 0.77 * 0.77 * 0.77, 1e-9)
+            fuzzyCompare(page.driving.smoothedBrake, 1 - 0.85 * 0.85, 1e-9)
+            snap("pedals_after_three_records")
         }
 
         function test_screenshots() {

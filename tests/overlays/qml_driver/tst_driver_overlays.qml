@@ -108,6 +108,34 @@ Item {
             snap("driver_overlays_race")
         }
 
+        // The standings may list fewer cars than the player's position (P3 of 2): the bar is full
+        // and stays inside its track and the panel, at both ends.
+        function test_positionBarStaysWithinItsTrack_data() {
+            return [
+                { tag: "P3 of 2", position: "3", fill: 80 },
+                { tag: "P2 of 2", position: "2", fill: 80 },
+                { tag: "P1 of 2", position: "1", fill: 40 },
+                { tag: "P0 of 2", position: "0", fill: 0 },
+                { tag: "P-1 of 2", position: "-1", fill: 0 },
+            ]
+        }
+        function test_positionBarStaysWithinItsTrack(data) {
+            showOnly(["DriverProfile"])
+            place("DriverProfile", 40, 40)
+            verify(feeder.apply(st, { 21: data.position, 23: "Ada Lane" },
+                                ["Ada Lane|GT3 Cup|" + data.position + "|92.1|B|3.2|2140|92.4|0.4|false",
+                                 "Bo Ray|GT3 Cup|1|91.8|A|4.1|2890|92.0|0.6|false"]))
+            const track = item("positionTrack")
+            const fill = item("positionFill")
+            tryCompare(fill, "width", data.fill, 2000)
+            verify(fill.width <= track.width)
+            const panel = findChild(page, "overlay_DriverProfile")
+            const fillRight = fill.mapToItem(panel, fill.width, 0).x
+            verify(fillRight <= panel.width, "the bar ends at " + fillRight + " in a panel " + panel.width + " wide")
+            if (data.tag === "P3 of 2")
+                snap("driver_profile_p3_of_2")
+        }
+
         function test_visorSelectorAndTint() {
             showOnly(["VisorSelector"])
             place("VisorSelector", 40, 40)

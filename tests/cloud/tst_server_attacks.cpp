@@ -1,0 +1,561 @@
+// The shared server against someone who talks to it directly: plain HTTP and WebSocket with the
+// public app id, as an anonymous or a signed-up user, past the program. Each row is one attack
+// and the safe outcome it must meet. A real server on PostgreSQL; its clock follows the
+// X-Gridhawk-Test-Clock header, so a session is "a day old" without waiting.
+
+#include "tests/support/parse_server_fixture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include <memory>
+
+using namespace gridhawk;
+
+namespace {
+
+const QString kPassword = QStringLiteral("first-pass-1");
+const qint64 kSignInAt = 1'800'000'000'000;  // the server's time at the sign-ins of a test
+const qint64 kMinute = 60 * 1000;
+const qint64 kDay = 24 * 60 * kMinute;
+
+struct Answer {
+    int status = 0;
+    QJsonObject body;  // empty when the answer is not an object (a batch answers with an array)
+    QByteArray raw;
+    QString error() const { return body.value(QStringLiteral("error")).toString(); }
+    QString token() const { return body.value(QStringLiteral("sessionToken")).toString(); }
+};
+
+struct Call {
+    Call(QByteArray method, QString path, QJsonObject body = {}, QString token = {}, qint64 clockMs = kSignInAt,
+         QByteArray forwardedFor = {}, bool masterKey = false)
+        : method(std::move(method)), path(std::move(path)), body(std::move(body)), token(std::move(token)), clockMs(clockMs),
+          forwardedFor(std::move(forwardedFor)), masterKey(masterKey)
+    {
+    }
+    QByteArray method;
+    QString path;
+    QJsonObject body;
+    QString token;
+    qint64 clockMs;
+    QByteArray forwardedFor;  // as a proxy on the server's host would add it
+    bool masterKey;
+};
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+class Attacker {
+public:
+    Attacker(const testing::ParseServerFixture& server, QString masterKey = {}) : m_server(server), m_masterKey(std::move(masterKey)) {}
+
+    Answer send(const Call& call)
+    {
+        QUrl url(m_server.serverUrl().toString() + call.path);
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setRawHeader("X-Parse-Application-Id", m_server.appId().toUtf8());
+        request.setRawHeader("X-Gridhawk-Test-Clock", QByteArray::number(call.clockMs));
+        if (!call.token.isEmpty())
+            request.setRawHeader("X-Parse-Session-Token", call.token.toUtf8());
+        if (!call.forwardedFor.isEmpty())
+            request.setRawHeader("X-Forwarded-For", call.forwardedFor);
+        if (call.masterKey)
+            request.setRawHeader("X-Parse-Master-Key", m_masterKey.toUtf8());
+        const QByteArray payload = call.method == "GET" ? QByteArray() : QJsonDocument(call.body).toJson(QJsonDocument::Compact);
+        std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, call.method, payload));
+        if (!waitUntil([&] { return reply->isFinished(); }))
+            qFatal("%s %s did not answer", call.method.constData(), qPrintable(call.path));
+        const QByteArray raw = reply->readAll();
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(raw).object(), raw};
+    }
+
+    Answer signUp(const QString& email, qint64 clockMs = kSignInAt, const QByteArray& forwardedFor = {})
+    {
+        return send({"POST", QStringLiteral("/users"), {{"username", email}, {"email", email}, {"password", kPassword}}, {}, clockMs, forwardedFor});
+    }
+    Answer signIn(const QString& email, const QString& password, qint64 clockMs = kSignInAt, const QByteArray& forwardedFor = {})
+    {
+        return send({"POST", QStringLiteral("/login"), {{"username", email}, {"password", password}}, {}, clockMs, forwardedFor});
+    }
+    Answer call(const QString& function, const QJsonObject& params, const QString& token, qint64 clockMs = kSignInAt)
+    {
+        return send({"POST", QStringLiteral("/functions/") + function, params, token, clockMs});
+    }
+
+private:
+    const testing::ParseServerFixture& m_server;
+    QString m_masterKey;
+    QNetworkAccessManager m_network;
+};
+
+// What the LiveQuery server answers a subscription: "subscribed" or "error".
+QString subscribe(const testing::ParseServerFixture& server, const QString& className, const QString& token)
+{
+    QWebSocket socket;
+    QStringList ops;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [&](const QString& text) {
+        ops << QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("op")).toString();
+    });
+    socket.open(server.liveQueryUrl());
+    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+        return QStringLiteral("no connection");
+    QJsonObject connect{{"op", "connect"}, {"applicationId", server.appId()}};
+    if (!token.isEmpty())
+        connect.insert(QStringLiteral("sessionToken"), token);
+    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(connect).toJson(QJsonDocument::Compact)));
+    if (!waitUntil([&] { return ops.contains(QStringLiteral("connected")) || ops.contains(QStringLiteral("error")); }))
+        return QStringLiteral("no answer to connect");
+    // The query the program makes for a whole collection.
+    const QJsonObject where{{"coll", className}};
+    QJsonObject query{{"op", "subscribe"}, {"requestId", 1}, {"query", QJsonObject{{"className", className}, {"where", where}}}};
+    if (!token.isEmpty())
+        query.insert(QStringLiteral("sessionToken"), token);
+    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(query).toJson(QJsonDocument::Compact)));
+    if (!waitUntil([&] { return ops.contains(QStringLiteral("subscribed")) || ops.contains(QStringLiteral("error")); }))
+        return QStringLiteral("no answer to subscribe");
+    return ops.contains(QStringLiteral("subscribed")) ? QStringLiteral("subscribed") : QStringLiteral("error");
+}
+
+}  // namespace
+
+class ServerAttacksTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void clientsCannotMakeSessions_data();
+    void clientsCannotMakeSessions();
+    void onlyAPasswordSignInIsRecent_data();
+    void onlyAPasswordSignInIsRecent();
+    void aStaleSessionCannotOpenAnotherDoor_data();
+    void aStaleSessionCannotOpenAnotherDoor();
+    void theServerChoosesEveryUid_data();
+    void theServerChoosesEveryUid();
+    void classesNobodyReadsAreNotListed_data();
+    void classesNobodyReadsAreNotListed();
+    void masterKeyNeedsAClientOnThisHost_data();
+    void masterKeyNeedsAClientOnThisHost();
+    void passwordGuessing_data();
+    void passwordGuessing();
+
+private:
+    struct Account {
+        QString uid;
+        QString token;
+    };
+    Account signedUp(const QString& email);
+    int sessionsOf(const QString& uid);
+
+    std::unique_ptr<testing::ParseServerFixture> m_server;
+    std::unique_ptr<Attacker> m_attacker;
+    std::unique_ptr<Attacker> m_admin;
+    // A server of its own with small sign-in limits (the shared one's are out of reach on purpose).
+    std::unique_ptr<testing::ParseServerFixture> m_limited;
+};
+
+void ServerAttacksTest::initTestCase()
+{
+    m_server = std::make_unique<testing::ParseServerFixture>(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    m_server->start();
+    m_attacker = std::make_unique<Attacker>(*m_server);
+    m_admin = std::make_unique<Attacker>(*m_server, m_server->masterKey());
+    m_limited = std::make_unique<testing::ParseServerFixture>(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    m_limited->setServerSetting(QStringLiteral("GRIDHAWK_LOCKOUT_THRESHOLD"), QStringLiteral("3"));
+    m_limited->setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_ADDRESS_LIMIT"), QStringLiteral("5"));
+    m_limited->start();
+}
+
+void ServerAttacksTest::init()
+{
+    m_server->reset();
+}
+
+ServerAttacksTest::Account ServerAttacksTest::signedUp(const QString& email)
+{
+    const Answer answer = m_attacker->signUp(email);
+    if (answer.token().isEmpty())
+        qFatal("sign-up of %s failed: %s", qPrintable(email), qPrintable(answer.error()));
+    return {answer.body.value(QStringLiteral("objectId")).toString(), answer.token()};
+}
+
+int ServerAttacksTest::sessionsOf(const QString& uid)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("where"), QString::fromUtf8(QJsonDocument(QJsonObject{
+        {"user", QJsonObject{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", uid}}}}).toJson(QJsonDocument::Compact)));
+    query.addQueryItem(QStringLiteral("count"), QStringLiteral("1"));
+    query.addQueryItem(QStringLiteral("limit"), QStringLiteral("0"));
+    return m_server->requestAsAdmin("GET", QStringLiteral("/sessions?") + query.toString(QUrl::FullyEncoded))
+        .value(QStringLiteral("count"))
+        .toInt(-1);
+}
+
+// A session a day old must not turn itself into a fresh one: every door that makes a session
+// out of a session is shut, and the account keeps its password.
+void ServerAttacksTest::clientsCannotMakeSessions_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("body");
+    const QJsonObject sessions{{"method", "POST"}, {"path", "/parse/sessions"}, {"body", QJsonObject{}}};
+    const QJsonObject upgrade{{"method", "POST"}, {"path", "/parse/upgradeToRevocableSession"}, {"body", QJsonObject{}}};
+    QTest::newRow("sessions endpoint") << QByteArray("POST") << "/sessions" << QJsonObject{};
+    QTest::newRow("sessions endpoint, forged origin")
+        << QByteArray("POST") << "/sessions" << QJsonObject{{"createdWith", QJsonObject{{"action", "login"}, {"authProvider", "password"}}}};
+    QTest::newRow("session upgrade") << QByteArray("POST") << "/upgradeToRevocableSession" << QJsonObject{};
+    QTest::newRow("sessions endpoint in a batch") << QByteArray("POST") << "/batch" << QJsonObject{{"requests", QJsonArray{sessions}}};
+    QTest::newRow("session upgrade in a batch") << QByteArray("POST") << "/batch" << QJsonObject{{"requests", QJsonArray{upgrade}}};
+    QTest::newRow("sessions class over the classes route") << QByteArray("POST") << "/classes/_Session" << QJsonObject{};
+}
+
+void ServerAttacksTest::clientsCannotMakeSessions()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, body);
+    const Account alice = signedUp(QStringLiteral("alice@example.com"));
+    const qint64 aDayLater = kSignInAt + kDay;
+    const int before = sessionsOf(alice.uid);
+    QCOMPARE(before, 1);
+
+    const Answer mint = m_attacker->send({method, path, body, alice.token, aDayLater});
+    QVERIFY2(!mint.raw.contains("r:"), mint.raw.constData());  // no session token came back
+    QVERIFY2(!mint.error().isEmpty(), mint.raw.constData());
+    QCOMPARE(sessionsOf(alice.uid), before);
+
+    const Answer change = m_attacker->send({"PUT", QStringLiteral("/users/") + alice.uid, {{"password", "taken-over-1"}}, alice.token, aDayLater});
+    QVERIFY2(change.error().startsWith(QLatin1String("requires-recent-login")), qPrintable(change.error()));
+    QVERIFY(!m_attacker->signIn(QStringLiteral("alice@example.com"), kPassword).token().isEmpty());
+}
+
+// A password change or deletion needs a sign-in with the password at most five minutes old; a
+// session from anywhere else never counts, however new it is.
+void ServerAttacksTest::onlyAPasswordSignInIsRecent_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<qint64>("ageMs");  // from the sign-in to the operation
+    QTest::addColumn<bool>("refused");
+    for (const char* operation : {"password change", "deletion"}) {
+        QTest::addRow("sign-up, at once, %s", operation) << "sign-up" << operation << qint64(0) << false;
+        QTest::addRow("sign-in, at five minutes, %s", operation) << "sign-in" << operation << 5 * kMinute << false;
+        QTest::addRow("sign-in, a day old, %s", operation) << "sign-in" << operation << kDay << true;
+        // The session a password change hands out keeps the sign-in's time.
+        QTest::addRow("after a password change, at five minutes, %s", operation) << "password change" << operation << 5 * kMinute << false;
+        QTest::addRow("after a password change, past five minutes, %s", operation)
+            << "password change" << operation << 5 * kMinute + 1 << true;
+        // Sessions the server would make from another session, were the door open.
+        QTest::addRow("made by the sessions endpoint, %s", operation) << "create" << operation << qint64(0) << true;
+        QTest::addRow("made by a session upgrade, %s", operation) << "upgrade" << operation << qint64(0) << true;
+    }
+}
+
+void ServerAttacksTest::onlyAPasswordSignInIsRecent()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, operation);
+    QFETCH(qint64, ageMs);
+    QFETCH(bool, refused);
+    const Account alice = signedUp(QStringLiteral("alice@example.com"));
+    const qint64 at = kSignInAt + ageMs;
+    QString token = alice.token;
+    if (origin == QLatin1String("sign-in")) {
+        token = m_attacker->signIn(QStringLiteral("alice@example.com"), kPassword).token();
+    } else if (origin == QLatin1String("password change")) {
+        token = m_attacker->send({"PUT", QStringLiteral("/users/") + alice.uid, {{"password", kPassword}}, token, kSignInAt + 4 * kMinute}).token();
+    } else if (origin != QLatin1String("sign-up")) {
+        // The administrator makes the session exactly as that door would, new at the operation.
+        token = QStringLiteral("r:made-by-%1-for-%2").arg(origin, alice.uid);
+        const Answer made = m_admin->send(
+            {"POST", QStringLiteral("/sessions"),
+             {{"user", QJsonObject{{"__type", "Pointer"}, {"className", "_User"}, {"objectId", alice.uid}}},
+              {"createdWith", QJsonObject{{"action", origin}}},
+              {"sessionToken", token},
+              {"expiresAt", QJsonObject{{"__type", "Date"}, {"iso", "2099-01-01T00:00:00.000Z"}}}},
+             {}, at, {}, true});
+        QVERIFY2(made.error().isEmpty(), qPrintable(made.error()));
+    }
+    QVERIFY(!token.isEmpty());
+
+    const Answer answer = operation == QLatin1String("deletion")
+                              ? m_attacker->send({"DELETE", QStringLiteral("/users/") + alice.uid, {}, token, at})
+                              : m_attacker->send({"PUT", QStringLiteral("/users/") + alice.uid, {{"password", "second-pass-2"}}, token, at});
+    if (refused) {
+        QVERIFY2(answer.error().startsWith(QLatin1String("requires-recent-login")), qPrintable(answer.error()));
+        QVERIFY(!m_attacker->signIn(QStringLiteral("alice@example.com"), kPassword, at).token().isEmpty());
+    } else {
+        QVERIFY2(answer.error().isEmpty(), qPrintable(answer.error()));
+        const bool gone = m_attacker->signIn(QStringLiteral("alice@example.com"), kPassword, at).token().isEmpty();
+        QCOMPARE(gone, true);  // a new password, or no account
+    }
+}
+
+// A session a day old (stolen, or left on a shared machine) changes nothing of the account that
+// would let its holder in again later or lock the owner out: no sign-in by an id alone, no fields
+// or permissions, no help from another account.
+void ServerAttacksTest::aStaleSessionCannotOpenAnotherDoor_data()
+{
+    QTest::addColumn<QJsonObject>("change");  // what the stale session writes into the account
+    QTest::addColumn<QString>("then");       // "sign in by id", "other changes password", "other deletes"
+    const QJsonObject anonymous{{"authData", QJsonObject{{"anonymous", QJsonObject{{"id", "11111111-2222-3333-4444-555555555555"}}}}}};
+    const QJsonObject acl{{"ACL", QJsonObject{{"<other>", QJsonObject{{"read", true}, {"write", true}}}}}};
+    QTest::newRow("links a sign-in by id, then signs in by it") << anonymous << "sign in by id";
+    QTest::newRow("gives another account write access, which changes the password") << acl << "other changes password";
+    QTest::newRow("gives another account write access, which deletes it") << acl << "other deletes";
+    QTest::newRow("sets a field of its own") << QJsonObject{{"note", "was here"}} << "";
+}
+
+void ServerAttacksTest::aStaleSessionCannotOpenAnotherDoor()
+{
+    QFETCH(QJsonObject, change);
+    QFETCH(QString, then);
+    const Account alice = signedUp(QStringLiteral("alice@example.com"));
+    const Account mallory = signedUp(QStringLiteral("mallory@example.com"));
+    const qint64 aDayLater = kSignInAt + kDay;
+    if (change.contains(QStringLiteral("ACL")))
+        change = {{"ACL", QJsonObject{{mallory.uid, QJsonObject{{"read", true}, {"write", true}}}, {alice.uid, QJsonObject{{"read", true}, {"write", true}}}}}};
+    const Answer written = m_attacker->send({"PUT", QStringLiteral("/users/") + alice.uid, change, alice.token, aDayLater});
+    QVERIFY2(!written.error().isEmpty(), written.raw.constData());
+
+    Answer after{};
+    if (then == QLatin1String("sign in by id")) {
+        after = m_attacker->send({"POST", QStringLiteral("/users"), change, {}, aDayLater});
+        QVERIFY2(!after.raw.contains("sessionToken"), after.raw.constData());
+    } else if (then == QLatin1String("other changes password")) {
+        // Mallory's own sign-in is fresh; it is not Alice's.
+        const QString fresh = m_attacker->signIn(QStringLiteral("mallory@example.com"), kPassword, aDayLater).token();
+        after = m_attacker->send({"PUT", QStringLiteral("/users/") + alice.uid, {{"password", "taken-over-1"}}, fresh, aDayLater});
+        QVERIFY2(!after.error().isEmpty(), after.raw.constData());
+    } else if (then == QLatin1String("other deletes")) {
+        const QString fresh = m_attacker->signIn(QStringLiteral("mallory@example.com"), kPassword, aDayLater).token();
+        after = m_attacker->send({"DELETE", QStringLiteral("/users/") + alice.uid, {}, fresh, aDayLater});
+        QVERIFY2(!after.error().isEmpty(), after.raw.constData());
+    }
+    // Alice still signs in with her password, and her account holds nothing it was given.
+    QVERIFY(!m_attacker->signIn(QStringLiteral("alice@example.com"), kPassword, aDayLater).token().isEmpty());
+    const QJsonObject stored = m_server->requestAsAdmin("GET", QStringLiteral("/users/") + alice.uid);
+    for (const QString& key : change.keys()) {
+        if (key == QLatin1String("ACL"))
+            QVERIFY2(!stored.value(key).toObject().contains(mallory.uid), qPrintable(QJsonDocument(stored).toJson()));
+        else
+            QVERIFY2(!stored.contains(key), qPrintable(QJsonDocument(stored).toJson()));
+    }
+}
+
+// A new account never gets a uid that a client chose or that a deleted account held: that uid
+// names the old account's documents, messages and account-number claim.
+void ServerAttacksTest::theServerChoosesEveryUid_data()
+{
+    QTest::addColumn<QString>("objectId");  // "<deleted>": the uid of a deleted account
+    QTest::addColumn<bool>("asAdmin");
+    QTest::addColumn<bool>("inBatch");
+    for (const char* id : {"anything", "*", "a/b", "..", "<deleted>"})
+        QTest::addRow("client asks for \"%s\"", id) << id << false << false;
+    QTest::newRow("client asks for a deleted uid in a batch") << "<deleted>" << false << true;
+    QTest::newRow("administrator gives a deleted uid") << "<deleted>" << true << false;
+}
+
+void ServerAttacksTest::theServerChoosesEveryUid()
+{
+    QFETCH(QString, objectId);
+    QFETCH(bool, asAdmin);
+    QFETCH(bool, inBatch);
+    if (objectId == QLatin1String("<deleted>")) {
+        const Account old = signedUp(QStringLiteral("old@example.com"));
+        const Answer kept = m_attacker->call(
+            QStringLiteral("gh_write"),
+            {{"op", "set"}, {"path", "users/" + old.uid + "/sessions/s1"}, {"data", QJsonObject{{"note", "private"}}}}, old.token);
+        QVERIFY2(kept.error().isEmpty(), qPrintable(kept.error()));
+        QVERIFY(m_attacker->send({"DELETE", QStringLiteral("/users/") + old.uid, {}, old.token}).error().isEmpty());
+        objectId = old.uid;
+    }
+    const QJsonObject user{{"username", "new@example.com"}, {"email", "new@example.com"}, {"password", kPassword}, {"objectId", objectId}};
+    Answer answer;
+    if (asAdmin) {
+        answer = m_admin->send({"POST", QStringLiteral("/users"), user, {}, kSignInAt, {}, true});
+    } else if (inBatch) {
+        answer = m_attacker->send({"POST", QStringLiteral("/batch"),
+                                   {{"requests", QJsonArray{QJsonObject{{"method", "POST"}, {"path", "/parse/users"}, {"body", user}}}}}});
+    } else {
+        answer = m_attacker->send({"POST", QStringLiteral("/users"), user});
+    }
+    QVERIFY2(!answer.raw.contains("sessionToken") && !answer.raw.contains("objectId") && !answer.error().isEmpty(), answer.raw.constData());
+    // No account came of it, and the address signs up normally with a uid of the server's.
+    QVERIFY(m_attacker->signIn(QStringLiteral("new@example.com"), kPassword).token().isEmpty());
+    const Account fresh = signedUp(QStringLiteral("new@example.com"));
+    QVERIFY(fresh.uid != objectId);
+    QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{10}$")).match(fresh.uid).hasMatch(), qPrintable(fresh.uid));
+}
+
+// No class is listed over REST: documents are read through the server's functions, which apply
+// the rules. LiveQuery tells a reader of a class about its rows (id and times) only where the
+// rules let that reader list the collection: never for classes nobody reads.
+void ServerAttacksTest::classesNobodyReadsAreNotListed_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("subscription");  // what LiveQuery answers
+    const QStringList nobody{QStringLiteral("account_numbers"), QStringLiteral("anonymous_devices"), QStringLiteral("bug_reports"),
+                             QStringLiteral("feature_requests"), QStringLiteral("gh_files"), QStringLiteral("gh_retired_uids"),
+                             QStringLiteral("_User"), QStringLiteral("_Session"), QStringLiteral("_Role"), QStringLiteral("_Installation")};
+    const QStringList everyone{QStringLiteral("users"), QStringLiteral("world_chat_messages"), QStringLiteral("app_settings")};
+    const QStringList signedInOnly{QStringLiteral("marketplace"), QStringLiteral("paint_submissions")};
+    for (const bool signedIn : {false, true}) {
+        const char* who = signedIn ? "signed in" : "anonymous";
+        const QString ofMembers = signedIn ? QStringLiteral("subscribed") : QStringLiteral("error");
+        for (const QString& name : nobody)
+            QTest::addRow("%s, %s", qPrintable(name), who) << name << signedIn << QStringLiteral("error");
+        for (const QString& name : everyone)
+            QTest::addRow("%s, %s", qPrintable(name), who) << name << signedIn << QStringLiteral("subscribed");
+        for (const QString& name : signedInOnly)
+            QTest::addRow("%s, %s", qPrintable(name), who) << name << signedIn << ofMembers;
+    }
+}
+
+void ServerAttacksTest::classesNobodyReadsAreNotListed()
+{
+    QFETCH(QString, className);
+    QFETCH(bool, signedIn);
+    QFETCH(QString, subscription);
+    const Account alice = signedUp(QStringLiteral("alice@example.com"));
+    const QString token = signedIn ? alice.token : QString();
+    // One document in each class the program writes.
+    const QList<QPair<QString, QJsonObject>> writes{
+        {QStringLiteral("account_numbers/123456"), {{"claimants", QJsonArray{alice.uid}}}},
+        {QStringLiteral("anonymous_devices/device-1"),
+         {{"deviceId", "device-1"}, {"platform", "windows"}, {"launchCount", QJsonObject{{"$fv", "increment"}, {"v", QJsonObject{{"$i", "1"}}}}},
+          {"lastLaunch", QJsonObject{{"$fv", "serverTimestamp"}}}}},
+        {QStringLiteral("bug_reports/r1"), {{"title", "crash"}, {"message", "it crashed"}}},
+        {QStringLiteral("feature_requests/f1"), {{"title", "idea"}, {"message", "an idea"}}},
+    };
+    for (const auto& [path, data] : writes) {
+        const bool merge = path.startsWith(QLatin1String("anonymous_devices"));
+        const Answer written = m_attacker->call(QStringLiteral("gh_write"),
+                                                {{"op", merge ? "merge" : "set"}, {"path", path}, {"data", data}}, alice.token);
+        QVERIFY2(written.error().isEmpty(), qPrintable(path + QStringLiteral(": ") + written.error()));
+    }
+
+    const Answer list = m_attacker->send({"GET", QStringLiteral("/classes/") + className, {}, token});
+    QVERIFY2(!list.raw.contains("results") && list.status >= 400, list.raw.constData());
+    const Answer count = m_attacker->send({"GET", QStringLiteral("/classes/") + className + QStringLiteral("?count=1&limit=0"), {}, token});
+    QVERIFY2(!count.raw.contains("count") && count.status >= 400, count.raw.constData());
+    QCOMPARE(subscribe(*m_server, className, token), subscription);
+}
+
+// The master key is taken from this host only; a request a proxy on this host forwards comes
+// from the address the proxy names, not from loopback.
+void ServerAttacksTest::masterKeyNeedsAClientOnThisHost_data()
+{
+    QTest::addColumn<QByteArray>("forwardedFor");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a tool on this host") << QByteArray() << true;
+    QTest::newRow("forwarded from outside") << QByteArray("203.0.113.9") << false;
+    QTest::newRow("forwarded, a loopback address put in front") << QByteArray("127.0.0.1, 203.0.113.9") << false;
+}
+
+void ServerAttacksTest::masterKeyNeedsAClientOnThisHost()
+{
+    QFETCH(QByteArray, forwardedFor);
+    QFETCH(bool, accepted);
+    signedUp(QStringLiteral("alice@example.com"));
+    const Answer answer = m_admin->send({"GET", QStringLiteral("/classes/_User"), {}, {}, kSignInAt, forwardedFor, true});
+    QCOMPARE(answer.body.contains(QStringLiteral("results")), accepted);
+}
+
+// Guessing a password: an account locks after wrong passwords in a row, from whatever address;
+// one address runs out of attempts; the password check outside the sign-in is shut.
+void ServerAttacksTest::passwordGuessing_data()
+{
+    QTest::addColumn<QString>("attack");
+    QTest::addColumn<int>("net");  // each row's accounts and addresses are its own
+    QTest::newRow("wrong passwords from many addresses, then the right one") << "lockout" << 1;
+    QTest::newRow("many accounts from one address") << "address" << 2;
+    QTest::newRow("password check, GET") << "verify GET" << 3;
+    QTest::newRow("password check, POST") << "verify POST" << 4;
+    QTest::newRow("password check in a batch") << "verify batch" << 5;
+}
+
+void ServerAttacksTest::passwordGuessing()
+{
+    QFETCH(QString, attack);
+    QFETCH(int, net);
+    Attacker attacker(*m_limited);
+    const auto address = [net](int host) { return QByteArray("198.51.") + QByteArray::number(net) + '.' + QByteArray::number(host); };
+    const QString alice = QStringLiteral("alice%1@example.com").arg(net);
+    const QString bob = QStringLiteral("bob%1@example.com").arg(net);
+    QVERIFY(!attacker.signUp(alice, kSignInAt, address(200)).token().isEmpty());
+    QVERIFY(!attacker.signUp(bob, kSignInAt, address(200)).token().isEmpty());
+
+    if (attack == QLatin1String("lockout")) {
+        for (int i = 1; i <= 3; ++i) {
+            const Answer wrong = attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, address(i));
+            QVERIFY2(wrong.token().isEmpty() && !wrong.error().isEmpty(), qPrintable(wrong.error()));
+        }
+        const Answer right = attacker.signIn(alice, kPassword, kSignInAt, address(50));
+        QVERIFY(right.token().isEmpty());
+        QVERIFY2(right.error().startsWith(QLatin1String("too-many-requests")), qPrintable(right.error()));
+        // Another account is not locked with it.
+        QVERIFY(!attacker.signIn(bob, kPassword, kSignInAt, address(51)).token().isEmpty());
+        return;
+    }
+    if (attack == QLatin1String("address")) {
+        // Five attempts from one address are answered (the sign-ups were of another door).
+        for (int i = 1; i <= 5; ++i) {
+            const Answer wrong = attacker.signIn(QStringLiteral("user%1@example.com").arg(i), kPassword, kSignInAt, address(7));
+            QVERIFY2(!wrong.error().startsWith(QLatin1String("too-many-requests")), qPrintable(wrong.error()));
+        }
+        const Answer sixth = attacker.signIn(alice, kPassword, kSignInAt, address(7));
+        QVERIFY(sixth.token().isEmpty());
+        QCOMPARE(sixth.status, 429);
+        QVERIFY2(sixth.error().startsWith(QLatin1String("too-many-requests")), qPrintable(sixth.error()));
+        // Another address still signs in.
+        QVERIFY(!attacker.signIn(alice, kPassword, kSignInAt, address(8)).token().isEmpty());
+        return;
+    }
+    const QJsonObject credentials{{"username", alice}, {"password", kPassword}};
+    Answer answer;
+    if (attack == QLatin1String("verify GET")) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("username"), alice);
+        query.addQueryItem(QStringLiteral("password"), kPassword);
+        answer = attacker.send({"GET", QStringLiteral("/verifyPassword?") + query.toString(QUrl::FullyEncoded)});
+    } else if (attack == QLatin1String("verify POST")) {
+        answer = attacker.send({"POST", QStringLiteral("/verifyPassword"), credentials});
+    } else {
+        answer = attacker.send({"POST", QStringLiteral("/batch"),
+                                {{"requests", QJsonArray{QJsonObject{{"method", "POST"}, {"path", "/parse/verifyPassword"}, {"body", credentials}}}}}});
+    }
+    QVERIFY2(!answer.raw.contains(alice.toUtf8()) && !answer.raw.contains("objectId"), answer.raw.constData());
+    QVERIFY2(!answer.error().isEmpty(), answer.raw.constData());
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ServerAttacksTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_server_attacks.moc"

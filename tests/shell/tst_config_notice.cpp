@@ -1,0 +1,141 @@
+// A configuration file that cannot be used is said once per run: on the console, in the log and in
+// a notification bar over the real screen tree, with the file's path, the parser's error and where
+// it stopped; the program goes on with defaults.
+
+#include "app/qml_registration.h"
+#include "app/shell/config_notice.h"
+#include "app/shell/global_snackbar.h"
+#include "app/shell/gridhawk_logger.h"
+#include "app/shell/navigator.h"
+#include "platform/core/app_config.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/navigator_root_qml.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtTest>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+
+class TestConfigNotice : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QQuickView> m_view;
+    QTemporaryDir m_work;
+    QString m_previousDir;
+
+    QStringList barTexts() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList texts;
+        for (QQuickItem* child : m_view->rootObject()->childItems()) {
+            if (child->objectName() == QLatin1String("globalSnackbar") && child->isVisible())
+                texts << child->property("text").toString();
+        }
+        return texts;
+    }
+    QStringList logLines() const
+    {
+        QFile log(m_work.filePath(GridhawkLogger::fileName()));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString writeConfig(const QByteArray& content) const
+    {
+        QFile file(m_work.filePath(QStringLiteral("gridhawk.json")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        file.write(content);
+        return file.fileName();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerAllQmlTypes();
+        m_previousDir = QDir::currentPath();
+        QDir::setCurrent(m_work.path());
+        m_view = std::make_unique<QQuickView>();
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        QQmlComponent component(m_view->engine());
+        component.setData(kNavigatorRootQml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
+        auto* item = qobject_cast<QQuickItem*>(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        m_view->setContent(QUrl(), &component, item);
+        m_view->resize(1000, 400);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(Navigator::instance().overlayParent() == item);
+    }
+    void cleanupTestCase()
+    {
+        Navigator::instance().attach(nullptr);
+        m_view.reset();
+        QDir::setCurrent(m_previousDir);
+    }
+    void init()
+    {
+        for (QQuickItem* child : m_view->rootObject()->childItems())
+            if (child->objectName() == QLatin1String("globalSnackbar"))
+                delete child;
+        forgetShownSnackMessagesForTests();
+        QFile::remove(m_work.filePath(GridhawkLogger::fileName()));
+    }
+
+    void truncatedFileIsSaidOnceEverywhere()
+    {
+        const QString path = writeConfig("{\n  \"cloud\": {\n    \"backend\": \"parse\",\n    \"parse\": {\"appId\": \"gh");
+        AppConfig config;
+        QVERIFY(!config.loadFile(path));
+        const QString said = QStringLiteral("⚠️ Configuration %1 is broken: unterminated string at line 4, column 27 "
+                                            "(byte 65). Running on defaults.")
+                                 .arg(QDir::toNativeSeparators(path));
+        ConsoleCapture console;
+        reportConfigurationProblem(config);
+        QCOMPARE(console.lines(), QStringList{said});
+        const QStringList log = logLines();
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().endsWith(QStringLiteral("] ") + said), qPrintable(log.first()));
+        QCOMPARE(barTexts(), QStringList{said});
+        if (const QString dir = qEnvironmentVariable("GRIDHAWK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QTest::qWait(400);
+            m_view->grabWindow().save(dir + QStringLiteral("/config_broken_notice.png"));
+        }
+
+        // Once per run: a second report says nothing more anywhere.
+        console.clear();
+        reportConfigurationProblem(config);
+        QCOMPARE(console.lines(), QStringList());
+        QCOMPARE(logLines().size(), 1);
+        QCOMPARE(barTexts(), QStringList{said});
+        // The program goes on with defaults.
+        QVERIFY(!config.contains(QStringLiteral("cloud.backend")));
+    }
+
+    void usableOrMissingFileSaysNothing_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty: no file
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("good file") << QByteArray("{\"cloud\": {\"backend\": \"local\"}}");
+    }
+    void usableOrMissingFileSaysNothing()
+    {
+        QFETCH(QByteArray, content);
+        QFile::remove(m_work.filePath(QStringLiteral("gridhawk.json")));
+        const QString path = content.isEmpty() ? m_work.filePath(QStringLiteral("gridhawk.json")) : writeConfig(content);
+        AppConfig config;
+        QVERIFY(config.loadFile(path));
+        ConsoleCapture console;
+        reportConfigurationProblem(config);
+        QCOMPARE(console.lines(), QStringList());
+        QCOMPARE(logLines(), QStringList());
+        QCOMPARE(barTexts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestConfigNotice)
+#include "tst_config_notice.moc"
