@@ -424,7 +424,9 @@ Parse.Cloud.afterDelete(Parse.User, async (req) => {
 // Refuses as a password change or a deletion would when the caller's sign-in is too old, and does
 // nothing else: the program asks before it removes an account's data.
 Parse.Cloud.define('gh_checkRecentSignIn', async (req) => {
-  await requireRecentSignIn(req, 'this operation');
+  if (!req.user) throw new CloudError('no-current-user', 'sign in before this operation');
+  // The account asked about is the caller's own.
+  await requireRecentSignIn({ user: req.user, object: req.user, headers: req.headers }, 'this operation');
   return {};
 });
 
