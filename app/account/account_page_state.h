@@ -170,6 +170,8 @@ private:
                                      const QString& lastName, const QString& phone);
     QCoro::Task<> uploadDefaultOrPickedAvatar(const QString& uid);
     QCoro::Task<> applyRememberMe();
+    // After a password change: the remembered password of this account becomes the new one.
+    QCoro::Task<> rememberChangedPassword(const QString& newPassword);
     QCoro::Task<> signOutQuietly();
     // The password of the signed-in user if this page knows it (typed here or remembered).
     QCoro::Task<QString> knownPasswordOfCurrentUser();

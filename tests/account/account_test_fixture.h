@@ -112,6 +112,14 @@ inline void answerDialogs(AccountPageState& state, std::optional<QVariant> newPa
                      [&state, confirmDeletion] { state.answerDeleteConfirmation(confirmDeletion); }, Qt::QueuedConnection);
 }
 
+// The rows of a test that runs with Remember Me on and off (column "remember").
+inline void rememberMeRows()
+{
+    QTest::addColumn<bool>("remember");
+    QTest::newRow("remember me on") << true;
+    QTest::newRow("remember me off") << false;
+}
+
 inline void fillSignUp(AccountPageState& state, const QString& email = QStringLiteral("ada@example.com"),
                        const QString& password = QStringLiteral("secret1"))
 {

@@ -176,6 +176,61 @@ private Q_SLOTS:
         awaitTask(page.logoutTask());
     }
 
+    // After a password change the login remembered for the account is the new one: the next
+    // remembered sign-in works. With Remember Me off nothing is kept.
+    void passwordChangeReachesTheRememberedLogin_data() { rememberMeRows(); }
+    void passwordChangeReachesTheRememberedLogin()
+    {
+        QFETCH(bool, remember);
+        const QString email = remember ? QStringLiteral("keeps@example.com") : QStringLiteral("forgets@example.com");
+        Machine machine(*server, QStringLiteral("machine-a"));
+        AccountPageState& signUpPage = machine.openPage();
+        fillSignUp(signUpPage, email, QStringLiteral("secret1"));
+        signUpPage.setTermsAccepted(true);
+        signUpPage.setRememberMe(remember);
+        awaitTask(signUpPage.submitFormTask());
+        QVERIFY(signUpPage.signedIn());
+        answerDialogs(signUpPage, QVariant(QStringLiteral("changed-pass-2")));
+        awaitTask(signUpPage.changePasswordTask());
+        QCOMPARE(machine.noticeTexts().last(), QStringLiteral("✅ Password updated"));
+        awaitTask(signUpPage.logoutTask());
+
+        AccountPageState& page = machine.openPage();
+        if (!remember) {
+            QVERIFY(!machine.credentials.entries.contains(AccountPageState::credentialKey()));
+            QCOMPARE(page.passwordField()->text(), QString());
+            return;
+        }
+        QCOMPARE(page.passwordField()->text(), QStringLiteral("changed-pass-2"));
+        page.setIsSignUpMode(false);
+        awaitTask(page.submitFormTask());
+        QCOMPARE(machine.noticeTexts(), QStringList{QStringLiteral("✅ Logged in!")});
+        QVERIFY(machine.backend->auth()->currentUser());
+    }
+
+    // The account page opened again right after a sign-up knows no password; the sign-up is
+    // recent, so the server lets the account go.
+    void deletionRightAfterSignUpOnAPageOpenedAgain()
+    {
+        Machine machine(*server, QStringLiteral("machine-a"));
+        AccountPageState& signUpPage = machine.openPage();
+        fillSignUp(signUpPage, QStringLiteral("brief@example.com"), QStringLiteral("secret1"));
+        signUpPage.setTermsAccepted(true);
+        awaitTask(signUpPage.submitFormTask());
+        const QString uid = machine.backend->auth()->currentUser()->uid;
+
+        AccountPageState& page = machine.openPage();
+        answerDialogs(page, std::nullopt, {}, true);
+        QSignalSpy replaced(&page, &AccountPageState::pageReplaceRequested);
+        awaitTask(page.deleteAccountTask());
+        QCOMPARE(machine.noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
+        QCOMPARE(replaced.count(), 1);
+        QVERIFY(!machine.backend->auth()->currentUser());
+        QVERIFY(!awaitTask(machine.backend->documents()->get(QStringLiteral("users/") + uid)).exists);
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError,
+                                 awaitTask(machine.backend->auth()->signIn(QStringLiteral("brief@example.com"), QStringLiteral("secret1"))));
+    }
+
 private:
     AppConfig config;
     std::unique_ptr<ParseServerFixture> server;

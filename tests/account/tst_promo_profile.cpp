@@ -204,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QVERIFY(stored.read(3) == QByteArray("\xFF\xD8\xFF"));  // JPEG, whatever was picked
         const QString url = userDoc().value(field).toString();
-        QVERIFY(url.endsWith(folder + m_uid + QStringLiteral(".jpg")));
+        QVERIFY(QUrl(url).path().endsWith(folder + m_uid + QStringLiteral(".jpg")));
         QTRY_COMPARE(kind == "avatar" ? m_page->promoAvatar : m_page->promoBanner, url);
     }
 

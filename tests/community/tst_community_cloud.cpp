@@ -100,8 +100,8 @@ private Q_SLOTS:
         // One shared millisecond value, indices 0 and 1, in pick order, stored as JPEG.
         const QStringList urls = doc.value(u"imageUrls"_s).toStringList();
         QCOMPARE(urls.size(), 2);
-        QVERIFY2(urls.at(0).endsWith(u"/marketplace/%1/%2_0.jpg"_s.arg(alice.uid).arg(ms)), qPrintable(urls.at(0)));
-        QVERIFY2(urls.at(1).endsWith(u"/marketplace/%1/%2_1.jpg"_s.arg(alice.uid).arg(ms)), qPrintable(urls.at(1)));
+        QVERIFY2(QUrl(urls.at(0)).path().endsWith(u"/marketplace/%1/%2_0.jpg"_s.arg(alice.uid).arg(ms)), qPrintable(urls.at(0)));
+        QVERIFY2(QUrl(urls.at(1)).path().endsWith(u"/marketplace/%1/%2_1.jpg"_s.arg(alice.uid).arg(ms)), qPrintable(urls.at(1)));
         QCOMPARE(fx->storedFiles(u"marketplace/"_s + alice.uid), (QStringList{u"%1_0.jpg"_s.arg(ms), u"%1_1.jpg"_s.arg(ms)}));
         QImageReader reader(QUrl(urls.at(1)).toLocalFile());
         QCOMPARE(reader.format(), QByteArray("jpeg"));

@@ -192,7 +192,9 @@ void WorldChatCardState::showRows(const QList<cloud::DocumentSnapshot>& document
         rows.append(row);
     }
     m_model.setRows(std::move(rows));
-    // After the rows are in place: a read that answers at once fills them in.
+    // After the rows are in place: a read that answers at once fills them in. Authors who left
+    // the list stop being watched.
+    forgetAuthorsNotIn(documents);
     for (const cloud::DocumentSnapshot& document : documents)
         readAuthor(document.data.value(QStringLiteral("userId")).toString());
     m_loading = false;
@@ -202,34 +204,44 @@ void WorldChatCardState::showRows(const QList<cloud::DocumentSnapshot>& document
 
 void WorldChatCardState::readAuthor(const QString& userId)
 {
-    // Once per author for the card's life: rows and redraws reuse the answer.
-    if (userId.isEmpty() || m_authorsAsked.contains(userId))
+    // One live author document per author in the list: rows and redraws share it, and a new
+    // avatar (a new address) replaces the old picture in every row at once.
+    if (userId.isEmpty() || m_authorStreams.contains(userId))
         return;
-    m_authorsAsked.insert(userId);
-    startDetached(readAuthorTask(userId), QStringLiteral("world chat author"));
-}
-
-QCoro::Task<> WorldChatCardState::readAuthorTask(QString userId)
-{
-    QPointer<WorldChatCardState> self(this);
     auto* documents = platformService<cloud::CloudDocuments>(service::kCloudDocuments);
     if (!documents)
-        co_return;
+        return;
     ++m_authorReads;
-    QString avatar;
-    try {
-        auto read = documents->get(QStringLiteral("users/") + userId);
-        const cloud::DocumentSnapshot snapshot = co_await std::move(read);
-        const QVariant value = snapshot.data.value(QStringLiteral("avatar"));
-        if (snapshot.exists && value.typeId() == QMetaType::QString)
-            avatar = value.toString();
-    } catch (const std::exception&) {
-        // The fallback picture stays; a chat row needs no error for a missing avatar.
+    cloud::CloudStream* stream = documents->watchDocument(QStringLiteral("users/") + userId, this);
+    m_authorStreams.insert(userId, stream);
+    connect(stream, &cloud::CloudStream::changed, this, [this, userId](const QList<cloud::DocumentSnapshot>& found) {
+        QString avatar;
+        if (!found.isEmpty() && found.first().exists) {
+            const QVariant value = found.first().data.value(QStringLiteral("avatar"));
+            if (value.typeId() == QMetaType::QString)
+                avatar = value.toString();
+        }
+        m_avatars.insert(userId, avatar);
+        m_model.setAvatar(userId, avatar);
+    });
+    // A failed read keeps the fallback picture; a chat row needs no error for a missing avatar.
+}
+
+void WorldChatCardState::forgetAuthorsNotIn(const QList<cloud::DocumentSnapshot>& documents)
+{
+    QSet<QString> shown;
+    for (const cloud::DocumentSnapshot& document : documents)
+        shown.insert(document.data.value(QStringLiteral("userId")).toString());
+    for (auto it = m_authorStreams.begin(); it != m_authorStreams.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (it.value())
+            it.value()->deleteLater();
+        m_avatars.remove(it.key());
+        it = m_authorStreams.erase(it);
     }
-    if (!self)
-        co_return;
-    m_avatars.insert(userId, avatar);
-    m_model.setAvatar(userId, avatar);
 }
 
 void WorldChatCardState::setSignedInUser(const QString& uid)

@@ -445,6 +445,14 @@ QCoro::Task<> ParseCloudAuth::deleteUser()
     co_await std::move(end);
 }
 
+QCoro::Task<> ParseCloudAuth::checkRecentLogin()
+{
+    requireUser("this operation");
+    // The server judges the session's age by its own clock, as it does for the operations.
+    QCoro::Task<QJsonValue> check = m_backend.call(QStringLiteral("gh_checkRecentSignIn"), {});
+    co_await std::move(check);
+}
+
 QCoro::Task<> ParseCloudAuth::reauthenticate(const QString& password)
 {
     const CloudUser user = requireUser("signing in again");
