@@ -5,6 +5,7 @@
 #include "gridhawk_version.h"
 #include "platform/core/app_config.h"
 #include "platform/core/clock.h"
+#include "platform/core/text_length.h"
 #include "platform/settings/settings_store.h"
 #include "platform/webview/web_view_service.h"
 
@@ -149,6 +150,16 @@ void Globals::setVoiceCommandActive(bool active)
 QObject* Globals::webViewEnvironment() const
 {
     return appWebViewEnvironment();
+}
+
+int Globals::characterCount(const QString& text) const
+{
+    return int(gridhawk::characterCount(text));
+}
+
+int Globals::typedOverflowStart(const QString& text, int cursor, int max) const
+{
+    return int(gridhawk::typedOverflowStart(text, cursor, max));
 }
 
 QString Globals::productVersion() const

@@ -57,6 +57,10 @@ public:
     // `font` with the colour emoji family after its own: for a text that names its font family,
     // which replaces the app font's family list (QML cannot name a list).
     Q_INVOKABLE QFont withColourEmoji(QFont font) const;
+    // Text limits in characters as the back ends count them (an emoji is one), for the fields.
+    Q_INVOKABLE int characterCount(const QString& text) const;
+    // A field over `max` characters removes [typedOverflowStart(...), cursor): what was typed last.
+    Q_INVOKABLE int typedOverflowStart(const QString& text, int cursor, int max) const;
 
 Q_SIGNALS:
     void crewChiefEnabledChanged();

@@ -32,9 +32,19 @@ Dialog {
         }
     }
 
+    // A field held to `maxCharacters` characters as the back ends count them (an emoji is one);
+    // 0: no limit.
     component LimitedField: TextField {
+        property int maxCharacters: 0
+        signal held()
         Layout.fillWidth: true
         selectByMouse: true
+        onTextChanged: {
+            const from = maxCharacters > 0 ? Globals.typedOverflowStart(text, cursorPosition, maxCharacters) : cursorPosition
+            if (from < cursorPosition)
+                remove(from, cursorPosition)
+            held()
+        }
     }
     component Heading: Label {
         font.bold: true
@@ -52,9 +62,9 @@ Dialog {
             LimitedField {
                 objectName: "promoTitleField"
                 placeholderText: "e.g. Pro Sim Racer | Streamer"
-                maximumLength: dialog.editor.titleMax
+                maxCharacters: dialog.editor.titleMax
                 text: dialog.editor.title
-                onTextEdited: dialog.editor.title = text
+                onHeld: dialog.editor.title = text
             }
             Heading { text: "Brand Promo Description" }
             FontMetrics { id: descriptionMetrics; font: description.font }
@@ -84,9 +94,9 @@ Dialog {
             LimitedField {
                 objectName: "promoLinkField"
                 placeholderText: "e.g. https://www.twitch.tv/yourchannel"
-                maximumLength: dialog.editor.linkMax
+                maxCharacters: dialog.editor.linkMax
                 text: dialog.editor.link
-                onTextEdited: dialog.editor.link = text
+                onHeld: dialog.editor.link = text
             }
 
             Repeater {
@@ -104,7 +114,7 @@ Dialog {
                         objectName: "promoUrl_" + modelData.url
                         placeholderText: modelData.label + " URL"
                         text: dialog.editor[modelData.url]
-                        onTextEdited: dialog.editor[modelData.url] = text
+                        onHeld: dialog.editor[modelData.url] = text
                     }
                     Switch {
                         objectName: "promoShow_" + modelData.url

@@ -58,8 +58,13 @@ Dialog {
                 objectName: "reportNameField"
                 Layout.fillWidth: true
                 text: dialog.form.name
-                onTextEdited: dialog.form.name = text
-                maximumLength: dialog.form.maxNameLength
+                // Held to the back end's limit in characters (an emoji is one).
+                onTextChanged: {
+                    const from = Globals.typedOverflowStart(text, cursorPosition, dialog.form.maxNameLength)
+                    if (from < cursorPosition)
+                        remove(from, cursorPosition)
+                    dialog.form.name = text
+                }
                 color: dialog.ink
                 background: FieldBox {}
             }
@@ -68,8 +73,12 @@ Dialog {
                 objectName: "reportTitleField"
                 Layout.fillWidth: true
                 text: dialog.form.title
-                onTextEdited: dialog.form.title = text
-                maximumLength: dialog.form.maxTitleLength
+                onTextChanged: {
+                    const from = Globals.typedOverflowStart(text, cursorPosition, dialog.form.maxTitleLength)
+                    if (from < cursorPosition)
+                        remove(from, cursorPosition)
+                    dialog.form.title = text
+                }
                 color: dialog.ink
                 background: FieldBox {}
             }
@@ -85,12 +94,16 @@ Dialog {
                     id: messageArea
                     objectName: "reportMessageField"
                     text: dialog.form.message
-                    // TextArea has no length limit of its own: cut the text where the back end would refuse it.
+                    // TextArea has no length limit of its own: cut what was typed last where the back
+                    // end would refuse it (it counts characters: an emoji is one).
                     onTextChanged: {
-                        if (length > dialog.form.maxMessageLength)
-                            remove(dialog.form.maxMessageLength, length)
-                        else if (text !== dialog.form.message)
+                        const max = dialog.form.maxMessageLength
+                        if (Globals.characterCount(text) > max) {
+                            const at = cursorPosition > 0 ? cursorPosition : length
+                            remove(Globals.typedOverflowStart(text, at, max), at)
+                        } else if (text !== dialog.form.message) {
                             dialog.form.message = text
+                        }
                     }
                     wrapMode: TextEdit.Wrap
                     color: dialog.ink

@@ -3,11 +3,15 @@
 #include "app/account/account_numbers.h"
 #include "app/account/welcome_mail.h"
 #include "app/globals.h"
+#include "app/pictures/picked_picture.h"
 #include "app/qml_registration.h"
+#include "app/shell/gridhawk_logger.h"
 #include "platform/cloud/cloud.h"
+#include "platform/cloud/local/local_cloud_auth.h"
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/core/console.h"
+#include "platform/core/text_length.h"
 #include "platform/credentials/credential_store.h"
 #include "platform/device/device_id.h"
 #include "platform/files/file_selection.h"
@@ -97,8 +101,19 @@ QString defaultTermsOfUse()
 AccountPageState::AccountPageState(QObject* parent) : QObject(parent)
 {
     buildForm();
-    if (auto* a = PlatformRegistry::instance().get<cloud::CloudAuth>(QString::fromLatin1(service::kCloudAuth)))
+    if (auto* a = PlatformRegistry::instance().get<cloud::CloudAuth>(QString::fromLatin1(service::kCloudAuth))) {
         connect(a, &cloud::CloudAuth::authStateChanged, this, &AccountPageState::rebuild);
+        // Without a mail server the user has to be told where the mail went.
+        if (auto* local = qobject_cast<cloud::local::LocalCloudAuth*>(a)) {
+            connect(local, &cloud::local::LocalCloudAuth::passwordResetMailWritten, this,
+                    [](const QString& mailFile, const QUrl& page) {
+                        const QString line = u"📧 Password-reset mail written to %1; its link opens the reset page at %2 "
+                                             u"while Gridhawk runs."_s.arg(mailFile, page.toString());
+                        printLine(line);
+                        GridhawkLogger::log(line);
+                    });
+        }
+    }
 }
 
 AccountPageState::~AccountPageState() = default;
@@ -321,6 +336,24 @@ QCoro::Task<> AccountPageState::applyRememberMe()
     }
 }
 
+QCoro::Task<> AccountPageState::rememberChangedPassword(const QString& newPassword)
+{
+    // Only a login remembered for this very account is brought up to date; with Remember Me off
+    // nothing is kept, now as before.
+    const std::optional<cloud::CloudUser> user = currentUser();
+    SettingsStore& prefs = m_prefs ? *m_prefs : settingsStore();
+    if (!user || !prefs.getBool(rememberMeKey()).value_or(false)
+        || prefs.getString(savedEmailKey()).value_or(QString()).trimmed().compare(user->email, Qt::CaseInsensitive) != 0)
+        co_return;
+    try {
+        co_await credentialStore().writeSecret(credentialKey(), newPassword);
+        printLine(u"💾 Remembered login updated with the new password"_s);
+    } catch (const std::exception& error) {
+        printLine(u"⚠️ The remembered password could not be updated, the credential store is not available: "_s
+                  + errorText(error));
+    }
+}
+
 // --- submit ---------------------------------------------------------------------------------
 
 QCoro::Task<> AccountPageState::submitFormTask()
@@ -353,6 +386,7 @@ QCoro::Task<> AccountPageState::submitFormTask()
         co_return;
     }
     m_pickedAvatarFile.clear();
+    m_pickedAvatar.clear();
     setIsLoading(false);
     Q_EMIT notify(signingUp ? u"🎉 Account created!"_s : u"✅ Logged in!"_s);
     rebuild();
@@ -407,7 +441,7 @@ QCoro::Task<> AccountPageState::uploadDefaultOrPickedAvatar(const QString& uid)
             co_await storage().putBytes(avatarPath(uid), asset.readAll(), u"image/png"_s);
         } else {
             printLine(u"📷 Uploading selected image..."_s);
-            co_await storage().putFile(avatarPath(uid), m_pickedAvatarFile);
+            co_await storage().putBytes(avatarPath(uid), m_pickedAvatar, u"image/jpeg"_s);
         }
         const QUrl url = co_await storage().downloadUrl(avatarPath(uid));
         const QVariantMap avatar = fields(u"avatar"_s, url.toString());
@@ -485,6 +519,8 @@ QCoro::Task<> AccountPageState::buildProfileViewTask()
         m_profile.clear();
         Q_EMIT profileChanged();
     }
+    // The page may close while the read is on its way (a hosted back end answers later).
+    const QPointer<AccountPageState> self(this);
     cloud::DocumentSnapshot document;
     try {
         document = co_await documents().get(userPath(user->uid));
@@ -493,7 +529,7 @@ QCoro::Task<> AccountPageState::buildProfileViewTask()
         printLine(u"⚠️ Could not read the profile: "_s + errorText(error));
         co_return;
     }
-    if (generation != m_profileGeneration)
+    if (!self || generation != m_profileGeneration)
         co_return;
     m_profileLoaded = true;
     m_profile = document.exists ? document.data : QVariantMap();
@@ -603,7 +639,25 @@ QCoro::Task<> AccountPageState::pickImageTask()
     }
     if (picked.cancelled())
         co_return;
-    m_pickedAvatarFile = picked.paths.first();
+    // Read as a picture first: a file that is none is refused here, before anything is uploaded,
+    // and a large photo is scaled to the avatar's size while it is decoded.
+    QPointer<AccountPageState> self(this);
+    const QString file = picked.paths.first();
+    pictures::PreparedPicture picture;
+    try {
+        auto read = pictures::preparePicture(file, pictures::kAvatar);
+        picture = co_await std::move(read);
+    } catch (const pictures::PictureError& refused) {
+        if (self) {
+            printLine(u"❌ "_s + refused.text());
+            Q_EMIT notify(u"❌ "_s + refused.text());
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_pickedAvatarFile = file;
+    m_pickedAvatar = picture.bytes;
     rebuild();
     if (signedIn())
         co_await uploadImage();
@@ -618,7 +672,7 @@ QCoro::Task<> AccountPageState::uploadImage()
     }
     try {
         printLine(u"📤 Uploading image for user: "_s + user->uid);
-        co_await storage().putFile(avatarPath(user->uid), m_pickedAvatarFile);
+        co_await storage().putBytes(avatarPath(user->uid), m_pickedAvatar, u"image/jpeg"_s);
         printLine(u"✅ Image upload complete."_s);
         const QUrl url = co_await storage().downloadUrl(avatarPath(user->uid));
         printLine(u"🔗 Download URL: "_s + url.toString());
@@ -643,12 +697,13 @@ QCoro::Task<> AccountPageState::changePasswordTask()
     if (!answer.isValid() || answer.isNull())
         co_return;
     const QString newPassword = answer.toString();
-    if (newPassword.size() < 6)
+    if (characterCount(newPassword) < 6)
         co_return;
     try {
         co_await auth().updatePassword(newPassword);
         if (currentUser() && currentUser()->uid == m_sessionUid)
             m_sessionPassword = newPassword;
+        co_await rememberChangedPassword(newPassword);
         Q_EMIT notify(u"✅ Password updated"_s);
     } catch (const std::exception& error) {
         printLine(u"❌ Error updating password: "_s + errorText(error));
@@ -701,12 +756,16 @@ QCoro::Task<> AccountPageState::deleteAccountTask()
         co_return;
     setIsLoading(true);
     try {
-        // A fresh sign-in first: without it the back end would refuse to delete the user only
-        // after the data was gone, leaving an account without a document.
+        // The sign-in must be recent before anything is removed: otherwise the back end would
+        // refuse to delete the user only after the data was gone, leaving an account without a
+        // document. A password known here signs in afresh; without one (the page was opened
+        // after a sign-in or sign-up of this run) the back end tells whether the sign-in is
+        // recent enough.
         const QString password = co_await knownPasswordOfCurrentUser();
         if (password.isEmpty())
-            throw cloud::CloudError(u"[auth/requires-recent-login] Sign in again to delete your account."_s);
-        co_await auth().reauthenticate(password);
+            co_await auth().checkRecentLogin();
+        else
+            co_await auth().reauthenticate(password);
 
         cloud::Query sessionsQuery;
         sessionsQuery.collectionPath = userPath(user->uid) + u"/sessions"_s;

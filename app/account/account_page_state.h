@@ -170,6 +170,8 @@ private:
                                      const QString& lastName, const QString& phone);
     QCoro::Task<> uploadDefaultOrPickedAvatar(const QString& uid);
     QCoro::Task<> applyRememberMe();
+    // After a password change: the remembered password of this account becomes the new one.
+    QCoro::Task<> rememberChangedPassword(const QString& newPassword);
     QCoro::Task<> signOutQuietly();
     // The password of the signed-in user if this page knows it (typed here or remembered).
     QCoro::Task<QString> knownPasswordOfCurrentUser();
@@ -186,6 +188,8 @@ private:
     bool m_termsAccepted = false;
     QString m_formEmail, m_formPassword, m_formFirstName, m_formLastName, m_formPhone;
     QString m_pickedAvatarFile;
+    // The picked picture as it is uploaded: a JPEG of at most 512 x 512.
+    QByteArray m_pickedAvatar;
     QString m_uploadedAvatarUrl;
     // The uid and password of the sign-in or sign-up made on this page, for re-authentication.
     QString m_sessionUid, m_sessionPassword;

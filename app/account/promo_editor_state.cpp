@@ -1,5 +1,6 @@
 #include "app/account/promo_editor_state.h"
 
+#include "app/pictures/picked_picture.h"
 #include "app/qml_registration.h"
 #include "app/telemetry/telemetry_page_hooks.h"
 #include "app/telemetry/telemetry_page_state.h"
@@ -8,10 +9,6 @@
 #include "platform/core/console.h"
 #include "platform/registry/platform_registry.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageReader>
-#include <QPainter>
 #include <QQmlEngine>
 
 namespace gridhawk {
@@ -73,31 +70,6 @@ void applyToPage(TelemetryPageState& page, const promo::PromoProfile& p)
     page.showInstagram = p.showInstagram;
     page.showDiscord = p.showDiscord;
     page.rebuild();
-}
-
-// The picked image as JPEG bytes, so that the stored ".jpg" is one whatever was picked. A
-// transparent picture is laid on white (JPEG has no transparency); an animation keeps its first
-// frame. Throws CloudError("invalid-argument: ...") for a file that is not a readable image.
-QByteArray jpegOf(const QString& file)
-{
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw cloud::CloudError(QStringLiteral("invalid-argument: %1 is not a readable image (%2)")
-                                    .arg(file, reader.errorString()));
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!flat.save(&buffer, "JPG", 90))
-        throw cloud::CloudError(QStringLiteral("internal: cannot encode %1 as JPEG").arg(file));
-    return bytes;
 }
 
 }  // namespace
@@ -182,7 +154,7 @@ void PromoEditorState::setEditorValues(const promo::PromoProfile& p)
 void PromoEditorState::editPromo()
 {
     if (!signedInUser()) {
-        Q_EMIT signInNoticeRequested(QStringLiteral("You must be signed in to edit your promo."), 4000);
+        Q_EMIT noticeRequested(QStringLiteral("You must be signed in to edit your promo."), 4000);
         return;
     }
     fillFromPage();
@@ -249,11 +221,20 @@ QCoro::Task<> PromoEditorState::uploadImageToFirestore(QString kind, QString fil
     const QString path = promo::imageStoragePath(*which, user->uid);
     setBusy(true);
     try {
-        const QByteArray jpeg = jpegOf(file);
-        co_await storage->putBytes(path, jpeg, QStringLiteral("image/jpeg"));
+        // A still picture is stored as a JPEG; an animated GIF as picked, with its frames, under
+        // the same ".jpg" name.
+        QCoro::Task<pictures::PreparedPicture> read = pictures::preparePicture(
+            file, *which == promo::ImageKind::Avatar ? pictures::kPromoAvatar : pictures::kPromoBanner);
+        const pictures::PreparedPicture picture = co_await std::move(read);
+        co_await storage->putBytes(path, picture.bytes, picture.contentType);
         const QUrl url = co_await storage->downloadUrl(path);
         const QVariantMap update = oneField(promo::imageField(*which), url.toString());
         co_await documents->update(userPath(user->uid), update);
+    } catch (const pictures::PictureError& refused) {
+        failed(self, QStringLiteral("❌ Promo image not uploaded: "), refused);
+        if (self)
+            Q_EMIT self->noticeRequested(QStringLiteral("❌ ") + refused.text(), 4000);
+        co_return;
     } catch (const std::exception& error) {
         failed(self, QStringLiteral("❌ Promo image not uploaded: "), error);
         co_return;

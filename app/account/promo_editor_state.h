@@ -89,7 +89,8 @@ Q_SIGNALS:
     void busyChanged();
     // Open the editor dialog (`openPromoEditorPopup`).
     void openRequested();
-    void signInNoticeRequested(const QString& text, int durationMs);
+    // A floating notice on the page: sign-in needed, or a picked file that is no picture.
+    void noticeRequested(const QString& text, int durationMs);
     void imagePickerRequested(const QString& kind);
     // The save went through: close the dialog.
     void closeRequested();

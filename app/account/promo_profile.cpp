@@ -1,5 +1,7 @@
 #include "app/account/promo_profile.h"
 
+#include "platform/core/text_length.h"
+
 namespace gridhawk::promo {
 
 namespace {
@@ -18,14 +20,6 @@ bool flagOrOn(const QVariantMap& data, const QString& key)
 {
     const auto it = data.constFind(key);
     return it == data.constEnd() || it->typeId() != QMetaType::Bool || it->toBool();
-}
-
-// Moves `end` back off the second half of a surrogate pair.
-qsizetype safeCut(const QString& text, qsizetype end)
-{
-    if (end > 0 && end < text.size() && text.at(end).isLowSurrogate() && text.at(end - 1).isHighSurrogate())
-        return end - 1;
-    return end;
 }
 
 }  // namespace
@@ -75,8 +69,8 @@ QString limitText(const QString& text, int maxChars, int maxLines)
         if (at >= 0)
             out.truncate(at);
     }
-    if (out.size() > maxChars)
-        out.truncate(safeCut(out, maxChars));
+    if (characterCount(out) > maxChars)
+        out = leftCharacters(out, maxChars);
     return out;
 }
 

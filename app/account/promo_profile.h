@@ -43,7 +43,7 @@ inline const QString kDefaultDescription = QStringLiteral("Describe yourself, yo
 // show flags that are missing or not true/false read as on.
 GRIDHAWK_APP_EXPORT PromoProfile fromDocument(const QVariantMap& data);
 
-// At most `maxChars` UTF-16 units (as a text field counts them) and, when maxLines > 0, at most
+// At most `maxChars` characters (code points: an emoji is one) and, when maxLines > 0, at most
 // that many lines; never cuts a character in two.
 GRIDHAWK_APP_EXPORT QString limitText(const QString& text, int maxChars, int maxLines = 0);
 

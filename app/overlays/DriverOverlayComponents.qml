@@ -41,7 +41,7 @@ Item {
 
     Connections {
         target: parts.promoEditor
-        function onSignInNoticeRequested(text, durationMs) { parts.page.showSnackBar(text, durationMs) }
+        function onNoticeRequested(text, durationMs) { parts.page.showSnackBar(text, durationMs) }
         function onOpenRequested() { editorDialog.open() }
     }
     PromoEditorDialog {

@@ -31,7 +31,8 @@ Item {
         radius: 16
         color: "#101418"
         clip: true
-        Image {
+        // Animated pictures (a GIF banner or avatar) play while the page is on screen.
+        AnimatedImage {
             objectName: "promoBanner"
             anchors.fill: parent
             visible: status === Image.Ready
@@ -39,6 +40,7 @@ Item {
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             cache: false
+            paused: !PageActivity.active
         }
         Rectangle { anchors.fill: parent; color: "#B3000000" }
     }
@@ -67,10 +69,18 @@ Item {
         Row {
             spacing: 10
             RoundAvatar {
-                objectName: "promoAvatar"
                 width: 44; height: 44
-                source: card.model?.promoAvatarSource ?? ""
-                cache: false
+                frames: promoAvatarFrames
+                // Played here, drawn into the circle by the avatar.
+                AnimatedImage {
+                    id: promoAvatarFrames
+                    objectName: "promoAvatar"
+                    visible: false
+                    source: card.model?.promoAvatarSource ?? ""
+                    asynchronous: true
+                    cache: false
+                    paused: !PageActivity.active
+                }
             }
             Item {
                 width: content.width - 54

@@ -64,7 +64,7 @@ public:
     // A TireWear reset button: "front", "rear" or "all".
     Q_INVOKABLE void resetTireWear(const QString& part);
     // Blink timers still running (for tests).
-    int runningBlinks() const;
+    Q_INVOKABLE int runningBlinks() const;
 
     // Works the shown overlays out from the state (every rebuild of the state calls it).
     void update() override;

@@ -1,6 +1,7 @@
 #include "app/overlays/timing_overlays.h"
 
 #include "app/crew_chief/race_call_selector.h"
+#include "platform/core/text_length.h"
 
 #include <QStringList>
 
@@ -15,20 +16,6 @@ constexpr int kUnplacedKey = 9999;
 constexpr int kStandingsNameLength = 16;
 constexpr int kBubbleNameLength = 7;
 constexpr double kDeltaFullScale = 1.5;
-
-// The first `count` characters, never splitting a surrogate pair (names may hold emoji).
-QString leftCharacters(const QString& text, int count)
-{
-    qsizetype units = 0;
-    for (int taken = 0; taken < count && units < text.size(); ++taken)
-        units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
-    return text.left(units);
-}
-
-qsizetype characterCount(const QString& text)
-{
-    return text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
-}
 
 double clamp01(double value)
 {

@@ -217,6 +217,7 @@ Item {
                             anchors.centerIn: parent
                             spacing: 8
                             Image {
+                                objectName: "accountAvatar"
                                 width: 30; height: 30
                                 anchors.verticalCenter: parent.verticalCenter
                                 source: dashboardState.avatarSource

@@ -103,6 +103,9 @@ public:
     // Both fail with a text containing "requires-recent-login" when the sign-in is too old.
     virtual QCoro::Task<> updatePassword(const QString& newPassword) = 0;
     virtual QCoro::Task<> deleteUser() = 0;
+    // Fails as those two would when the sign-in is too old for them, and does nothing else: a
+    // caller that removes the user's data before deleting the user asks first.
+    virtual QCoro::Task<> checkRecentLogin() = 0;
     // Signs the current user in again (fresh sign-in time) with their password.
     virtual QCoro::Task<> reauthenticate(const QString& password) = 0;
 

@@ -306,8 +306,13 @@ define('gh_storagePut', async (req) => {
 define('gh_storageUrl', async (req) => {
   const segments = rules.storageSegments(req.params.path);
   const path = segments.join('/');
-  if (!(await loadFileRow(path))) throw new CloudError('object-not-found', `no file at ${path}`);
-  return { url: `${process.env.GRIDHAWK_PUBLIC_URL}/storage/${segments.map(encodeURIComponent).join('/')}` };
+  const row = await loadFileRow(path);
+  if (!row) throw new CloudError('object-not-found', `no file at ${path}`);
+  // The address stays on the stored path but names the upload: a file put again at the same path
+  // (a new avatar) gets a new address, so that clients load it again instead of showing what
+  // their image caches hold for the old one. The /storage route ignores the query.
+  const version = require('crypto').createHash('sha256').update(String(row.file)).digest('hex').slice(0, 16);
+  return { url: `${process.env.GRIDHAWK_PUBLIC_URL}/storage/${segments.map(encodeURIComponent).join('/')}?v=${version}` };
 });
 
 define('gh_storageDelete', async (req) => {
@@ -414,6 +419,15 @@ Parse.Cloud.afterDelete(Parse.User, async (req) => {
   await rest.create(store.config(), Auth.master(store.config()), RETIRED_UIDS, { objectId: req.object.id });
   const sessions = await new Parse.Query('_Session').equalTo('user', req.object).find({ useMasterKey: true });
   await Parse.Object.destroyAll(sessions, { useMasterKey: true });
+});
+
+// Refuses as a password change or a deletion would when the caller's sign-in is too old, and does
+// nothing else: the program asks before it removes an account's data.
+Parse.Cloud.define('gh_checkRecentSignIn', async (req) => {
+  if (!req.user) throw new CloudError('no-current-user', 'sign in before this operation');
+  // The account asked about is the caller's own.
+  await requireRecentSignIn({ user: req.user, object: req.user, headers: req.headers }, 'this operation');
+  return {};
 });
 
 // The sign-in time of the caller's session, on the server's clock.

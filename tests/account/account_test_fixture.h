@@ -15,6 +15,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/memory_settings_store.h"
 
+#include <QImage>
 #include <QtTest>
 
 namespace gridhawk::testing {
@@ -28,6 +29,20 @@ inline QStringList spiedTexts(const QSignalSpy& spy)
     return texts;
 }
 
+// A real picture of `size` at `path` (its format from the name's ending); `path` back.
+inline QString writePicture(const QString& path, QSize size = QSize(40, 30), QColor colour = Qt::darkCyan)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture.save(path) ? path : QString();
+}
+
+// The stored bytes are a JPEG of `size`.
+inline bool isJpegOf(const QByteArray& bytes, QSize size)
+{
+    QImage decoded;
+    return bytes.startsWith("\xFF\xD8\xFF") && decoded.loadFromData(bytes, "JPEG") && decoded.size() == size;
+}
 
 struct AccountFixture {
     ManualClock clock;
@@ -95,6 +110,14 @@ inline void answerDialogs(AccountPageState& state, std::optional<QVariant> newPa
                      [&state, resetEntry] { state.answerResetDialog(resetEntry); }, Qt::QueuedConnection);
     QObject::connect(&state, &AccountPageState::deleteConfirmationRequested, &state,
                      [&state, confirmDeletion] { state.answerDeleteConfirmation(confirmDeletion); }, Qt::QueuedConnection);
+}
+
+// The rows of a test that runs with Remember Me on and off (column "remember").
+inline void rememberMeRows()
+{
+    QTest::addColumn<bool>("remember");
+    QTest::newRow("remember me on") << true;
+    QTest::newRow("remember me off") << false;
 }
 
 inline void fillSignUp(AccountPageState& state, const QString& email = QStringLiteral("ada@example.com"),

@@ -18,7 +18,7 @@ namespace gridhawk::testing {
 
 // Every operation calls `hook(operation, path)` first; a hook that throws CloudError makes that
 // operation fail. Operations: "createUser", "signIn", "signOut", "reset", "updatePassword",
-// "deleteUser", "reauthenticate", "get", "set", "update", "remove", "add", "query", "putFile",
+// "deleteUser", "checkRecentLogin", "reauthenticate", "get", "set", "update", "remove", "add", "query", "putFile",
 // "putBytes", "downloadUrl", "removeFile".
 using CloudHook = std::function<void(const QString& operation, const QString& path)>;
 
@@ -125,6 +125,12 @@ public:
         accounts.remove(user->email);
         user.reset();
         Q_EMIT authStateChanged(user);
+        co_return;
+    }
+    QCoro::Task<> checkRecentLogin() override
+    {
+        call(QStringLiteral("checkRecentLogin"), {});
+        requireFreshUser();
         co_return;
     }
     QCoro::Task<> reauthenticate(const QString& password) override

@@ -12,6 +12,7 @@
 #include "tests/support/cloud_fixture.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/reset_page_client.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -290,6 +291,108 @@ private Q_SLOTS:
         cloud->signUp(QStringLiteral("probe@example.com"));
         QVERIFY(!awaitTask(cloud->documents().get(QStringLiteral("users/") + uid)).exists);
         QVERIFY(!storedInTheBackEnd(sessionPath));
+    }
+
+    // "Forgot Password?" on the default back end: the mail's link opens the reset page, the new
+    // password signs in on the page and the old one no longer does; the link works once.
+    void forgottenPasswordIsResetThroughTheMailsLink()
+    {
+        addUser(QStringLiteral("ada@example.com"), QString());
+        state->setIsSignUpMode(false);
+        answerDialogs(*state, std::nullopt, QStringLiteral(" ada@example.com "));
+        ConsoleCapture console;
+        awaitTask(state->resetPasswordTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("📧 Reset email sent. Check your inbox and spam.")});
+        const QString outbox = cloud->backend().outboxDir();
+        QVERIFY(console.contains(QStringLiteral("📧 Password-reset mail written to ") + outbox + QLatin1Char('/')));
+        const QUrl link = ResetPageClient::linkInNewestMail(outbox);
+        QVERIFY(link.isValid());
+        QVERIFY(!console.contains(ResetPageClient::codeOf(link)));  // the code stays out of the log
+
+        ResetPageClient browser;
+        const PageReply form = browser.get(link);
+        QCOMPARE(form.status, 200);
+        QVERIFY(form.body.contains(QLatin1String("ada@example.com")));
+        const PageReply done = browser.submit(link, QStringLiteral("brand-new-1"), QStringLiteral("brand-new-1"));
+        QCOMPARE(done.status, 200);
+        QVERIFY(done.body.contains(QLatin1String("Password changed")));
+
+        notices->clear();
+        signInOnPage(QStringLiteral("ada@example.com"));
+        QVERIFY(!state->signedIn());
+        QCOMPARE(noticeTexts().size(), 1);
+        QVERIFY2(noticeTexts().first().startsWith(QStringLiteral("❌ invalid-credential")), qPrintable(noticeTexts().first()));
+        signInOnPage(QStringLiteral("ada@example.com"), QStringLiteral("brand-new-1"));
+        QVERIFY(state->signedIn());
+
+        const PageReply again = browser.submit(link, QStringLiteral("thief-pass-1"), QStringLiteral("thief-pass-1"));
+        QCOMPARE(again.status, 400);
+        awaitTask(state->logoutTask());
+        signInOnPage(QStringLiteral("ada@example.com"), QStringLiteral("brand-new-1"));
+        QVERIFY(state->signedIn());
+    }
+
+    // After a password change, the login remembered for the account is the new one, so the next
+    // remembered sign-in works; with Remember Me off nothing is kept.
+    void passwordChangeReachesTheRememberedLogin_data() { rememberMeRows(); }
+    void passwordChangeReachesTheRememberedLogin()
+    {
+        QFETCH(bool, remember);
+        addUser(QStringLiteral("ada@example.com"), QString());
+        state->setRememberMe(remember);
+        signInOnPage(QStringLiteral("ada@example.com"));
+        QVERIFY(state->signedIn());
+        answerDialogs(*state, QVariant(QStringLiteral("changed-pass-2")));
+        awaitTask(state->changePasswordTask());
+        QCOMPARE(noticeTexts().last(), QStringLiteral("✅ Password updated"));
+        awaitTask(state->logoutTask());
+
+        newPage();
+        if (!remember) {
+            QVERIFY(!around->credentials.entries.contains(AccountPageState::credentialKey()));
+            QCOMPARE(state->emailField()->text(), QString());
+            QCOMPARE(state->passwordField()->text(), QString());
+            return;
+        }
+        QCOMPARE(around->credentials.entries.value(AccountPageState::credentialKey()), QStringLiteral("changed-pass-2"));
+        QCOMPARE(state->passwordField()->text(), QStringLiteral("changed-pass-2"));
+        state->setIsSignUpMode(false);
+        awaitTask(state->submitFormTask());  // the remembered login, as the page filled it in
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("✅ Logged in!")});
+        QVERIFY(state->signedIn());
+    }
+
+    // A sign-up or sign-in of this run is recent: the account page opened again, which knows no
+    // password, deletes the account.
+    void deletionRightAfterSigningUpOrInOnAPageOpenedAgain_data()
+    {
+        QTest::addColumn<bool>("signUp");
+        QTest::newRow("after sign-up") << true;
+        QTest::newRow("after sign-in") << false;
+    }
+    void deletionRightAfterSigningUpOrInOnAPageOpenedAgain()
+    {
+        QFETCH(bool, signUp);
+        if (signUp) {
+            fillSignUp(*state, QStringLiteral("new@example.com"), QStringLiteral("secret1"));
+            state->setTermsAccepted(true);
+            awaitTask(state->submitFormTask());
+        } else {
+            addUser(QStringLiteral("new@example.com"), QString());
+            signInOnPage(QStringLiteral("new@example.com"));
+        }
+        QVERIFY(state->signedIn());
+        const QString uid = cloud->auth().currentUser()->uid;
+        clock->advance(60 * 1000);
+        newPage();
+        answerDialogs(*state, std::nullopt, {}, true);
+        QSignalSpy replaced(state.get(), &AccountPageState::pageReplaceRequested);
+        awaitTask(state->deleteAccountTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
+        QCOMPARE(replaced.count(), 1);
+        QVERIFY(!state->signedIn());
+        cloud->signUp(QStringLiteral("probe@example.com"));
+        QVERIFY(!awaitTask(cloud->documents().get(QStringLiteral("users/") + uid)).exists);
     }
 
     void refusedPasswordChangeIsShown()

@@ -166,11 +166,7 @@ private Q_SLOTS:
     void signUpUploadsThePickedPicture()
     {
         QTemporaryDir dir;
-        const QString picture = dir.filePath(QStringLiteral("me.png"));
-        QFile file(picture);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("picture bytes");
-        file.close();
+        const QString picture = writePicture(dir.filePath(QStringLiteral("me.png")), QSize(40, 30));
         f->files.pick({picture});
         run(state->pickImageTask());
         QCOMPARE(state->pickedAvatarFile(), picture);
@@ -180,8 +176,8 @@ private Q_SLOTS:
         state->setTermsAccepted(true);
         run(state->submitFormTask());
         QVERIFY(console->contains(QStringLiteral("📷 Uploading selected image...")));
-        QCOMPARE(f->storage.files.value(QStringLiteral("avatars/") + f->auth.user->uid + QStringLiteral(".jpg")),
-                 QByteArray("picture bytes"));
+        QVERIFY(isJpegOf(f->storage.files.value(QStringLiteral("avatars/") + f->auth.user->uid + QStringLiteral(".jpg")),
+                         QSize(40, 30)));
         QCOMPARE(state->pickedAvatarFile(), QString());
     }
 
@@ -212,8 +208,7 @@ private Q_SLOTS:
     {
         f->auth.accounts.insert(QStringLiteral("ada@example.com"), {QStringLiteral("someone"), QStringLiteral("x")});
         QTemporaryDir dir;
-        const QString picture = dir.filePath(QStringLiteral("me.png"));
-        QFile(picture).open(QIODevice::WriteOnly);
+        const QString picture = writePicture(dir.filePath(QStringLiteral("me.png")));
         f->files.pick({picture});
         run(state->pickImageTask());
         fillSignUp(*state);
@@ -463,18 +458,14 @@ private Q_SLOTS:
     {
         const QString uid = f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"), QStringLiteral("machine-a"));
         QTemporaryDir dir;
-        const QString picture = dir.filePath(QStringLiteral("new.png"));
-        QFile file(picture);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("new picture");
-        file.close();
+        const QString picture = writePicture(dir.filePath(QStringLiteral("new.png")), QSize(64, 48));
         f->files.pick({picture});
         run(state->pickImageTask());
         const QString url = QStringLiteral("memory:///avatars/") + uid + QStringLiteral(".jpg");
         QCOMPARE(state->uploadedAvatarUrl(), url);
         QCOMPARE(state->profileAvatarUrl(), url);
         QCOMPARE(f->userDocument(uid).value("avatar").toString(), url);
-        QCOMPARE(f->storage.files.value(QStringLiteral("avatars/") + uid + QStringLiteral(".jpg")), QByteArray("new picture"));
+        QVERIFY(isJpegOf(f->storage.files.value(QStringLiteral("avatars/") + uid + QStringLiteral(".jpg")), QSize(64, 48)));
 
         f->storage.hook = [](const QString&, const QString&) { throw cloud::CloudError(QStringLiteral("quota exceeded")); };
         run(state->pickImageTask());

@@ -3,14 +3,21 @@
 // one-active-device rule across machines.
 
 #include "app/account/account_page_state.h"
+#include "app/account/promo_editor_state.h"
+#include "app/telemetry/telemetry_page_state.h"
 #include "app/globals.h"
 #include "platform/cloud/parse/parse_cloud_backend.h"
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
 #include "tests/account/account_test_fixture.h"
 #include "tests/support/await_task.h"
+#include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/parse_server_fixture.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -118,6 +125,110 @@ private Q_SLOTS:
         QVERIFY(first.backend->auth()->currentUser());
         QCOMPARE(awaitTask(first.backend->documents()->get(QStringLiteral("users/") + uid)).data.value("activeDeviceId").toString(),
                  QStringLiteral("machine-a"));
+    }
+
+    // The promo card's pictures on the server: an animated GIF is served as one, with its frames,
+    // under the ".jpg" name the profile uses; a still picture as a JPEG.
+    void promoPicturesAreServedAsTheyAre()
+    {
+        Machine machine(*server, QStringLiteral("machine-p"));
+        AccountPageState& page = machine.openPage();
+        fillSignUp(page, QStringLiteral("promo@example.com"), QStringLiteral("secret1"));
+        page.setTermsAccepted(true);
+        awaitTask(page.submitFormTask());
+        const QString uid = machine.backend->auth()->currentUser()->uid;
+
+        QTemporaryDir dir;
+        const QString animated = dir.filePath(QStringLiteral("wave.gif"));
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("90x60"), QStringLiteral("xc:red"),
+                                                  QStringLiteral("xc:blue"), QStringLiteral("xc:lime"), QStringLiteral("-set"),
+                                                  QStringLiteral("delay"), QStringLiteral("20"), animated});
+        QVERIFY(convert.waitForFinished(60'000) && convert.exitCode() == 0);
+        const QString still = writePicture(dir.filePath(QStringLiteral("still.png")), QSize(90, 60));
+
+        TelemetryPageState telemetry(isolatedTelemetryConfig());
+        PromoEditorState editor;
+        editor.setPageState(&telemetry);
+        QNetworkAccessManager network;
+        const auto fetch = [&](const QString& field) {
+            const QUrl url(awaitTask(machine.backend->documents()->get(QStringLiteral("users/") + uid)).data.value(field).toString());
+            QNetworkReply* reply = network.get(QNetworkRequest(url));
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            [&] { QVERIFY(finished.wait(20000)); }();
+            reply->deleteLater();
+            return std::make_pair(reply->header(QNetworkRequest::ContentTypeHeader).toString(), reply->readAll());
+        };
+
+        awaitTask(editor.uploadImageToFirestore(QStringLiteral("banner"), animated));
+        QFile picked(animated);
+        QVERIFY(picked.open(QIODevice::ReadOnly));
+        const auto [gifType, gifBytes] = fetch(QStringLiteral("promoBanner"));
+        QCOMPARE(gifType, QStringLiteral("image/gif"));
+        QCOMPARE(gifBytes, picked.readAll());
+        QVERIFY(awaitTask(machine.backend->documents()->get(QStringLiteral("users/") + uid))
+                    .data.value(QStringLiteral("promoBanner")).toString().contains(QStringLiteral(".jpg")));
+
+        awaitTask(editor.uploadImageToFirestore(QStringLiteral("avatar"), still));
+        const auto [jpegType, jpegBytes] = fetch(QStringLiteral("promoAvatar"));
+        QCOMPARE(jpegType, QStringLiteral("image/jpeg"));
+        QVERIFY(isJpegOf(jpegBytes, QSize(90, 60)));
+        awaitTask(page.logoutTask());
+    }
+
+    // After a password change the login remembered for the account is the new one: the next
+    // remembered sign-in works. With Remember Me off nothing is kept.
+    void passwordChangeReachesTheRememberedLogin_data() { rememberMeRows(); }
+    void passwordChangeReachesTheRememberedLogin()
+    {
+        QFETCH(bool, remember);
+        const QString email = remember ? QStringLiteral("keeps@example.com") : QStringLiteral("forgets@example.com");
+        Machine machine(*server, QStringLiteral("machine-a"));
+        AccountPageState& signUpPage = machine.openPage();
+        fillSignUp(signUpPage, email, QStringLiteral("secret1"));
+        signUpPage.setTermsAccepted(true);
+        signUpPage.setRememberMe(remember);
+        awaitTask(signUpPage.submitFormTask());
+        QVERIFY(signUpPage.signedIn());
+        answerDialogs(signUpPage, QVariant(QStringLiteral("changed-pass-2")));
+        awaitTask(signUpPage.changePasswordTask());
+        QCOMPARE(machine.noticeTexts().last(), QStringLiteral("✅ Password updated"));
+        awaitTask(signUpPage.logoutTask());
+
+        AccountPageState& page = machine.openPage();
+        if (!remember) {
+            QVERIFY(!machine.credentials.entries.contains(AccountPageState::credentialKey()));
+            QCOMPARE(page.passwordField()->text(), QString());
+            return;
+        }
+        QCOMPARE(page.passwordField()->text(), QStringLiteral("changed-pass-2"));
+        page.setIsSignUpMode(false);
+        awaitTask(page.submitFormTask());
+        QCOMPARE(machine.noticeTexts(), QStringList{QStringLiteral("✅ Logged in!")});
+        QVERIFY(machine.backend->auth()->currentUser());
+    }
+
+    // The account page opened again right after a sign-up knows no password; the sign-up is
+    // recent, so the server lets the account go.
+    void deletionRightAfterSignUpOnAPageOpenedAgain()
+    {
+        Machine machine(*server, QStringLiteral("machine-a"));
+        AccountPageState& signUpPage = machine.openPage();
+        fillSignUp(signUpPage, QStringLiteral("brief@example.com"), QStringLiteral("secret1"));
+        signUpPage.setTermsAccepted(true);
+        awaitTask(signUpPage.submitFormTask());
+        const QString uid = machine.backend->auth()->currentUser()->uid;
+
+        AccountPageState& page = machine.openPage();
+        answerDialogs(page, std::nullopt, {}, true);
+        QSignalSpy replaced(&page, &AccountPageState::pageReplaceRequested);
+        awaitTask(page.deleteAccountTask());
+        QCOMPARE(machine.noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
+        QCOMPARE(replaced.count(), 1);
+        QVERIFY(!machine.backend->auth()->currentUser());
+        QVERIFY(!awaitTask(machine.backend->documents()->get(QStringLiteral("users/") + uid)).exists);
+        QVERIFY_THROWS_EXCEPTION(cloud::CloudError,
+                                 awaitTask(machine.backend->auth()->signIn(QStringLiteral("brief@example.com"), QStringLiteral("secret1"))));
     }
 
 private:

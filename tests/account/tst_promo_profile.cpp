@@ -68,7 +68,11 @@ private Q_SLOTS:
         QTest::newRow("41st refused") << QString(41, 'a') << 40 << 0 << QString(40, 'a');
         QTest::newRow("3 lines kept") << "a\nb\nc" << 120 << 3 << "a\nb\nc";
         QTest::newRow("4th line cut") << "a\nb\nc\nd" << 120 << 3 << "a\nb\nc";
-        QTest::newRow("no half emoji") << QString(39, 'a') + QStringLiteral("🏁") << 40 << 0 << QString(39, 'a');
+        // Characters as the back ends count them: an emoji is one, never cut in half.
+        QTest::newRow("40th an emoji") << QString(39, 'a') + QStringLiteral("🏁") << 40 << 0 << QString(39, 'a') + QStringLiteral("🏁");
+        QTest::newRow("41st an emoji") << QString(40, 'a') + QStringLiteral("🏁") << 40 << 0 << QString(40, 'a');
+        QTest::newRow("40 emoji fit") << QStringLiteral("🏁").repeated(40) << 40 << 0 << QStringLiteral("🏁").repeated(40);
+        QTest::newRow("41st emoji refused") << QStringLiteral("🏁").repeated(41) << 40 << 0 << QStringLiteral("🏁").repeated(40);
     }
     void limits()
     {
@@ -173,7 +177,7 @@ private Q_SLOTS:
         awaitTask(m_editor->uploadImageToFirestore(QStringLiteral("banner"), picture("PNG")));
         QCOMPARE(closed.size(), 0);
         QVERIFY(!QFileInfo::exists(storedFile(QStringLiteral("promo_banners/") + m_uid + QStringLiteral(".jpg"))));
-        QSignalSpy notice(m_editor.get(), &PromoEditorState::signInNoticeRequested);
+        QSignalSpy notice(m_editor.get(), &PromoEditorState::noticeRequested);
         QSignalSpy opened(m_editor.get(), &PromoEditorState::openRequested);
         m_editor->editPromo();
         QCOMPARE(opened.size(), 0);
@@ -200,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QVERIFY(stored.read(3) == QByteArray("\xFF\xD8\xFF"));  // JPEG, whatever was picked
         const QString url = userDoc().value(field).toString();
-        QVERIFY(url.endsWith(folder + m_uid + QStringLiteral(".jpg")));
+        QVERIFY(QUrl(url).path().endsWith(folder + m_uid + QStringLiteral(".jpg")));
         QTRY_COMPARE(kind == "avatar" ? m_page->promoAvatar : m_page->promoBanner, url);
     }
 
@@ -212,9 +216,14 @@ private Q_SLOTS:
         f.write("not a picture");
         f.close();
         testing::ConsoleCapture console;
+        QSignalSpy notice(m_editor.get(), &PromoEditorState::noticeRequested);
         awaitTask(m_editor->uploadImageToFirestore(QStringLiteral("avatar"), file));
         QVERIFY(!userDoc().contains("promoAvatar"));
-        QVERIFY(console.contains(QStringLiteral("not a readable image")));
+        const QString refusal = QStringLiteral("\"notes.png\" is not a picture (JPEG, PNG, GIF, BMP or WebP).");
+        QVERIFY(console.contains(QStringLiteral("❌ Promo image not uploaded: ") + refusal));
+        QCOMPARE(notice.size(), 1);
+        QCOMPARE(notice[0][0].toString(), QStringLiteral("❌ ") + refusal);
+        QVERIFY(!m_editor->busy());
     }
 
     void removeDeletesTheFileAndReopensWithUploadButton_data()

@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +38,24 @@ QString failureOf(QCoro::Task<T>&& task)
 }
 
 QVariant i64(qint64 v) { return QVariant::fromValue<qint64>(v); }
+
+// What a download address leads to, read as its users read it: a file address from the disk,
+// a web address over HTTP (redirects followed).
+QByteArray contentAt(const QUrl& url)
+{
+    if (url.isLocalFile()) {
+        QFile file(url.toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(20000))
+        return QByteArray("<no answer>");
+    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray("<failed>");
+    delete reply;
+    return body;
+}
 
 QStringList ids(const Docs& docs)
 {
@@ -133,6 +153,8 @@ void CloudContractTest::authFailures_data()
     QTest::newRow("sign-up, other case") << "createUser" << "ALICE@example.com" << "other-pass-1" << "email-already-in-use";
     QTest::newRow("sign-up, not an e-mail") << "createUser" << "alice.example.com" << kPassword << "invalid-email";
     QTest::newRow("sign-up, short password") << "createUser" << "new@example.com" << "12345" << "weak-password";
+    // Five characters in ten UTF-16 units: lengths are counted in characters.
+    QTest::newRow("sign-up, five emoji") << "createUser" << "new@example.com" << QStringLiteral("🏁").repeated(5) << "weak-password";
     QTest::newRow("sign-in, wrong password") << "signIn" << "alice@example.com" << "wrong-pass-1" << "invalid-credential";
     QTest::newRow("sign-in, unknown e-mail") << "signIn" << "nobody@example.com" << kPassword << "invalid-credential";
     QTest::newRow("sign-in, empty e-mail") << "signIn" << "" << kPassword << "invalid-email";
@@ -163,7 +185,7 @@ void CloudContractTest::recentLoginRule_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<qint64>("ageMs");
     QTest::addColumn<bool>("refused");
-    for (const char* op : {"updatePassword", "deleteUser"}) {
+    for (const char* op : {"updatePassword", "deleteUser", "checkRecentLogin"}) {
         QTest::addRow("%s, just signed in", op) << op << qint64(0) << false;
         QTest::addRow("%s, at five minutes", op) << op << qint64(5 * 60 * 1000) << false;
         QTest::addRow("%s, after five minutes", op) << op << qint64(5 * 60 * 1000 + 1) << true;
@@ -181,8 +203,11 @@ void CloudContractTest::recentLoginRule()
     m_clock->advance(ageMs);
 
     auto attempt = [&] {
-        return operation == QLatin1String("updatePassword") ? failureOf(auth.updatePassword(QStringLiteral("second-pass-2")))
-                                                            : failureOf(auth.deleteUser());
+        if (operation == QLatin1String("updatePassword"))
+            return failureOf(auth.updatePassword(QStringLiteral("second-pass-2")));
+        if (operation == QLatin1String("checkRecentLogin"))
+            return failureOf(auth.checkRecentLogin());
+        return failureOf(auth.deleteUser());
     };
     const QString error = attempt();
     if (!refused) {
@@ -1271,8 +1296,14 @@ void CloudContractTest::storage()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(kPng + "second");
     file.close();
+    QCOMPARE(await(files.downloadUrl(avatar)), url);  // the same content keeps its address
     await(files.putFile(avatar, local));  // overwrites
-    QCOMPARE(await(files.downloadUrl(avatar)), url);
+    // New content at the same path gets a new address on the same path, so that nothing shows
+    // the old picture from a cache; the address leads to the new content.
+    const QUrl replaced = await(files.downloadUrl(avatar));
+    QVERIFY(replaced != url);
+    QCOMPARE(replaced.adjusted(QUrl::RemoveQuery), url.adjusted(QUrl::RemoveQuery));
+    QCOMPARE(contentAt(replaced), kPng + "second");
     QVERIFY(failureOf(files.putFile(avatar, dir.filePath(QStringLiteral("missing.jpg")))).contains(QLatin1String("invalid-argument")));
 
     await(files.remove(avatar));

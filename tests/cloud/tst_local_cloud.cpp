@@ -4,12 +4,14 @@
 #include "platform/cloud/cloud_services.h"
 #include "platform/cloud/local/local_cloud_auth.h"
 #include "platform/cloud/local/local_cloud_backend.h"
+#include "platform/cloud/local/local_reset_page.h"
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
 #include "tests/support/await_task.h"
 #include "tests/support/cloud_fixture.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/reset_page_client.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -49,17 +52,10 @@ QString failureOf(QCoro::Task<T>&& task)
     return {};
 }
 
-// The reset code of the newest mail in the outbox (mail names start with their time).
+// The reset code of the newest mail in the outbox: the code its link carries.
 QString newestResetCode(const QString& outboxDir)
 {
-    const QDir outbox(outboxDir);
-    const QStringList mails = outbox.entryList(QDir::Files, QDir::Name);
-    if (mails.isEmpty())
-        return {};
-    QFile file(outbox.filePath(mails.last()));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QRegularExpression(QStringLiteral("reset code is: (\\w+)")).match(QString::fromUtf8(file.readAll())).captured(1);
+    return testing::ResetPageClient::codeOf(testing::ResetPageClient::linkInNewestMail(outboxDir));
 }
 
 int indexCount(const QSqlDatabase& db)
@@ -190,9 +186,12 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString mail = QString::fromUtf8(file.readAll());
         QVERIFY(mail.startsWith(QLatin1String("To: racer@example.com\r\n")));
-        const auto match = QRegularExpression(QStringLiteral("reset code is: (\\w+)")).match(mail);
-        QVERIFY(match.hasMatch());
-        const QString code = match.captured(1);
+        // The link leads to this back end's reset page, which listens on loopback from now on.
+        const QUrl link = testing::ResetPageClient::linkInNewestMail(outbox.path());
+        QCOMPARE(link.port(), int(cloud.backend().resetPage().port()));
+        QVERIFY(mail.contains(link.toString()));
+        const QString code = testing::ResetPageClient::codeOf(link);
+        QCOMPARE(code.size(), 32);
 
         auto* auth = cloud.backend().localAuth();
         QVERIFY(failureOf(auth->confirmPasswordReset(QStringLiteral("wrong"), QStringLiteral("new-pass-1"))).contains(QLatin1String("invalid-action-code")));
@@ -207,10 +206,164 @@ private Q_SLOTS:
         clock.advance(61 * 60 * 1000);
         QStringList all = outbox.entryList(QDir::Files, QDir::Name);
         QCOMPARE(all.size(), 2);
-        QFile second(outbox.filePath(all.last()));
-        QVERIFY(second.open(QIODevice::ReadOnly));
-        const QString late = QRegularExpression(QStringLiteral("reset code is: (\\w+)")).match(QString::fromUtf8(second.readAll())).captured(1);
+        const QString late = newestResetCode(outbox.path());
+        QVERIFY(!late.isEmpty());
         QVERIFY(failureOf(auth->confirmPasswordReset(late, QStringLiteral("new-pass-3"))).contains(QLatin1String("invalid-action-code")));
+    }
+
+    // The mail's link opens a page of this back end that sets the new password once. What the
+    // page refuses leaves the code working and the old password in place; what it shows of the
+    // account is escaped.
+    void resetPageRefusesWithoutSpendingTheCode_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<QString>("code");  // null: the mail's
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("repeat");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown");
+        const QString invalid = QStringLiteral("This reset link does not work");
+        QTest::newRow("page under another host name") << "get" << QByteArray("attacker.example") << QString() << "" << "" << 400 << "";
+        QTest::newRow("form under another host name")
+            << "post" << QByteArray("attacker.example") << QString() << "new-pass-1" << "new-pass-1" << 400 << "";
+        QTest::newRow("code with markup") << "get" << QByteArray() << "<script>alert(1)</script>" << "" << "" << 400 << invalid;
+        QTest::newRow("unknown code") << "get" << QByteArray() << QString(32, QLatin1Char('A')) << "" << "" << 400 << invalid;
+        QTest::newRow("unknown code sent") << "post" << QByteArray() << QString(32, QLatin1Char('A')) << "new-pass-1" << "new-pass-1"
+                                           << 400 << invalid;
+        QTest::newRow("passwords differ") << "post" << QByteArray() << QString() << "new-pass-1" << "new-pass-2" << 400
+                                          << "The two passwords differ.";
+        QTest::newRow("five characters") << "post" << QByteArray() << QString() << "12345" << "12345" << 400
+                                         << "Choose a password of at least 6 characters.";
+    }
+    void resetPageRefusesWithoutSpendingTheCode()
+    {
+        QFETCH(QString, method);
+        QFETCH(QByteArray, host);
+        QFETCH(QString, code);
+        QFETCH(QString, password);
+        QFETCH(QString, repeat);
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        testing::ManualClock clock;
+        testing::CloudFixture cloud(&clock);
+        const QString email = QStringLiteral("<i>racer</i>@example.com");
+        cloud.signUp(email);
+        cloud.signOut();
+        awaitTask(cloud.auth().sendPasswordResetEmail(email));
+        const QUrl link = testing::ResetPageClient::linkInNewestMail(cloud.backend().outboxDir());
+        QVERIFY(link.isValid());
+        QUrl asked = link;
+        if (!code.isNull())
+            asked.setQuery(QStringLiteral("code=") + QString::fromLatin1(QUrl::toPercentEncoding(code)));
+
+        testing::ResetPageClient browser;
+        const testing::PageReply reply = method == QLatin1String("get") ? browser.get(asked, host)
+                                                                         : browser.submit(link, password, repeat, code, host);
+        QCOMPARE(reply.status, status);
+        QVERIFY2(reply.body.contains(shown), qPrintable(reply.body));
+        QVERIFY(!reply.body.contains(QLatin1String("<script>")));
+
+        // The mail's link still shows its form, with the account's address escaped.
+        const testing::PageReply form = browser.get(link);
+        QCOMPARE(form.status, 200);
+        QVERIFY2(form.body.contains(QLatin1String("&lt;i&gt;racer&lt;/i&gt;@example.com")), qPrintable(form.body));
+        QVERIFY(!form.body.contains(QLatin1String("<i>racer")));
+        QVERIFY(form.contentSecurityPolicy.contains("default-src 'none'"));
+        awaitTask(cloud.auth().signIn(email, testing::CloudFixture::kPassword));
+    }
+
+    // A password with blanks and "+" arrives as typed; the code then works no more, and the
+    // signed-in session of the account ends as a hosted back end ends it.
+    void resetPageSetsThePasswordOnce()
+    {
+        testing::ManualClock clock;
+        testing::CloudFixture cloud(&clock);
+        cloud.signUp(QStringLiteral("racer@example.com"));
+        awaitTask(cloud.auth().sendPasswordResetEmail(QStringLiteral("racer@example.com")));
+        const QUrl link = testing::ResetPageClient::linkInNewestMail(cloud.backend().outboxDir());
+        testing::ResetPageClient browser;
+        const QString typed = QStringLiteral("new pass+1 ü");
+        const testing::PageReply done = browser.submit(link, typed, typed);
+        QCOMPARE(done.status, 200);
+        QVERIFY2(done.body.contains(QLatin1String("Password changed")), qPrintable(done.body));
+        QVERIFY(!cloud.auth().currentUser());
+        QVERIFY(failureOf(cloud.auth().signIn(QStringLiteral("racer@example.com"), testing::CloudFixture::kPassword))
+                    .contains(QLatin1String("invalid-credential")));
+        awaitTask(cloud.auth().signIn(QStringLiteral("racer@example.com"), typed));
+
+        const testing::PageReply again = browser.submit(link, QStringLiteral("thief-pass-1"), QStringLiteral("thief-pass-1"));
+        QCOMPARE(again.status, 400);
+        QVERIFY(again.body.contains(QLatin1String("This reset link does not work")));
+        QCOMPARE(browser.get(link).status, 400);
+        cloud.signOut();
+        awaitTask(cloud.auth().signIn(QStringLiteral("racer@example.com"), typed));
+    }
+
+    // The page listens only while a mailed code can be used, on the port of the last run so that
+    // a mail written before a restart still leads to it; the code expires after an hour.
+    void resetLinkOutlivesARestartAndExpires()
+    {
+        QTemporaryDir dir;
+        testing::ManualClock clock;
+        QUrl link;
+        {
+            local::LocalCloudBackend backend(optionsFor(dir.path(), &clock));
+            backend.open();
+            QVERIFY(!backend.resetPage().isListening());
+            awaitTask(backend.auth()->createUser(QStringLiteral("racer@example.com"), QStringLiteral("old-pass-1")));
+            awaitTask(backend.auth()->sendPasswordResetEmail(QStringLiteral("racer@example.com")));
+            QVERIFY(backend.resetPage().isListening());
+            link = testing::ResetPageClient::linkInNewestMail(backend.outboxDir());
+        }
+        testing::ResetPageClient browser;
+        QCOMPARE(browser.get(link).status, 0);  // nobody listens while the program is closed
+
+        local::LocalCloudBackend reopened(optionsFor(dir.path(), &clock));
+        reopened.open();
+        QCOMPARE(int(reopened.resetPage().port()), link.port());
+        QCOMPARE(browser.get(link).status, 200);
+        clock.advance(60 * 60 * 1000 + 1);
+        const testing::PageReply late = browser.get(link);
+        QCOMPARE(late.status, 400);
+        QVERIFY(late.body.contains(QLatin1String("This reset link does not work")));
+        QCOMPARE(browser.submit(link, QStringLiteral("new-pass-1"), QStringLiteral("new-pass-1")).status, 400);
+        awaitTask(reopened.auth()->signIn(QStringLiteral("racer@example.com"), QStringLiteral("old-pass-1")));
+
+        // With no code left to use, the next start does not listen.
+        local::LocalCloudBackend third(optionsFor(dir.path(), &clock));
+        third.open();
+        QVERIFY(!third.resetPage().isListening());
+    }
+
+    // A browser that leaves while the new password is being hashed (with the program's real
+    // number of rounds) changes nothing but the password: the page answers the next request.
+    void browserLeavingDuringTheResetHarmsNothing()
+    {
+        QTemporaryDir dir;
+        local::LocalCloudOptions options = optionsFor(dir.path());
+        options.passwordIterations = local::LocalCloudOptions{}.passwordIterations;
+        local::LocalCloudBackend backend(options);
+        backend.open();
+        awaitTask(backend.auth()->createUser(QStringLiteral("racer@example.com"), QStringLiteral("old-pass-1")));
+        awaitTask(backend.auth()->signOut());
+        awaitTask(backend.auth()->sendPasswordResetEmail(QStringLiteral("racer@example.com")));
+        const QUrl link = testing::ResetPageClient::linkInNewestMail(backend.outboxDir());
+        const QString code = testing::ResetPageClient::codeOf(link);
+        testing::ResetPageClient browser;
+        QUrl target = link;
+        target.setQuery(QString());
+        QNetworkRequest request(target);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        QNetworkReply* left = browser.network().post(request, "code=" + code.toLatin1() + "&password=new-pass-1&repeat=new-pass-1");
+        // The code is spent as the hashing starts; the browser goes before the answer.
+        QTRY_VERIFY(!backend.localAuth()->emailForResetCode(code));
+        QVERIFY(!left->isFinished());
+        left->abort();
+        delete left;
+        QCOMPARE(browser.get(link).status, 400);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            failureOf(backend.auth()->signIn(QStringLiteral("racer@example.com"), QStringLiteral("new-pass-1"))).isEmpty(), 30000);
     }
 
     // Setting a password, by a reset code or by a change, voids every code still out.

@@ -108,8 +108,8 @@ private Q_SLOTS:
         // One shared millisecond value, indices 0 and 1, in pick order, stored as JPEG.
         const QStringList urls = doc.value(u"imageUrls"_s).toStringList();
         QCOMPARE(urls.size(), 2);
-        QVERIFY2(urls.at(0).endsWith(u"/marketplace/%1/%2_0.jpg"_s.arg(alice.uid).arg(ms)), qPrintable(urls.at(0)));
-        QVERIFY2(urls.at(1).endsWith(u"/marketplace/%1/%2_1.jpg"_s.arg(alice.uid).arg(ms)), qPrintable(urls.at(1)));
+        QVERIFY2(QUrl(urls.at(0)).path().endsWith(u"/marketplace/%1/%2_0.jpg"_s.arg(alice.uid).arg(ms)), qPrintable(urls.at(0)));
+        QVERIFY2(QUrl(urls.at(1)).path().endsWith(u"/marketplace/%1/%2_1.jpg"_s.arg(alice.uid).arg(ms)), qPrintable(urls.at(1)));
         QCOMPARE(fx->storedFiles(u"marketplace/"_s + alice.uid), (QStringList{u"%1_0.jpg"_s.arg(ms), u"%1_1.jpg"_s.arg(ms)}));
         QImageReader reader(QUrl(urls.at(1)).toLocalFile());
         QCOMPARE(reader.format(), QByteArray("jpeg"));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         notAnImage.close();
         pick(form, {fx->makePictures(1, u"ok"_s).first(), notAnImage.fileName()});
         QCOMPARE(notices.size(), 2);
-        QVERIFY2(texts(notices).last().startsWith(u"❌ cannot read "_s), qPrintable(texts(notices).last()));
+        QCOMPARE(texts(notices).last(), u"❌ \"notes.png\" is not a picture (JPEG, PNG, GIF, BMP or WebP)."_s);
         QCOMPARE(form.imageSources(), firstPick);
 
         pick(form, fx->makePictures(6, u"six"_s));

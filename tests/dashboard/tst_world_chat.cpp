@@ -14,6 +14,8 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_task.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QtTest>
 
 using namespace gridhawk;
@@ -66,13 +68,21 @@ private:
         query.orderByDescending = QStringLiteral("timestamp");
         return runTask(cloud->documents().query(query));
     }
-    // A file of `size` bytes that starts as a PDF or a PNG does (by its name's extension).
+    // A real PDF or PNG (by the name's ending) padded to `size` bytes: readers stop at the end of
+    // the document or picture.
     QString makeFile(const QString& name, qint64 size)
     {
         const QString path = dir->filePath(name);
+        QByteArray start("%PDF-1.4\n");
+        if (!name.endsWith(QLatin1String(".pdf"))) {
+            QImage picture(32, 24, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QBuffer buffer(&start);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+        }
         QFile file(path);
-        const QByteArray head = name.endsWith(QLatin1String(".pdf")) ? QByteArray("%PDF-1.4\n") : QByteArray("\x89PNG\r\n\x1a\n");
-        if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || !file.resize(size))
+        if (!file.open(QIODevice::WriteOnly) || file.write(start) != start.size() || !file.resize(size))
             return {};
         return path;
     }
@@ -165,6 +175,22 @@ private Q_SLOTS:
         QVERIFY(trusted.trusts(inside));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(cloud->backend().storageDir() + QStringLiteral("/../cloud.sqlite"))));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(cloud->backend().databasePath())));
+
+        // Whole folder names: a sibling whose name starts like the storage folder is outside it,
+        // and so is a link inside it that leads out.
+        const QString sibling = cloud->backend().storageDir() + QStringLiteral("-old/a.png");
+        QVERIFY(QDir().mkpath(QFileInfo(sibling).absolutePath()));
+        QFile siblingFile(sibling);
+        QVERIFY(siblingFile.open(QIODevice::WriteOnly) && siblingFile.write("png") == 3);
+        siblingFile.close();
+        QVERIFY(!trusted.trusts(QUrl::fromLocalFile(sibling)));
+        const QString link = cloud->backend().storageDir() + QStringLiteral("/world_chat_uploads/") + uid + QStringLiteral("/2_b.png");
+        QVERIFY(QFile::link(sibling, link));
+        QVERIFY(!trusted.trusts(QUrl::fromLocalFile(link)));
+        // The storage folder given with a trailing separator is the same folder.
+        trusted.storageDir = cloud->backend().storageDir() + QLatin1Char('/');
+        QVERIFY(trusted.trusts(inside));
+        QVERIFY(!trusted.trusts(QUrl::fromLocalFile(sibling)));
     }
 
     // --- sending and the live list ---------------------------------------------------------
@@ -240,6 +266,8 @@ private Q_SLOTS:
         QTest::newRow("signed out via Enter") << false << QStringLiteral("hello") << QStringLiteral("❌ Sign in to send messages.");
         QTest::newRow("over 2,000 characters") << true << QString(2001, QLatin1Char('x'))
                                                << QStringLiteral("❌ Messages can be at most 2,000 characters.");
+        QTest::newRow("2,001 emoji") << true << QStringLiteral("🏁").repeated(2001)
+                                     << QStringLiteral("❌ Messages can be at most 2,000 characters.");
     }
     void failedSendsKeepTheText()
     {
@@ -258,13 +286,24 @@ private Q_SLOTS:
         QCOMPARE(state->noticeText(), QString());
     }
 
+    // Characters as the back ends count them: an emoji is one, though it is two UTF-16 units.
+    void exactly2000CharactersAreStored_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2,000 letters") << QString(2000, QLatin1Char('y'));
+        QTest::newRow("2,000 emoji") << QStringLiteral("🏁").repeated(2000);
+        QTest::newRow("1,001 emoji") << QStringLiteral("🏎").repeated(1001);
+    }
     void exactly2000CharactersAreStored()
     {
+        QFETCH(QString, text);
         signUpAda();
         auto state = openCard();
-        state->setInput(QString(2000, QLatin1Char('y')));
+        state->setInput(text);
         runTask(state->enterPressedTask());
+        QCOMPARE(state->noticeText(), QString());
         QCOMPARE(storedMessages().size(), 1);
+        QCOMPARE(storedMessages().first().data.value("message").toString(), text);
         QCOMPARE(state->input(), QString());
     }
 

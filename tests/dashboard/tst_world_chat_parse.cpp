@@ -160,7 +160,7 @@ private Q_SLOTS:
         const QString address = row.attachmentUrl;
         QVERIFY2(address.startsWith(server->serverUrl().toString(QUrl::RemovePath)), qPrintable(address));
         QVERIFY2(address.contains(QStringLiteral("world_chat_uploads/") + ada.uid + QLatin1Char('/')), qPrintable(address));
-        QVERIFY2(address.endsWith(QStringLiteral("_laps.pdf")), qPrintable(address));
+        QVERIFY2(QUrl(address).path().endsWith(QStringLiteral("_laps.pdf")), qPrintable(address));
         // A plain-http address is not one to open, so it shows as text.
         QCOMPARE(row.attachment, QStringLiteral("text"));
 

@@ -102,15 +102,9 @@ private Q_SLOTS:
     void init()
     {
         m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(800, 600);
-        QQmlComponent component(m_engine.get());
-        component.setData(kNavigatorRootQml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
-        m_root.reset(component.create());
-        auto* root = qobject_cast<QQuickItem*>(m_root.get());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        root->setParentItem(m_window->contentItem());
-        root->setSize(QSizeF(800, 600));
-        m_window->show();
+        QString error;
+        m_root = showNavigatorRoot(*m_engine, *m_window, QSize(800, 600), &error);
+        QVERIFY2(m_root, qPrintable(error));
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         Navigator::instance().push(QUrl(QStringLiteral("qrc:/qml/shell/DashboardPage.qml")));
         QTRY_VERIFY(dashboard());

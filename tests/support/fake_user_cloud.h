@@ -39,6 +39,7 @@ public:
     QCoro::Task<> sendPasswordResetEmail(const QString&) override { co_return; }
     QCoro::Task<> updatePassword(const QString&) override { co_return; }
     QCoro::Task<> deleteUser() override { co_return; }
+    QCoro::Task<> checkRecentLogin() override { co_return; }
     QCoro::Task<> reauthenticate(const QString&) override { co_return; }
 };
 

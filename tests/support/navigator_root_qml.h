@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QString>
 
 #include <memory>
 
@@ -47,6 +48,19 @@ inline std::unique_ptr<QQuickItem> makeNavigatorRoot(QQmlEngine& engine, QQuickW
     root->setParentItem(window.contentItem());
     root->setSize(window.size());
     return root;
+}
+
+// Builds the root above in `engine`, fills `window` (resized to `size`) with it and shows the
+// window. Gives the root, or null with `error` set when the root could not be built.
+inline std::unique_ptr<QObject> showNavigatorRoot(QQmlEngine& engine, QQuickWindow& window, const QSize& size, QString* error = nullptr)
+{
+    window.resize(size);
+    std::unique_ptr<QQuickItem> root = makeNavigatorRoot(engine, window, error);
+    if (!root)
+        return nullptr;
+    root->setSize(QSizeF(size));
+    window.show();
+    return std::unique_ptr<QObject>(root.release());
 }
 
 }  // namespace gridhawk::testing

@@ -34,11 +34,16 @@ DarkDialog {
             TextField {
                 objectName: "titleInput"
                 Layout.fillWidth: true
-                maximumLength: 35
                 text: dialog.form.title
-                onTextEdited: dialog.form.title = text
+                // 35 characters as the back ends count them: an emoji is one.
+                onTextChanged: {
+                    const from = Globals.typedOverflowStart(text, cursorPosition, 35)
+                    if (from < cursorPosition)
+                        remove(from, cursorPosition)
+                    dialog.form.title = text
+                }
             }
-            Label { text: dialog.form.title.length + "/35"; color: "#9E9E9E"; font.pixelSize: 11 }
+            Label { text: Globals.characterCount(dialog.form.title) + "/35"; color: "#9E9E9E"; font.pixelSize: 11 }
             Label { text: "Description"; color: "white" }
             FontMetrics { id: descriptionMetrics; font: descriptionInput.font }
             TextArea {
@@ -53,7 +58,7 @@ DarkDialog {
                 text: dialog.form.description
                 onTextChanged: if (text !== dialog.form.description) { dialog.form.description = text; if (text !== dialog.form.description) text = dialog.form.description }
             }
-            Label { text: dialog.form.description.length + "/200"; color: "#9E9E9E"; font.pixelSize: 11 }
+            Label { text: Globals.characterCount(dialog.form.description) + "/200"; color: "#9E9E9E"; font.pixelSize: 11 }
             Label { text: "Product Category"; color: "white" }
             ChoiceBox {
                 objectName: "categoryInput"

@@ -33,9 +33,14 @@ DarkDialog {
             TextField {
                 objectName: "titleInput"
                 Layout.fillWidth: true
-                maximumLength: 35
                 text: dialog.form.title
-                onTextEdited: dialog.form.title = text
+                // 35 characters as the back ends count them: an emoji is one.
+                onTextChanged: {
+                    const from = Globals.typedOverflowStart(text, cursorPosition, 35)
+                    if (from < cursorPosition)
+                        remove(from, cursorPosition)
+                    dialog.form.title = text
+                }
             }
             Label { text: "Trading Paints Link"; color: "white" }
             TextField {
@@ -59,7 +64,7 @@ DarkDialog {
                 text: dialog.form.description
                 onTextChanged: if (text !== dialog.form.description) { dialog.form.description = text; if (text !== dialog.form.description) text = dialog.form.description }
             }
-            Label { text: dialog.form.description.length + "/200"; color: "#9E9E9E"; font.pixelSize: 11 }
+            Label { text: Globals.characterCount(dialog.form.description) + "/200"; color: "#9E9E9E"; font.pixelSize: 11 }
             Label { text: "Select Category"; color: "white" }
             ChoiceBox {
                 objectName: "categoryInput"

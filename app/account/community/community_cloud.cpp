@@ -5,12 +5,6 @@
 #include "platform/core/console.h"
 #include "platform/registry/platform_registry.h"
 
-#include <QCoro/QCoroFuture>
-#include <QImage>
-#include <QImageReader>
-#include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,28 +36,6 @@ std::optional<QString> callerUid()
     return user ? std::optional<QString>(user->uid) : std::nullopt;
 }
 
-// Runs off the interface thread: touches nothing but its own arguments.
-QString encodeFile(const QString& source, const QString& target)
-{
-    QImageReader reader(source);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        return u"cannot read %1 as an image: %2"_s.arg(source, reader.errorString());
-    // JPEG has no transparency: transparent parts become white rather than black.
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
-    if (!image.save(target, "JPEG", kJpegQuality))
-        return u"cannot write %1"_s.arg(target);
-    return {};
-}
-
 QCoro::Task<> removeQuietly(const QString& storagePath)
 {
     try {
@@ -74,14 +46,6 @@ QCoro::Task<> removeQuietly(const QString& storagePath)
 }
 
 }  // namespace
-
-QCoro::Task<> reencodeAsJpeg(QString source, QString target)
-{
-    QFuture<QString> job = QtConcurrent::run(encodeFile, source, target);
-    const QString error = co_await std::move(job);
-    if (!error.isEmpty())
-        throw std::runtime_error(error.toStdString());
-}
 
 QCoro::Task<QString> submitWithImages(QString collection, QString uid, qint64 ms, QStringList files,
                                       std::function<QVariantMap(const QVariantList&)> makeDocument)

@@ -1,7 +1,6 @@
 #pragma once
 
-// The community pages' cloud work shared by the marketplace and the paint showcase: picked images
-// re-encoded for upload, a submission (images, then the one document), and the owner's deletion.
+// The community pages' cloud work shared by the marketplace and the paint showcase: a submission (images, then the one document), and the owner's deletion.
 
 #include "platform/core/export.h"
 
@@ -14,12 +13,6 @@
 #include <functional>
 
 namespace gridhawk::community {
-
-inline constexpr int kJpegQuality = 85;
-
-// Decodes `source` and writes it as a JPEG of quality 85 to `target`, on a worker thread. Throws
-// std::runtime_error with a readable text when the file is not an image.
-GRIDHAWK_APP_EXPORT QCoro::Task<> reencodeAsJpeg(QString source, QString target);
 
 // Uploads `files` one after another to <collection>/<uid>/<ms>_<i>.jpg, then adds the document
 // that `makeDocument` builds from their download addresses, and gives its id. When anything fails,

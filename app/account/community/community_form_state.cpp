@@ -1,6 +1,7 @@
 #include "app/account/community/community_form_state.h"
 
 #include "app/account/community/community_cloud.h"
+#include "app/pictures/picked_picture.h"
 #include "app/globals.h"
 #include "platform/cloud/cloud.h"
 #include "platform/core/async.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -134,10 +136,13 @@ QCoro::Task<> CommunityFormState::pickImagesTask()
     for (int i = 0; i < result.paths.size(); ++i) {
         const QString target = QDir(m_folder->path()).filePath(u"pick%1_%2.jpg"_s.arg(generation).arg(i));
         try {
-            QCoro::Task<> encode = community::reencodeAsJpeg(result.paths.at(i), target);
-            co_await std::move(encode);
+            QCoro::Task<pictures::PreparedPicture> read = pictures::preparePicture(result.paths.at(i), pictures::kCommunityImage);
+            const pictures::PreparedPicture picture = co_await std::move(read);
             if (!self)
                 co_return;
+            QSaveFile out(target);
+            if (!out.open(QIODevice::WriteOnly) || out.write(picture.bytes) != picture.bytes.size() || !out.commit())
+                throw std::runtime_error(u"cannot write %1: %2"_s.arg(target, out.errorString()).toStdString());
             encoded.append(target);
         } catch (const std::exception& error) {
             failure = QString::fromStdString(error.what());

@@ -15,8 +15,9 @@
 namespace gridhawk {
 
 // What the marketplace's listing form and the paint form share: the chosen category, up to six
-// picked images (re-encoded as JPEG at quality 85 into a private folder), and the submission that
-// checks the form, uploads the images one after another and writes the one document.
+// picked images (read as pictures, scaled to fit 1920 x 1920 and re-encoded as JPEG at quality 85
+// into a private folder), and the submission that checks the form, uploads the images one after
+// another and writes the one document.
 class GRIDHAWK_APP_EXPORT CommunityFormState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList categories READ categories CONSTANT)

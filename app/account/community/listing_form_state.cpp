@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/qml_registration.h"
 #include "platform/core/clock.h"
+#include "platform/core/text_length.h"
 
 #include <QQmlEngine>
 
@@ -27,8 +28,8 @@ ListingFormState::ListingFormState(QObject* parent)
 {
 }
 
-void ListingFormState::setTitle(const QString& text) { setField(m_title, text.left(35)); }
-void ListingFormState::setDescription(const QString& text) { setField(m_description, text.left(200)); }
+void ListingFormState::setTitle(const QString& text) { setField(m_title, leftCharacters(text, 35)); }
+void ListingFormState::setDescription(const QString& text) { setField(m_description, leftCharacters(text, 200)); }
 void ListingFormState::setLocation(const QString& text) { setField(m_location, text); }
 void ListingFormState::setPrice(const QString& text) { setField(m_price, community::filterPrice(text)); }
 void ListingFormState::setEmail(const QString& text) { setField(m_email, text); }
@@ -71,9 +72,9 @@ PaintFormState::PaintFormState(QObject* parent)
 {
 }
 
-void PaintFormState::setTitle(const QString& text) { setField(m_title, text.left(35)); }
+void PaintFormState::setTitle(const QString& text) { setField(m_title, leftCharacters(text, 35)); }
 void PaintFormState::setLink(const QString& text) { setField(m_link, text); }
-void PaintFormState::setDescription(const QString& text) { setField(m_description, text.left(200)); }
+void PaintFormState::setDescription(const QString& text) { setField(m_description, leftCharacters(text, 200)); }
 
 QString PaintFormState::checkMessage() const
 {

@@ -1,6 +1,7 @@
 #include "app/shell/dashboard/world_chat_card_state.h"
 
 #include "app/globals.h"
+#include "app/pictures/picked_picture.h"
 #include "app/qml_registration.h"
 #include "app/shell/dashboard/dashboard_navigation.h"
 #include "app/shell/navigator.h"
@@ -8,6 +9,7 @@
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/core/clock.h"
+#include "platform/core/text_length.h"
 #include "platform/files/file_selection.h"
 #include "platform/launcher/url_launcher.h"
 #include "platform/registry/platform_registry.h"
@@ -190,7 +192,9 @@ void WorldChatCardState::showRows(const QList<cloud::DocumentSnapshot>& document
         rows.append(row);
     }
     m_model.setRows(std::move(rows));
-    // After the rows are in place: a read that answers at once fills them in.
+    // After the rows are in place: a read that answers at once fills them in. Authors who left
+    // the list stop being watched.
+    forgetAuthorsNotIn(documents);
     for (const cloud::DocumentSnapshot& document : documents)
         readAuthor(document.data.value(QStringLiteral("userId")).toString());
     m_loading = false;
@@ -200,34 +204,44 @@ void WorldChatCardState::showRows(const QList<cloud::DocumentSnapshot>& document
 
 void WorldChatCardState::readAuthor(const QString& userId)
 {
-    // Once per author for the card's life: rows and redraws reuse the answer.
-    if (userId.isEmpty() || m_authorsAsked.contains(userId))
+    // One live author document per author in the list: rows and redraws share it, and a new
+    // avatar (a new address) replaces the old picture in every row at once.
+    if (userId.isEmpty() || m_authorStreams.contains(userId))
         return;
-    m_authorsAsked.insert(userId);
-    startDetached(readAuthorTask(userId), QStringLiteral("world chat author"));
-}
-
-QCoro::Task<> WorldChatCardState::readAuthorTask(QString userId)
-{
-    QPointer<WorldChatCardState> self(this);
     auto* documents = platformService<cloud::CloudDocuments>(service::kCloudDocuments);
     if (!documents)
-        co_return;
+        return;
     ++m_authorReads;
-    QString avatar;
-    try {
-        auto read = documents->get(QStringLiteral("users/") + userId);
-        const cloud::DocumentSnapshot snapshot = co_await std::move(read);
-        const QVariant value = snapshot.data.value(QStringLiteral("avatar"));
-        if (snapshot.exists && value.typeId() == QMetaType::QString)
-            avatar = value.toString();
-    } catch (const std::exception&) {
-        // The fallback picture stays; a chat row needs no error for a missing avatar.
+    cloud::CloudStream* stream = documents->watchDocument(QStringLiteral("users/") + userId, this);
+    m_authorStreams.insert(userId, stream);
+    connect(stream, &cloud::CloudStream::changed, this, [this, userId](const QList<cloud::DocumentSnapshot>& found) {
+        QString avatar;
+        if (!found.isEmpty() && found.first().exists) {
+            const QVariant value = found.first().data.value(QStringLiteral("avatar"));
+            if (value.typeId() == QMetaType::QString)
+                avatar = value.toString();
+        }
+        m_avatars.insert(userId, avatar);
+        m_model.setAvatar(userId, avatar);
+    });
+    // A failed read keeps the fallback picture; a chat row needs no error for a missing avatar.
+}
+
+void WorldChatCardState::forgetAuthorsNotIn(const QList<cloud::DocumentSnapshot>& documents)
+{
+    QSet<QString> shown;
+    for (const cloud::DocumentSnapshot& document : documents)
+        shown.insert(document.data.value(QStringLiteral("userId")).toString());
+    for (auto it = m_authorStreams.begin(); it != m_authorStreams.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (it.value())
+            it.value()->deleteLater();
+        m_avatars.remove(it.key());
+        it = m_authorStreams.erase(it);
     }
-    if (!self)
-        co_return;
-    m_avatars.insert(userId, avatar);
-    m_model.setAvatar(userId, avatar);
 }
 
 void WorldChatCardState::setSignedInUser(const QString& uid)
@@ -285,7 +299,7 @@ QCoro::Task<bool> WorldChatCardState::sendMessage(QString text, QString gifUrl)
         showNotice(kSignInFirst);
         co_return false;
     }
-    if (trimmed.size() > world_chat::kMaxMessageLength) {
+    if (characterCount(trimmed) > world_chat::kMaxMessageLength) {
         showNotice(QStringLiteral("❌ Messages can be at most 2,000 characters."));
         co_return false;
     }
@@ -391,14 +405,29 @@ QCoro::Task<> WorldChatCardState::attachTask()
         co_return;
     }
     const QString name = file.fileName();
-    const QString path = world_chat::uploadPath(user->uid, appClock().nowMs(), name);
     QUrl address;
     beginBusy();
     try {
-        auto put = storage->putFile(path, file.absoluteFilePath());
+        // What is stored is what a row shows: a PDF must be one, and anything else a picture.
+        QByteArray bytes;
+        QString contentType;
+        if (world_chat::isPdfAddress(name)) {
+            bytes = pictures::readPdfNow(file.absoluteFilePath());
+            contentType = QStringLiteral("application/pdf");
+        } else {
+            auto read = pictures::preparePicture(file.absoluteFilePath(), pictures::kChatImage);
+            const pictures::PreparedPicture picture = co_await std::move(read);
+            bytes = picture.bytes;
+            contentType = picture.contentType;
+        }
+        const QString path = world_chat::uploadPath(user->uid, appClock().nowMs(), name);
+        auto put = storage->putBytes(path, bytes, contentType);
         co_await std::move(put);
         auto url = storage->downloadUrl(path);
         address = co_await std::move(url);
+    } catch (const pictures::PictureError& refused) {
+        if (self)
+            showNotice(QStringLiteral("❌ ") + refused.text());
     } catch (const std::exception& error) {
         if (self)
             showNotice(QStringLiteral("❌ Upload failed: ") + errorText(error));

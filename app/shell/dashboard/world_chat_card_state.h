@@ -117,7 +117,7 @@ private:
     void watchList();
     void showRows(const QList<cloud::DocumentSnapshot>& documents);
     void readAuthor(const QString& userId);
-    QCoro::Task<> readAuthorTask(QString userId);
+    void forgetAuthorsNotIn(const QList<cloud::DocumentSnapshot>& documents);
     void setSignedInUser(const QString& uid);
     void showNotice(const QString& text);
     // Clears the input once `sent` is stored, unless the user has typed something else since.
@@ -136,7 +136,7 @@ private:
     int m_busy = 0;
     ExpiringNotice m_notice;
     QHash<QString, QString> m_avatars;  // author uid -> avatar ("" for the fallback)
-    QSet<QString> m_authorsAsked;
+    QHash<QString, QPointer<cloud::CloudStream>> m_authorStreams;  // author uid -> live user document
     int m_authorReads = 0;
     QNetworkAccessManager m_network;
     QVariantList m_gifItems;

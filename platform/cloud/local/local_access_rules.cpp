@@ -2,6 +2,7 @@
 
 #include "platform/cloud/cloud.h"
 #include "platform/cloud/local/local_value_codec.h"
+#include "platform/core/text_length.h"
 
 #include <QSet>
 
@@ -69,16 +70,6 @@ bool isCommunityItem(const QStringList& d)
 bool isCommunityCollection(const QStringList& c)
 {
     return kCommunity.contains(c.at(0)) && (c.size() == 1 || (c.size() == 3 && c.at(2) == kComments));
-}
-
-qsizetype characterCount(const QString& text)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
-            ++count;
-    }
-    return count;
 }
 
 template <std::size_t N>

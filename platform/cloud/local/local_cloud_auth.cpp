@@ -1,6 +1,8 @@
 #include "platform/cloud/local/local_cloud_auth.h"
 
 #include "platform/cloud/local/local_cloud_backend.h"
+#include "platform/core/text_length.h"
+#include "platform/cloud/local/local_reset_page.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
@@ -88,7 +90,7 @@ QString normalisedEmail(const QString& email)
 
 void checkPasswordStrength(const QString& password)
 {
-    if (password.size() < LocalCloudAuth::kMinimumPasswordLength)
+    if (characterCount(password) < LocalCloudAuth::kMinimumPasswordLength)
         throw CloudError(QStringLiteral("weak-password: a password needs at least %1 characters")
                              .arg(LocalCloudAuth::kMinimumPasswordLength));
 }
@@ -330,6 +332,13 @@ QCoro::Task<> LocalCloudAuth::deleteUser()
     co_return;
 }
 
+QCoro::Task<> LocalCloudAuth::checkRecentLogin()
+{
+    m_backend.requireOpen();
+    requireRecentUser("this operation");
+    co_return;
+}
+
 QCoro::Task<> LocalCloudAuth::sendPasswordResetEmail(const QString& email)
 {
     m_backend.requireOpen();
@@ -338,7 +347,10 @@ QCoro::Task<> LocalCloudAuth::sendPasswordResetEmail(const QString& email)
     // Like a hosted service, say nothing about whether the address has an account.
     if (!account)
         co_return;
+    // The mail's link leads to the reset page, which must be listening first.
+    m_backend.resetPage().start();
     const QString code = randomText(32);
+    const QUrl link = m_backend.resetPage().linkFor(code);
     const qint64 nowMs = m_backend.clock().nowMs();
     m_backend.inTransaction([&] {
         QSqlQuery query(m_backend.database());
@@ -361,14 +373,17 @@ QCoro::Task<> LocalCloudAuth::sendPasswordResetEmail(const QString& email)
         throw CloudError(QStringLiteral("unavailable: cannot write the reset mail: %1").arg(file.errorString()));
     const QString mail = QStringLiteral(
                              "To: %1\r\nSubject: Reset your Gridhawk password\r\nDate: %2\r\n"
-                             "Content-Type: text/plain; charset=utf-8\r\n\r\n"
-                             "Someone asked to reset the password of the Gridhawk account %1.\r\n"
-                             "Your reset code is: %3\r\n"
-                             "It works once, within one hour. If you did not ask for it, ignore this mail.\r\n")
-                             .arg(address, now.toString(Qt::RFC2822Date), code);
+                             "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                             "Someone asked to reset the password of the Gridhawk account %1.\r\n\r\n"
+                             "To choose a new password, open this link while Gridhawk is running on this computer:\r\n"
+                             "%3\r\n\r\n"
+                             "It works once, within one hour. If you did not ask for it, ignore this mail; your password "
+                             "stays as it is.\r\n")
+                             .arg(address, now.toString(Qt::RFC2822Date), link.toString(QUrl::FullyEncoded));
     file.write(mail.toUtf8());
     if (!file.commit())
         throw CloudError(QStringLiteral("unavailable: cannot write the reset mail: %1").arg(file.errorString()));
+    Q_EMIT passwordResetMailWritten(outbox.filePath(name), m_backend.resetPage().address());
 }
 
 QCoro::Task<> LocalCloudAuth::confirmPasswordReset(const QString& code, const QString& newPassword)
@@ -376,13 +391,16 @@ QCoro::Task<> LocalCloudAuth::confirmPasswordReset(const QString& code, const QS
     m_backend.requireOpen();
     checkPasswordStrength(newPassword);
     QString uid;
+    bool valid = false;
+    // The code is spent whether it still worked or not; the refusal comes after the commit, so
+    // that it does not roll the spending back.
     m_backend.inTransaction([&] {
         QSqlQuery query(m_backend.database());
         query.prepare(QStringLiteral("SELECT uid, expires_ms FROM password_resets WHERE code_hash = ?"));
         query.addBindValue(resetCodeHash(code.trimmed()));
         exec(query);
         const bool found = query.next();
-        const bool valid = found && query.value(1).toLongLong() >= m_backend.clock().nowMs();
+        valid = found && query.value(1).toLongLong() >= m_backend.clock().nowMs();
         if (found)
             uid = query.value(0).toString();
         query.finish();
@@ -390,11 +408,38 @@ QCoro::Task<> LocalCloudAuth::confirmPasswordReset(const QString& code, const QS
         spend.prepare(QStringLiteral("DELETE FROM password_resets WHERE code_hash = ?"));
         spend.addBindValue(resetCodeHash(code.trimmed()));
         exec(spend);
-        if (!valid)
-            throw CloudError(QStringLiteral("invalid-action-code: the reset code is wrong, used or expired"));
     });
+    if (!valid)
+        throw CloudError(QStringLiteral("invalid-action-code: the reset code is wrong, used or expired"));
+    const QPointer<LocalCloudAuth> alive(this);
     QCoro::Task<> store = storePassword(uid, newPassword);
     co_await std::move(store);
+    // Whoever was signed in with the old password is not any longer.
+    if (alive && m_user && m_user->uid == uid)
+        endSession();
+}
+
+std::optional<QString> LocalCloudAuth::emailForResetCode(const QString& code) const
+{
+    m_backend.requireOpen();
+    QSqlQuery query(m_backend.database());
+    query.prepare(QStringLiteral("SELECT a.email FROM password_resets r JOIN accounts a ON a.uid = r.uid"
+                                 " WHERE r.code_hash = ? AND r.expires_ms >= ?"));
+    query.addBindValue(resetCodeHash(code.trimmed()));
+    query.addBindValue(m_backend.clock().nowMs());
+    exec(query);
+    if (!query.next())
+        return std::nullopt;
+    return query.value(0).toString();
+}
+
+bool LocalCloudAuth::hasOutstandingResetCodes() const
+{
+    QSqlQuery query(m_backend.database());
+    query.prepare(QStringLiteral("SELECT 1 FROM password_resets WHERE expires_ms >= ? LIMIT 1"));
+    query.addBindValue(m_backend.clock().nowMs());
+    exec(query);
+    return query.next();
 }
 
 }  // namespace gridhawk::cloud::local

@@ -24,10 +24,22 @@ public:
     QCoro::Task<> sendPasswordResetEmail(const QString& email) override;
     QCoro::Task<> updatePassword(const QString& newPassword) override;
     QCoro::Task<> deleteUser() override;
+    QCoro::Task<> checkRecentLogin() override;
     QCoro::Task<> reauthenticate(const QString& password) override;
 
-    // Sets a new password with the code of a password-reset mail (one use, one hour).
+    // Sets a new password with the code of a password-reset mail (one use, one hour). A signed-in
+    // session of that account ends, as it does on a hosted back end.
     QCoro::Task<> confirmPasswordReset(const QString& code, const QString& newPassword);
+    // The e-mail address of the account a reset code is for, while the code can still be used.
+    std::optional<QString> emailForResetCode(const QString& code) const;
+    // Whether any reset code can still be used (its mail's link must keep working).
+    bool hasOutstandingResetCodes() const;
+
+Q_SIGNALS:
+    // A reset mail was written to `mailFile`; its link opens the reset page at `page`.
+    void passwordResetMailWritten(const QString& mailFile, const QUrl& page);
+
+public:
 
     // Called by the back end when it opens: the session kept in the database.
     void restoreSession();

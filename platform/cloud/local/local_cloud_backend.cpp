@@ -3,7 +3,9 @@
 #include "platform/cloud/local/local_cloud_auth.h"
 #include "platform/cloud/local/local_cloud_documents.h"
 #include "platform/cloud/local/local_cloud_storage.h"
+#include "platform/cloud/local/local_reset_page.h"
 #include "platform/core/app_paths.h"
+#include "platform/core/console.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -80,6 +82,7 @@ LocalCloudBackend::LocalCloudBackend(LocalCloudOptions options, QObject* parent)
 {
     if (m_options.dataDir.isEmpty())
         m_options.dataDir = defaultLocalDataDir();
+    m_resetPage = new LocalResetPage(*m_auth, QDir(m_options.dataDir).filePath(QStringLiteral("reset_page_port")), this);
 }
 
 LocalCloudBackend::~LocalCloudBackend()
@@ -124,6 +127,14 @@ void LocalCloudBackend::open()
     createOrderIndexes();
     m_open = true;
     m_auth->restoreSession();
+    // A mail of an earlier run may still be waiting to be used.
+    if (m_auth->hasOutstandingResetCodes()) {
+        try {
+            m_resetPage->start();
+        } catch (const CloudError& error) {
+            printLine(QStringLiteral("⚠️ ") + error.text());
+        }
+    }
 }
 
 void LocalCloudBackend::createSchema()

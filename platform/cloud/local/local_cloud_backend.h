@@ -4,7 +4,9 @@
 // a folder (by default "<application-support>/cloud"):
 //   cloud.sqlite   accounts, the signed-in session and every document (SQLite, WAL)
 //   storage/       stored files; download addresses are file:// URLs into it
-//   outbox/        password-reset mails, one .eml file each (there is no mail server)
+//   outbox/        password-reset mails, one .eml file each (there is no mail server); their
+//                  links open the reset page this back end serves on 127.0.0.1 (LocalResetPage)
+//   reset_page_port  the port of that page, kept so that links of an earlier run still work
 // One LocalCloudBackend owns the four services the host registers (core, auth, documents,
 // storage). Everything runs on the event loop; only password hashing runs on a worker thread.
 
@@ -27,6 +29,7 @@ class LocalCloudAuth;
 class LocalCloudDocuments;
 class LocalCloudStorage;
 class LocalCloudStream;
+class LocalResetPage;
 
 struct LocalCloudOptions {
     QString dataDir;
@@ -52,6 +55,9 @@ public:
     CloudDocuments* documents() const;
     CloudStorage* storage() const;
     LocalCloudAuth* localAuth() const { return m_auth; }
+    // The password-reset page; it listens from the first reset mail on (or from open() while a
+    // mailed code can still be used).
+    LocalResetPage& resetPage() const { return *m_resetPage; }
 
     QString dataDir() const { return m_options.dataDir; }
     QString databasePath() const;
@@ -94,6 +100,7 @@ private:
     LocalCloudAuth* m_auth;
     LocalCloudDocuments* m_documents;
     LocalCloudStorage* m_storage;
+    LocalResetPage* m_resetPage;
     QList<QPointer<LocalCloudStream>> m_streams;
     QSet<QString> m_dirtyCollections;
     bool m_allDirty = false;

@@ -4,6 +4,7 @@
 #include "platform/cloud/local/local_cloud_backend.h"
 #include "platform/cloud/local/local_value_codec.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,9 +107,18 @@ QCoro::Task<QUrl> LocalCloudStorage::downloadUrl(const QString& storagePath)
 {
     m_backend.requireOpen();
     const QString path = localPath(storageSegments(storagePath));
-    if (!QFileInfo(path).isFile())
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw CloudError(QStringLiteral("object-not-found: no file at %1").arg(storagePath));
-    co_return QUrl::fromLocalFile(path);
+    // The address names the content: a file put again at the same path (a new avatar) gets a new
+    // address, so that every picture shown from the old one is loaded again instead of being
+    // taken from an image cache. Readers of the file ignore the query.
+    QCryptographicHash content(QCryptographicHash::Sha256);
+    if (!content.addData(&file))
+        throw CloudError(QStringLiteral("unavailable: cannot read %1: %2").arg(storagePath, file.errorString()));
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(QStringLiteral("v=") + QString::fromLatin1(content.result().toHex().left(16)));
+    co_return url;
 }
 
 QCoro::Task<> LocalCloudStorage::remove(const QString& storagePath)

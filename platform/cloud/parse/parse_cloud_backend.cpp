@@ -5,6 +5,7 @@
 #include "platform/cloud/parse/parse_live_client.h"
 #include "platform/cloud/parse/parse_wire_codec.h"
 #include "platform/core/async.h"
+#include "platform/core/text_length.h"
 #include "platform/credentials/credential_store.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -59,7 +60,7 @@ QString normalisedEmail(const QString& email)
 
 void checkPasswordStrength(const QString& password)
 {
-    if (password.size() < kMinimumPasswordLength)
+    if (characterCount(password) < kMinimumPasswordLength)
         throw CloudError(QStringLiteral("weak-password: the password must have at least 6 characters"));
 }
 
@@ -442,6 +443,14 @@ QCoro::Task<> ParseCloudAuth::deleteUser()
     co_await std::move(removal);
     QCoro::Task<> end = endSession();
     co_await std::move(end);
+}
+
+QCoro::Task<> ParseCloudAuth::checkRecentLogin()
+{
+    requireUser("this operation");
+    // The server judges the session's age by its own clock, as it does for the operations.
+    QCoro::Task<QJsonValue> check = m_backend.call(QStringLiteral("gh_checkRecentSignIn"), {});
+    co_await std::move(check);
 }
 
 QCoro::Task<> ParseCloudAuth::reauthenticate(const QString& password)

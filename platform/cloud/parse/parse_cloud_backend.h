@@ -103,6 +103,7 @@ public:
     QCoro::Task<> sendPasswordResetEmail(const QString& email) override;
     QCoro::Task<> updatePassword(const QString& newPassword) override;
     QCoro::Task<> deleteUser() override;
+    QCoro::Task<> checkRecentLogin() override;
     QCoro::Task<> reauthenticate(const QString& password) override;
 
     // Restores the session kept in the credential store, if the server still knows it.

@@ -143,6 +143,27 @@ TestCase {
         compare(page.supportState.featureRequest.message.length, 5000)
     }
 
+    // The back ends count characters, so an emoji is one: 100 fit a name, 5,000 a message.
+    function test_emojiCountAsOneCharacter_data() {
+        return [
+            { tag: "name", field: "reportNameField", state: "name", max: 100 },
+            { tag: "title", field: "reportTitleField", state: "title", max: 200 },
+            { tag: "message", field: "reportMessageField", state: "message", max: 5000 }
+        ]
+    }
+    function test_emojiCountAsOneCharacter(data) {
+        var page = openPage()
+        var dialog = openDialog(page, "featureButton", "featureRequestDialog")
+        var field = child(dialog, data.field)
+        field.forceActiveFocus()
+        field.insert(0, "🏁".repeat(data.max))
+        compare(field.text, "🏁".repeat(data.max))
+        compare(page.supportState.featureRequest[data.state], "🏁".repeat(data.max))
+        field.insert(field.cursorPosition, "🏎🏎")
+        compare(field.text, "🏁".repeat(data.max))
+        compare(page.supportState.featureRequest[data.state], "🏁".repeat(data.max))
+    }
+
     function test_cancelDiscardsAndReopeningStartsEmpty() {
         var page = openPage()
         var dialog = openDialog(page, "bugButton", "bugReportDialog")

@@ -145,6 +145,19 @@ TestCase {
         compare(child(row(card, 0), "chatMessage").text, "hi")
     }
 
+    // A file named like a picture that is none is refused with its name, and nothing is sent.
+    function test_attachmentThatIsNoPictureIsRefused() {
+        backend.signUp("ada@example.com", "Ada", "Racer")
+        var card = openCard()
+        backend.pickNewFile("lap chart.png")
+        mouseClick(child(card, "attachButton"))
+        tryCompare(card.chatState, "noticeText", "❌ \"lap chart.png\" is not a picture (JPEG, PNG, GIF, BMP or WebP).")
+        verify(child(card, "chatNotice").visible)
+        compare(backend.messages().length, 0)
+        waitForRendering(card)
+        grabImage(card).save(backend.screenshotDir + "/world_chat_not_a_picture.png")
+    }
+
     function test_gifPickerSendsThePickedGif() {
         backend.signUp("ada@example.com", "Ada", "Racer")
         var card = openCard()

@@ -233,6 +233,39 @@ Item {
             snap("promo_card")
         }
 
+        // An animated banner and avatar (GIFs stored under ".jpg" names) play on the card while
+        // the page is shown, and stop while it is not.
+        function test_promoAnimationPlaysWhileThePageIsShown() {
+            showOnly(["DriverPromo"])
+            place("DriverPromo", 60, 60)
+            const banner = promoPictures.animatedGif("banner.jpg", 340, 160)
+            const avatar = promoPictures.animatedGif("avatar.jpg", 64, 64)
+            verify(banner !== "" && avatar !== "", "ImageMagick draws the GIFs")
+            st.promoBanner = banner
+            st.promoAvatar = avatar
+            st.promoTitle = "Ada Racing"
+            for (const name of ["promoBanner", "promoAvatar"]) {
+                const picture = item(name)
+                tryCompare(picture, "status", Image.Ready)
+                compare(picture.frameCount, 3, name)
+                verify(picture.playing && !picture.paused, name)
+            }
+            const shown = item("promoBanner")
+            const before = grabImage(host)
+            const frame = shown.currentFrame
+            tryVerify(() => shown.currentFrame !== frame, 2000, "the banner moves on to its next frame")
+            const after = grabImage(host)
+            verify(!before.equals(after), "two grabs show different frames")
+            if (screenshotDir !== "") {
+                before.save(screenshotDir + "/promo_animated_1.png")
+                after.save(screenshotDir + "/promo_animated_2.png")
+            }
+            page.visible = false
+            verify(shown.paused && item("promoAvatar").paused, "hidden: the animation stops")
+            page.visible = true
+            verify(!shown.paused)
+        }
+
         function test_promoEditSignedOutShowsTheNotice() {
             showOnly(["DriverPromo"])
             mouseClick(item("promoEditButton"))

@@ -241,6 +241,10 @@ Item {
             // A new text blinks, then stays bright.
             compare(flag.opacity, 0.1)
             tryCompare(flag, "opacity", 0.65, 3000)
+            // The blink flips on and off several times: wait for its end, not its first bright
+            // step, or a slow machine sees the next dim step after the feed below.
+            tryVerify(() => flag.carTrack.runningBlinks() === 0, 10000)
+            compare(flag.opacity, 0.65)
             feed({ "45": "3" })
             compare(flag.opacity, 0.65)
             feed({ "45": "0" })
