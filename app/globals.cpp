@@ -176,4 +176,9 @@ QFont Globals::withColourEmoji(QFont font) const
     return font;
 }
 
+QString Globals::colourEmoji() const
+{
+    return colourEmojiFamily();
+}
+
 }  // namespace gridhawk

@@ -57,6 +57,9 @@ public:
     // `font` with the colour emoji family after its own: for a text that names its font family,
     // which replaces the app font's family list (QML cannot name a list).
     Q_INVOKABLE QFont withColourEmoji(QFont font) const;
+    // The colour emoji family alone: for a text that is only an emoji whose code point a text font
+    // also carries (ℹ️), which the text font would otherwise draw in one flat colour.
+    Q_INVOKABLE QString colourEmoji() const;
     // Text limits in characters as the back ends count them (an emoji is one), for the fields.
     Q_INVOKABLE int characterCount(const QString& text) const;
     // A field over `max` characters removes [typedOverflowStart(...), cursor): what was typed last.

@@ -17,7 +17,7 @@ OverlayPanel {
         property alias font: label.font
         property color textColour: "white"
         spacing: 6
-        Text { text: parent.icon; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+        Text { text: parent.icon; font.family: Globals.colourEmoji(); font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
         Text {
             id: label
             color: parent.textColour
