@@ -13,9 +13,6 @@ Item {
     RoundAvatar {
         anchors.fill: parent
         source: root.source
-        // Decoded at the size it is shown: a picked camera photo is never held whole.
-        sourceSize.width: 256
-        sourceSize.height: 256
     }
     Text {
         anchors.centerIn: parent

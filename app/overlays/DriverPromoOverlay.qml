@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Gridhawk 1.0
+import Qt5Compat.GraphicalEffects
 import "qrc:/qml/shell/dashboard"
 
 // The DriverPromo overlay: the driver's promo card over its banner, with the editor button. Texts
@@ -68,18 +69,34 @@ Item {
         spacing: 6
         Row {
             spacing: 10
-            RoundAvatar {
+            // An animated picture plays, so it cannot be drawn on the avatars' canvas: where the
+            // renderer has shader effects it is masked to the circle.
+            Item {
+                id: promoAvatarBox
                 width: 44; height: 44
-                frames: promoAvatarFrames
-                // Played here, drawn into the circle by the avatar.
+                readonly property bool canMask: GraphicsInfo.api !== GraphicsInfo.Software
+                Rectangle {
+                    id: promoAvatarCircle
+                    anchors.fill: parent
+                    radius: width / 2
+                    color: "#424242"
+                }
                 AnimatedImage {
                     id: promoAvatarFrames
                     objectName: "promoAvatar"
-                    visible: false
+                    anchors.fill: parent
+                    visible: !promoAvatarBox.canMask
                     source: card.model?.promoAvatarSource ?? ""
+                    fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     cache: false
-                    paused: !PageActivity.active
+                    paused: !promoAvatarBox.PageActivity.active
+                }
+                OpacityMask {
+                    anchors.fill: parent
+                    source: promoAvatarFrames
+                    maskSource: promoAvatarCircle
+                    visible: promoAvatarBox.canMask && promoAvatarFrames.status === Image.Ready
                 }
             }
             Item {

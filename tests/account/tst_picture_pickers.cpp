@@ -269,7 +269,7 @@ private Q_SLOTS:
         QImageReader reader(stored);
         QCOMPARE(reader.format(), QByteArray("gif"));
         QCOMPARE(reader.imageCount(), 3);
-        QVERIFY(userDoc().value(field).toString().endsWith(path.arg(m_uid)));
+        QVERIFY(QUrl(userDoc().value(field).toString()).path().endsWith(path.arg(m_uid)));
 
         awaitTask(editor.uploadImageToFirestore(kind, fixture(QStringLiteral("still.gif"))));
         QCOMPARE(QImageReader(stored).format(), QByteArray("jpeg"));

@@ -31,9 +31,9 @@ private:
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QStringList texts;
-        for (QQuickItem* child : m_view->rootObject()->childItems()) {
-            if (child->objectName() == QLatin1String("globalSnackbar") && child->isVisible())
-                texts << child->property("text").toString();
+        for (QQuickItem* bar : NotificationBars::instance().bars()) {
+            if (const QString text = bar->property("text").toString(); !text.isEmpty())
+                texts << text;
         }
         return texts;
     }
@@ -79,9 +79,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        for (QQuickItem* child : m_view->rootObject()->childItems())
-            if (child->objectName() == QLatin1String("globalSnackbar"))
-                delete child;
+        NotificationBars::instance().clearAll();
         forgetShownSnackMessagesForTests();
         QFile::remove(m_work.filePath(GridhawkLogger::fileName()));
     }

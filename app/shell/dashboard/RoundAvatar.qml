@@ -9,34 +9,44 @@ Item {
     // Shown in the circle while there is no picture.
     property color fill: "#424242"
     property alias cache: picture.cache
-    // Decoded at most at this size: a picked camera photo is never held whole.
-    property alias sourceSize: picture.sourceSize
     readonly property alias status: picture.status
-    // An animated picture (an AnimatedImage kept invisible) drawn in place of `source`, frame by
-    // frame: a canvas cannot play one itself.
-    property Image frames: null
     implicitWidth: 40
     implicitHeight: 40
 
-    // Loads the picture; the canvas draws what it decoded.
+    // Loads the picture and tells its status; the canvas draws it.
     Image {
         id: picture
         objectName: avatar.objectName.length > 0 ? avatar.objectName + "Picture" : ""
         visible: false
         asynchronous: true
         source: avatar.source
-        onStatusChanged: canvas.requestPaint()
-    }
-    Connections {
-        target: avatar.frames
-        function onCurrentFrameChanged() { canvas.requestPaint() }
-        function onStatusChanged() { canvas.requestPaint() }
+        onStatusChanged: if (status === Image.Ready) canvas.load()
+                         else canvas.requestPaint()
     }
 
     Canvas {
         id: canvas
         anchors.fill: parent
-        onAvailableChanged: requestPaint()
+        property url loaded
+
+        function load() {
+            if (loaded.toString().length > 0 && loaded !== picture.source)
+                unloadImage(loaded)
+            // A picture not cached by the Image may have changed behind the same address.
+            if (!picture.cache && isImageLoaded(picture.source))
+                unloadImage(picture.source)
+            loaded = picture.source
+            // A picture already in the pixmap cache loads at once, and then the canvas sends no
+            // imageLoaded: paint whenever it is there after the call.
+            if (!isImageLoaded(loaded))
+                loadImage(loaded)
+            if (isImageLoaded(loaded))
+                requestPaint()
+        }
+        // The picture may be ready before the canvas can load it.
+        onAvailableChanged: if (available && picture.status === Image.Ready) load()
+        Component.onCompleted: if (available && picture.status === Image.Ready) load()
+        onImageLoaded: requestPaint()
         onWidthChanged: requestPaint()
         onHeightChanged: requestPaint()
 
@@ -48,16 +58,14 @@ Item {
             ctx.closePath()
             ctx.fillStyle = avatar.fill
             ctx.fill()
-            const shown = avatar.frames ? avatar.frames : picture
-            const w0 = shown.implicitWidth
-            const h0 = shown.implicitHeight
-            if (shown.status !== Image.Ready || w0 <= 0 || h0 <= 0)
+            const size = picture.sourceSize
+            if (picture.status !== Image.Ready || !isImageLoaded(loaded) || size.width <= 0 || size.height <= 0)
                 return
             ctx.clip()
-            const scale = Math.max(width / w0, height / h0)
-            const w = w0 * scale
-            const h = h0 * scale
-            ctx.drawImage(shown, (width - w) / 2, (height - h) / 2, w, h)
+            const scale = Math.max(width / size.width, height / size.height)
+            const w = size.width * scale
+            const h = size.height * scale
+            ctx.drawImage(loaded, (width - w) / 2, (height - h) / 2, w, h)
         }
     }
 }
