@@ -76,8 +76,9 @@ Item {
             }
             contentItem: Row {
                 spacing: 6
-                // The text form of the bin, white and large enough to stand out on red.
-                Text { text: "🗑\uFE0E"; font.pixelSize: 20; font.bold: true; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                // The text form of the bin, white and large enough to stand out on red: from a symbol font,
+                // since the colour emoji font (every font's fallback) would draw it grey.
+                Text { text: "🗑\uFE0E"; font.family: "Noto Sans Symbols2"; font.pixelSize: 20; font.bold: true; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                 Text { text: "Delete My Account 🗑️"; color: "white"; font.pixelSize: 14 }
             }
             onClicked: root.accountState.deleteAccount()

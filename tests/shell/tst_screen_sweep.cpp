@@ -121,6 +121,16 @@ QList<SweepException> exceptions()
              }
              return false;
          }},
+        {u"the flag light's 🚩 is a 10-pixel colour picture inside an overlay drawn 65 % opaque (10 % while a new flag blinks)"_s,
+         [](QQuickItem* text, const QString&) {
+             if (text->property("text").toString() != u"🚩"_s)
+                 return false;
+             for (QQuickItem* i = text; i; i = i->parentItem()) {
+                 if (i->objectName() == u"overlay_FlagStatus"_s)
+                     return true;
+             }
+             return false;
+         }},
     };
 }
 

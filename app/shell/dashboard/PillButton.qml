@@ -40,6 +40,9 @@ Item {
             Text {
                 id: glyphText
                 anchors.centerIn: parent
+                // Arrows and symbols in the glyph colour: the colour emoji font, every font's fallback,
+                // would draw them as pictures that ignore it.
+                font.family: "DejaVu Sans"
                 text: root.glyph
                 color: root.glyphBadge ? "#212121" : root.glyphColor
                 font.pixelSize: root.fontSize + 2
