@@ -1,16 +1,12 @@
 #include "tests/account/account_test_fixture.h"
+#include "tests/support/closable_object.h"
 #include "tests/support/console_capture.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <functional>
 #include <memory>
-#include <new>
 #include <utility>
 
 using namespace gridhawk;
@@ -25,42 +21,7 @@ using PageWork = std::function<void(AccountPageState& page, AccountFixture& f, c
 // What the back end and the stores hold once the work is carried through.
 using CarriedThrough = std::function<bool(const AccountFixture& f)>;
 
-// An account page in memory of its own which, once the page is destroyed, can no longer be read
-// or written: work that still reaches into the closed page stops the test at that very access,
-// where memory handed back to the heap would often let it pass unseen.
-class ClosablePage {
-public:
-    ClosablePage()
-        : m_size(std::max<size_t>(sizeof(AccountPageState), size_t(sysconf(_SC_PAGESIZE)))),
-          m_memory(mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)),
-          m_page(m_memory == MAP_FAILED ? nullptr : new (m_memory) AccountPageState)
-    {
-    }
-    ~ClosablePage()
-    {
-        if (m_page)
-            m_page->~AccountPageState();
-        if (m_memory != MAP_FAILED)
-            munmap(m_memory, m_size);
-    }
-    ClosablePage(const ClosablePage&) = delete;
-    ClosablePage& operator=(const ClosablePage&) = delete;
-
-    bool isOpen() const { return m_page != nullptr; }
-    AccountPageState& operator*() const { return *m_page; }
-    AccountPageState* operator->() const { return m_page; }
-    // Destroys the page and takes its memory away; false when the memory could not be locked.
-    bool close()
-    {
-        std::exchange(m_page, nullptr)->~AccountPageState();
-        return mprotect(m_memory, m_size, PROT_NONE) == 0;
-    }
-
-private:
-    size_t m_size;
-    void* m_memory;
-    AccountPageState* m_page;
-};
+using ClosablePage = ClosableObject<AccountPageState>;
 
 const QString kEmail = QStringLiteral("ada@example.com");
 
