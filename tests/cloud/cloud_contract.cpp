@@ -17,6 +17,9 @@ namespace gridhawk::cloud::contract {
 namespace {
 
 const QString kPassword = QStringLiteral("first-pass-1");
+// How long a live delivery may take before a wait fails: they arrive within a second, but the
+// shared server is slow on a machine busy with builds, and a wait ends as soon as it arrives.
+constexpr int kLiveDeliveryMs = 20000;
 using Docs = QList<DocumentSnapshot>;
 
 template <typename T>
@@ -123,7 +126,7 @@ void CloudContractTest::authStateStreamAndSignInCycle()
     QList<std::optional<CloudUser>> states;
     QObject context;
     auth.watchAuthState(&context, [&](const std::optional<CloudUser>& user) { states.append(user); });
-    QTRY_COMPARE(states.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(states.size(), 1, kLiveDeliveryMs);
     QVERIFY(!states[0].has_value());
 
     const CloudUser created = await(auth.createUser(QStringLiteral("  Alice@Example.com "), kPassword));
@@ -137,7 +140,7 @@ void CloudContractTest::authStateStreamAndSignInCycle()
     const CloudUser again = await(auth.signIn(QStringLiteral("alice@example.com"), kPassword));
     QCOMPARE(again.uid, created.uid);
 
-    QTRY_COMPARE(states.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(states.size(), 4, kLiveDeliveryMs);
     QCOMPARE(states[1]->uid, created.uid);
     QVERIFY(!states[2].has_value());
     QCOMPARE(states[3]->uid, created.uid);
@@ -578,19 +581,19 @@ void CloudContractTest::liveQueryFollowsChanges()
     QObject owner;
     CloudStream* stream = docs.watchQuery({chat, {}, {}, QStringLiteral("timestamp"), 2}, &owner);
     Deliveries seen(stream);
-    QTRY_COMPARE(seen.results.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 1, kLiveDeliveryMs);
     QCOMPARE(ids(seen.results[0]), QStringList{QStringLiteral("m1")});
 
     await(docs.set(chat + QStringLiteral("/m2"), message(QStringLiteral("two"), 2000)));  // add
-    QTRY_COMPARE(seen.results.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 2, kLiveDeliveryMs);
     QCOMPARE(ids(seen.results[1]), (QStringList{QStringLiteral("m2"), QStringLiteral("m1")}));
 
     await(docs.update(chat + QStringLiteral("/m1"), {{QStringLiteral("message"), QStringLiteral("edited")}}));  // change
-    QTRY_COMPARE(seen.results.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 3, kLiveDeliveryMs);
     QCOMPARE(seen.results[2][1].data.value(QStringLiteral("message")), QVariant(QStringLiteral("edited")));
 
     await(docs.remove(chat + QStringLiteral("/m2")));  // delete
-    QTRY_COMPARE(seen.results.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 4, kLiveDeliveryMs);
     QCOMPARE(ids(seen.results[3]), QStringList{QStringLiteral("m1")});
     QVERIFY(seen.errors.isEmpty());
 
@@ -615,14 +618,14 @@ void CloudContractTest::liveQueryIgnoresChangesOutsideItsResult()
 
     QObject owner;
     Deliveries seen(docs.watchQuery({base + QStringLiteral("/sessions"), {}, {}, QStringLiteral("t"), 1}, &owner));
-    QTRY_COMPARE(seen.results.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 1, kLiveDeliveryMs);
     // Below the limit, in another collection, or in the parent document: the result stays the same.
     await(docs.update(base + QStringLiteral("/sessions/old"), {{QStringLiteral("note"), QStringLiteral("x")}}));
     await(docs.set(base + QStringLiteral("/laps/x"), {{QStringLiteral("t"), i64(99)}}));
     await(docs.set(base, {{QStringLiteral("firstName"), QStringLiteral("A")}}));
     // A change that does reach the result is delivered, and only it.
     await(docs.update(base + QStringLiteral("/sessions/new"), {{QStringLiteral("note"), QStringLiteral("y")}}));
-    QTRY_COMPARE(seen.results.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 2, kLiveDeliveryMs);
     QCoreApplication::processEvents();
     QCOMPARE(seen.results.size(), 2);
     QCOMPARE(seen.results[1][0].data.value(QStringLiteral("note")), QVariant(QStringLiteral("y")));
@@ -635,19 +638,19 @@ void CloudContractTest::liveDocument()
     const QString path = QStringLiteral("users/") + alice.uid;
     QObject owner;
     Deliveries seen(docs.watchDocument(path, &owner));
-    QTRY_COMPARE(seen.results.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 1, kLiveDeliveryMs);
     QCOMPARE(seen.results[0].size(), 1);
     QVERIFY(!seen.results[0][0].exists);
 
     await(docs.set(path, {{QStringLiteral("firstName"), QStringLiteral("Alice")}}));
-    QTRY_COMPARE(seen.results.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 2, kLiveDeliveryMs);
     QVERIFY(seen.results[1][0].exists);
     QCOMPARE(seen.results[1][0].id, alice.uid);
     await(docs.update(path, {{QStringLiteral("firstName"), QStringLiteral("Alicia")}}));
-    QTRY_COMPARE(seen.results.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 3, kLiveDeliveryMs);
     QCOMPARE(seen.results[2][0].data.value(QStringLiteral("firstName")), QVariant(QStringLiteral("Alicia")));
     await(docs.remove(path));
-    QTRY_COMPARE(seen.results.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 4, kLiveDeliveryMs);
     QVERIFY(!seen.results[3][0].exists);
 }
 
@@ -661,7 +664,7 @@ void CloudContractTest::streamEventsComeAfterTheCommit()
     // Subscribing delivers nothing synchronously: the caller can connect first.
     Deliveries seen(stream);
     QCOMPARE(seen.results.size(), 0);
-    QTRY_COMPARE(seen.results.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 1, kLiveDeliveryMs);
 
     // The handler reads the store: the write it is told about is already committed.
     QVariant readInHandler;
@@ -670,7 +673,7 @@ void CloudContractTest::streamEventsComeAfterTheCommit()
     });
     await(docs.set(path, {{QStringLiteral("lap"), i64(7)}}));
     QCOMPARE(seen.results.size(), 1);  // not from inside the write
-    QTRY_COMPARE(seen.results.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 2, kLiveDeliveryMs);
     QCOMPARE(readInHandler.toLongLong(), 7);
 }
 
@@ -1264,7 +1267,7 @@ void CloudContractTest::othersSeeOnlyThePublicProfile()
     QCOMPARE(found[0].data, publicProfile);
     QObject owner;
     Deliveries seen(docs.watchDocument(U + m_alice, &owner));
-    QTRY_COMPARE(seen.results.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.results.size(), 1, kLiveDeliveryMs);
     QCOMPARE(seen.results[0][0].data, publicProfile);
 
     await(m_target->auth().signOut());
@@ -1272,7 +1275,7 @@ void CloudContractTest::othersSeeOnlyThePublicProfile()
     await(m_target->auth().signIn(QStringLiteral("alice@example.com"), kPassword));
     QCOMPARE(await(docs.get(U + m_alice)).data.value("email"), QVariant("alice@example.com"));
     // The live document follows the caller: Alice's own view is the whole document.
-    QTRY_VERIFY(seen.results.last()[0].data.contains("activeDeviceId"));
+    QTRY_VERIFY_WITH_TIMEOUT(seen.results.last()[0].data.contains("activeDeviceId"), kLiveDeliveryMs);
 }
 
 // --- storage --------------------------------------------------------------------------------
