@@ -2,8 +2,8 @@
 // Starts one server process. GRIDHAWK_ROLE chooses what it runs:
 //   all        the API and the LiveQuery server in one process (one machine, tests)
 //   api        the API only; with GRIDHAWK_REDIS_URL it publishes changes for LiveQuery servers
-//   livequery  a LiveQuery server only, fed by Redis, checking sessions against GRIDHAWK_API_URL
-//              (it reads the schema and permissions from the database too)
+//   livequery  a LiveQuery server only, fed by Redis, with GRIDHAWK_API_URL for its own requests
+//              to the API (it reads sessions, the schema and permissions from the database)
 // Other settings (environment):
 //   GRIDHAWK_HOST (127.0.0.1), GRIDHAWK_PORT (1337), GRIDHAWK_DATABASE_URI (postgres://...),
 //   GRIDHAWK_APP_ID, GRIDHAWK_MASTER_KEY, GRIDHAWK_PUBLIC_URL (the address clients use, default

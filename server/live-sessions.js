@@ -1,12 +1,12 @@
 'use strict';
 // Who a LiveQuery subscriber is. For every event and every subscription that matches it, the
-// LiveQuery server resolves the subscriber's session (the class permissions and row ACLs are
-// checked against its user), keeping what it resolved for a while in two caches: the resolved
-// sessions themselves and, below them, the users found by session look-ups (a request to the API).
-// Parse sizes the first for 500 sessions; a thousand signed-in clients on the chat then push each
-// other out on every message, and each event waits for a look-up: messages arrived tens of seconds
-// late. Both caches here hold as many sessions as the setting says, for as long as it says; a
-// session signed out or revoked stops receiving what needs it once the lifetime has passed.
+// LiveQuery server resolves the subscriber's session (class permissions, row ACLs and protected
+// fields are checked against its user). Its own cache keeps 500 resolved sessions, and each
+// look-up is a request to the API: a thousand signed-in clients on the chat pushed each other out
+// on every message, and chat messages arrived a minute late. Here the resolved sessions are kept
+// for every connected client, and the sessions wanted together are looked up in one database
+// query. A session signed out or revoked stops receiving what needs it once it is looked up
+// again, at the latest after the lifetime.
 //
 // Settings (environment): GRIDHAWK_LIVE_SESSIONS (10000), the sessions kept per LiveQuery server
 // (set it above the number of signed-in clients connected to one at once), and
