@@ -224,6 +224,7 @@ void runLoad(const QString& title, ParseServerFixture& server, const QUrl& liveU
     QHash<QString, double> sentAt;
     QHash<QString, std::vector<quint8>> delivered;  // per message, deliveries per subscription
     std::vector<double> latencies;
+    double lastEventAt = 0;
     std::vector<double> writeTimes;
     int writeErrors = 0;
     auto onEvent = [&](int subscription, const QString& docId) {
@@ -231,8 +232,10 @@ void runLoad(const QString& title, ParseServerFixture& server, const QUrl& liveU
         auto it = delivered.find(docId);
         if (it == delivered.end())
             it = delivered.insert(docId, std::vector<quint8>(size_t(subscribers), 0));
-        if (subscription >= 0 && subscription < subscribers && ++(*it)[size_t(subscription)] == 1 && sentAt.contains(docId))
+        if (subscription >= 0 && subscription < subscribers && ++(*it)[size_t(subscription)] == 1 && sentAt.contains(docId)) {
             latencies.push_back(at - sentAt.value(docId));
+            lastEventAt = at;
+        }
     };
     std::vector<std::unique_ptr<Subscriber>> subs;
     for (int first = 0; first < subscribers; first += perConnection)
@@ -255,6 +258,7 @@ void runLoad(const QString& title, ParseServerFixture& server, const QUrl& liveU
     }
 
     std::vector<std::unique_ptr<QTimer>> timers;
+    const double writing = nowMs();
     int sent = 0;
     int answered = 0;
     for (int i = 0; i < writerCount; ++i) {
@@ -301,6 +305,8 @@ void runLoad(const QString& title, ParseServerFixture& server, const QUrl& liveU
     std::printf("  write to event: median %.1f ms, p99 %.1f ms, max %.1f ms\n", percentile(latencies, 0.5), percentile(latencies, 0.99),
                 percentile(latencies, 1.0));
     std::printf("  write round trip: median %.1f ms, p99 %.1f ms\n", percentile(writeTimes, 0.5), percentile(writeTimes, 0.99));
+    std::printf("  events delivered per second, from the first write to the last event: %.0f (offered %.0f)\n",
+                double(latencies.size()) * 1000 / std::max(1.0, lastEventAt - writing), double(subscribers) * writerCount);
     std::printf("  lost %lld, delivered twice %lld\n", (long long)(lost - qint64(writeErrors) * subscribers), (long long)twice);
     printMemory(server, processes);
 }
