@@ -91,12 +91,14 @@ function sessionLookUp(appId, cacheController) {
   }
 
   function authOf(config, token, session) {
-    if (!session || !session.user || typeof session.user !== 'object') throw invalid('Invalid session token');
+    // A user that is gone stays a bare pointer in the result.
+    const user = session && session.user;
+    if (!user || typeof user !== 'object' || user.__type === 'Pointer') throw invalid('Invalid session token');
     if (session.expiresAt && new Date(session.expiresAt.iso) < new Date()) throw invalid('Session token is expired.');
-    const { password, ...user } = session.user; // eslint-disable-line no-unused-vars
     if (typeof user.objectId === 'string' && user.objectId.startsWith('role:'))
       throw new Parse.Error(Parse.Error.INTERNAL_SERVER_ERROR, 'Invalid object ID.');
-    const userObject = Parse.Object.fromJSON({ ...user, className: '_User', sessionToken: token });
+    const { password, ...fields } = user; // eslint-disable-line no-unused-vars
+    const userObject = Parse.Object.fromJSON({ ...fields, className: '_User', sessionToken: token });
     return new Auth.Auth({ config, cacheController, isMaster: false, user: userObject });
   }
 
@@ -121,10 +123,9 @@ function sessionLookUp(appId, cacheController) {
     const tokens = [...batch.keys()];
     for (let i = 0; i < tokens.length; i += BATCH) {
       const part = tokens.slice(i, i + BATCH);
-      let sessions;
       try {
         const config = Config.get(appId);
-        sessions = await find(config, part);
+        const sessions = await find(config, part);
         for (const token of part) {
           let outcome;
           try {
