@@ -1,11 +1,12 @@
 // The world chat under load against real servers (server/ on a PostgreSQL cluster of its own):
-// live subscribers on the chat over raw WebSockets and writers that each send a message a second
-// through the API. Prints the delay from sending a write to each subscriber's event (median, p99,
+// live subscribers on the chat over raw WebSockets, each connection signed in with an account of
+// its own as the program connects (--guests: without a session), and writers that each send a
+// message a second through the API. Prints the delay from sending a write to each subscriber's event (median, p99,
 // max), the messages lost or delivered twice, and the server processes' memory. First one
 // process (API and LiveQuery), then two API instances and a LiveQuery server joined by Redis.
 //
 //   bench_chat_load [--subscribers 1000] [--connections 1000] [--writers 20] [--seconds 30]
-//                   [--layout single|scaled|both]
+//                   [--layout single|scaled|both] [--guests]
 //   bench_chat_load --flood N [--regex] [--source DIR]
 //       one address holds N subscriptions on the chat (regular expressions with --regex, spread
 //       over as many connections as the server allows), then a writer sends five messages one
@@ -89,18 +90,25 @@ QJsonObject chatQuery(bool regex)
 class Subscriber {
 public:
     Subscriber(const QUrl& url, const QString& appId, int firstIndex, int count, bool regex,
-               std::function<void(int subscription, const QString& docId)> onEvent)
+               std::function<void(int subscription, const QString& docId)> onEvent, const QString& sessionToken = {})
         : m_first(firstIndex), m_count(count), m_onEvent(std::move(onEvent))
     {
-        QObject::connect(&m_socket, &QWebSocket::connected, &m_socket, [this, appId] {
-            send({{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("applicationId"), appId}});
+        QObject::connect(&m_socket, &QWebSocket::connected, &m_socket, [this, appId, sessionToken] {
+            QJsonObject hello{{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("applicationId"), appId}};
+            if (!sessionToken.isEmpty())
+                hello.insert(QStringLiteral("sessionToken"), sessionToken);
+            send(hello);
         });
-        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket, [this, regex](const QString& text) {
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket, [this, regex, sessionToken](const QString& text) {
             const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
             const QString op = m.value(QStringLiteral("op")).toString();
             if (op == QLatin1String("connected")) {
-                for (int i = 0; i < m_count; ++i)
-                    send({{QStringLiteral("op"), QStringLiteral("subscribe")}, {QStringLiteral("requestId"), i + 1}, {QStringLiteral("query"), chatQuery(regex)}});
+                for (int i = 0; i < m_count; ++i) {
+                    QJsonObject subscribe{{QStringLiteral("op"), QStringLiteral("subscribe")}, {QStringLiteral("requestId"), i + 1}, {QStringLiteral("query"), chatQuery(regex)}};
+                    if (!sessionToken.isEmpty())
+                        subscribe.insert(QStringLiteral("sessionToken"), sessionToken);
+                    send(subscribe);
+                }
             } else if (op == QLatin1String("subscribed")) {
                 ++subscribed;
             } else if (op == QLatin1String("error")) {
@@ -158,17 +166,36 @@ struct Writer {
     Api* api;
 };
 
+// `count` new accounts named <prefix><n>, signed up a few at a time.
+std::vector<Writer> signUp(const QString& prefix, int count, const std::vector<Api*>& apis)
+{
+    auto accounts = std::vector<Writer>(size_t(count));
+    int next = 0;
+    int done = 0;
+    std::function<void()> start = [&] {
+        const int i = next++;
+        Api* api = apis[size_t(i) % apis.size()];
+        const QString email = QStringLiteral("%1%2@example.com").arg(prefix).arg(i);
+        QNetworkReply* reply = api->post(QStringLiteral("/users"), {{QStringLiteral("username"), email}, {QStringLiteral("email"), email},
+                                                                    {QStringLiteral("password"), QStringLiteral("pass-word-1")}});
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, i, api] {
+            const QJsonObject user = QJsonDocument::fromJson(reply->readAll()).object();
+            accounts[size_t(i)] = {user.value(QStringLiteral("objectId")).toString(), user.value(QStringLiteral("sessionToken")).toString(), api};
+            ++done;
+            reply->deleteLater();
+            if (next < count)
+                start();
+        });
+    };
+    for (int k = 0; k < std::min(count, 8); ++k)
+        start();
+    waitUntil([&] { return done == count; }, 600000);
+    return accounts;
+}
+
 std::vector<Writer> signUpWriters(int count, const std::vector<Api*>& apis)
 {
-    std::vector<Writer> writers;
-    for (int i = 0; i < count; ++i) {
-        Api* api = apis[size_t(i) % apis.size()];
-        const QString email = QStringLiteral("writer%1@example.com").arg(i);
-        const QJsonObject user = api->postAndWait(QStringLiteral("/users"), {{QStringLiteral("username"), email}, {QStringLiteral("email"), email},
-                                                                            {QStringLiteral("password"), QStringLiteral("pass-word-1")}});
-        writers.push_back({user.value(QStringLiteral("objectId")).toString(), user.value(QStringLiteral("sessionToken")).toString(), api});
-    }
-    return writers;
+    return signUp(QStringLiteral("writer"), count, apis);
 }
 
 QJsonObject chatWrite(const Writer& w, const QString& docId)
@@ -185,15 +212,19 @@ void printMemory(ParseServerFixture& server, const QList<QPair<QString, int>>& p
 
 // Subscribers and writers for `seconds`; prints the figures of one layout.
 void runLoad(const QString& title, ParseServerFixture& server, const QUrl& liveUrl, const std::vector<Api*>& apis,
-             const QList<QPair<QString, int>>& processes, int subscribers, int connections, int writerCount, int seconds)
+             const QList<QPair<QString, int>>& processes, int subscribers, int connections, int writerCount, int seconds, bool guests)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("%s: %d subscribers on %d connections, %d writers, %d s\n", qPrintable(title), subscribers, connections, writerCount, seconds);
+    std::printf("%s: %d subscribers on %d connections (%s), %d writers, %d s\n", qPrintable(title), subscribers, connections,
+                guests ? "without sessions" : "each signed in", writerCount, seconds);
     std::vector<Writer> writers = signUpWriters(writerCount, apis);
+    const int perConnection = (subscribers + connections - 1) / connections;
+    const std::vector<Writer> readers = guests ? std::vector<Writer>() : signUp(QStringLiteral("reader"), (subscribers + perConnection - 1) / perConnection, apis);
 
     QHash<QString, double> sentAt;
     QHash<QString, std::vector<quint8>> delivered;  // per message, deliveries per subscription
     std::vector<double> latencies;
+    double lastEventAt = 0;
     std::vector<double> writeTimes;
     int writeErrors = 0;
     auto onEvent = [&](int subscription, const QString& docId) {
@@ -201,13 +232,15 @@ void runLoad(const QString& title, ParseServerFixture& server, const QUrl& liveU
         auto it = delivered.find(docId);
         if (it == delivered.end())
             it = delivered.insert(docId, std::vector<quint8>(size_t(subscribers), 0));
-        if (subscription >= 0 && subscription < subscribers && ++(*it)[size_t(subscription)] == 1 && sentAt.contains(docId))
+        if (subscription >= 0 && subscription < subscribers && ++(*it)[size_t(subscription)] == 1 && sentAt.contains(docId)) {
             latencies.push_back(at - sentAt.value(docId));
+            lastEventAt = at;
+        }
     };
     std::vector<std::unique_ptr<Subscriber>> subs;
-    const int perConnection = (subscribers + connections - 1) / connections;
     for (int first = 0; first < subscribers; first += perConnection)
-        subs.push_back(std::make_unique<Subscriber>(liveUrl, server.appId(), first, std::min(perConnection, subscribers - first), false, onEvent));
+        subs.push_back(std::make_unique<Subscriber>(liveUrl, server.appId(), first, std::min(perConnection, subscribers - first), false, onEvent,
+                                                    guests ? QString() : readers[size_t(first / perConnection)].token));
     const bool ready = waitUntil(
         [&] {
             int n = 0;
@@ -225,6 +258,7 @@ void runLoad(const QString& title, ParseServerFixture& server, const QUrl& liveU
     }
 
     std::vector<std::unique_ptr<QTimer>> timers;
+    const double writing = nowMs();
     int sent = 0;
     int answered = 0;
     for (int i = 0; i < writerCount; ++i) {
@@ -271,6 +305,8 @@ void runLoad(const QString& title, ParseServerFixture& server, const QUrl& liveU
     std::printf("  write to event: median %.1f ms, p99 %.1f ms, max %.1f ms\n", percentile(latencies, 0.5), percentile(latencies, 0.99),
                 percentile(latencies, 1.0));
     std::printf("  write round trip: median %.1f ms, p99 %.1f ms\n", percentile(writeTimes, 0.5), percentile(writeTimes, 0.99));
+    std::printf("  events delivered per second, from the first write to the last event: %.0f (offered %.0f)\n",
+                double(latencies.size()) * 1000 / std::max(1.0, lastEventAt - writing), double(subscribers) * writerCount);
     std::printf("  lost %lld, delivered twice %lld\n", (long long)(lost - qint64(writeErrors) * subscribers), (long long)twice);
     printMemory(server, processes);
 }
@@ -332,10 +368,11 @@ int main(int argc, char** argv)
     const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("how long the writers write"), QStringLiteral("s"), QStringLiteral("30"));
     const QCommandLineOption layoutOption(QStringLiteral("layout"), QStringLiteral("single, scaled or both"), QStringLiteral("layout"), QStringLiteral("both"));
     const QCommandLineOption floodOption(QStringLiteral("flood"), QStringLiteral("subscriptions of one attacking address"), QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption guestsOption(QStringLiteral("guests"), QStringLiteral("subscribers connect without a session"));
     const QCommandLineOption regexOption(QStringLiteral("regex"), QStringLiteral("the flood uses regular expressions"));
     const QCommandLineOption sourceOption(QStringLiteral("source"), QStringLiteral("checkout whose server runs"), QStringLiteral("dir"),
                                           QStringLiteral(GRIDHAWK_SOURCE_DIR));
-    parser.addOptions({subscribersOption, connectionsOption, writersOption, secondsOption, layoutOption, floodOption, regexOption, sourceOption});
+    parser.addOptions({subscribersOption, connectionsOption, writersOption, secondsOption, layoutOption, guestsOption, floodOption, regexOption, sourceOption});
     parser.process(app);
     const QString source = parser.value(sourceOption);
 
@@ -350,12 +387,13 @@ int main(int argc, char** argv)
     const int writers = parser.value(writersOption).toInt();
     const int seconds = parser.value(secondsOption).toInt();
     const QString layout = parser.value(layoutOption);
+    const bool guests = parser.isSet(guestsOption);
     if (layout != QLatin1String("scaled")) {
         ParseServerFixture server(source);
         server.start();
         Api api(server.serverUrl(), server.appId());
         runLoad(QStringLiteral("one process"), server, server.liveQueryUrl(), {&api}, {{QStringLiteral("server"), 0}}, subscribers, connections,
-                writers, seconds);
+                writers, seconds, guests);
     }
     if (layout != QLatin1String("single")) {
         ParseServerFixture server(source);
@@ -367,7 +405,7 @@ int main(int argc, char** argv)
         Api second(server.serverUrl(1), server.appId());
         runLoad(QStringLiteral("two API instances and a LiveQuery server over Redis"), server, server.liveQueryUrl(2), {&first, &second},
                 {{QStringLiteral("API 1"), 0}, {QStringLiteral("API 2"), 1}, {QStringLiteral("LiveQuery"), 2}}, subscribers, connections, writers,
-                seconds);
+                seconds, guests);
     }
     return 0;
 }

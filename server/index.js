@@ -2,13 +2,14 @@
 // Starts one server process. GRIDHAWK_ROLE chooses what it runs:
 //   all        the API and the LiveQuery server in one process (one machine, tests)
 //   api        the API only; with GRIDHAWK_REDIS_URL it publishes changes for LiveQuery servers
-//   livequery  a LiveQuery server only, fed by Redis, checking sessions against GRIDHAWK_API_URL
-//              (it reads the schema and permissions from the database too)
+//   livequery  a LiveQuery server only, fed by Redis, with GRIDHAWK_API_URL for its own requests
+//              to the API (it reads sessions, the schema and permissions from the database)
 // Other settings (environment):
 //   GRIDHAWK_HOST (127.0.0.1), GRIDHAWK_PORT (1337), GRIDHAWK_DATABASE_URI (postgres://...),
 //   GRIDHAWK_APP_ID, GRIDHAWK_MASTER_KEY, GRIDHAWK_PUBLIC_URL (the address clients use, default
 //   http://host:port), GRIDHAWK_DATA_DIR (files/ and outbox/ below it), GRIDHAWK_QUIET=1,
-//   and those of client-access.js (proxy trust, sign-in limits).
+//   and those of client-access.js (proxy trust, sign-in limits), live-guard.js (LiveQuery bounds)
+//   and live-sessions.js (LiveQuery's session caches).
 
 // Logs go to the console (the service manager keeps them), not to a folder in the working one.
 process.env.PARSE_SERVER_LOGS_FOLDER = process.env.PARSE_SERVER_LOGS_FOLDER || 'null';
@@ -23,6 +24,7 @@ const OutboxMailAdapter = require('./mail-adapter');
 const schema = require('./schema');
 const httpGuard = require('./http-guard');
 const { GuardedWebSocketAdapter } = require('./live-guard');
+const liveSessions = require('./live-sessions');
 const clock = require('./cloud/clock');
 const { COLLECTIONS } = require('./cloud/rules');
 const clientAccessOf = require('./client-access');
@@ -128,7 +130,7 @@ async function main() {
   });
   if (role === 'all' || role === 'livequery') {
     const apiURL = role === 'livequery' ? setting('GRIDHAWK_API_URL') : `${localURL}/parse`;
-    await ParseServer.createLiveQueryServer(httpServer, {
+    const live = liveSessions.liveQueryOptions(appId, {
       appId,
       masterKey,
       serverURL: apiURL.replace(/\/$/, ''),
@@ -138,6 +140,7 @@ async function main() {
       wssAdapter: GuardedWebSocketAdapter,
       gridhawkClassNames: COLLECTIONS,
     });
+    liveSessions.install(await ParseServer.createLiveQueryServer(httpServer, live.config, live.serverOptions), appId);
   }
   // Tells whoever started the process that it serves now.
   console.log(`gridhawk-server ready (${role}) on ${localURL}`);

@@ -6,6 +6,7 @@
 #include "tests/support/parse_server_fixture.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -55,21 +56,28 @@ struct Answer {
 // One raw WebSocket to the LiveQuery server and every message it has received.
 class LiveSocket {
 public:
-    explicit LiveSocket(const QUrl& url, const QString& appId)
+    // With `sessionToken` the connection and its subscriptions are a signed-in user's.
+    explicit LiveSocket(const QUrl& url, const QString& appId, const QString& sessionToken = {}) : token(sessionToken)
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
                          [this](const QString& text) { messages.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
         QObject::connect(&socket, &QWebSocket::disconnected, &socket, [this] { closed = true; });
         QObject::connect(&socket, &QWebSocket::connected, &socket, [this, appId] {
-            send({{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("applicationId"), appId}});
+            send(withToken({{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("applicationId"), appId}}));
         });
         socket.open(url);
+    }
+    QJsonObject withToken(QJsonObject message) const
+    {
+        if (!token.isEmpty())
+            message.insert(QStringLiteral("sessionToken"), token);
+        return message;
     }
     bool waitConnected() { return waitUntil([this] { return closed || has(QStringLiteral("connected"), -1); }) && !closed; }
     void send(const QJsonObject& message) { socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact))); }
     void subscribe(int requestId, const QJsonObject& query)
     {
-        send({{QStringLiteral("op"), QStringLiteral("subscribe")}, {QStringLiteral("requestId"), requestId}, {QStringLiteral("query"), query}});
+        send(withToken({{QStringLiteral("op"), QStringLiteral("subscribe")}, {QStringLiteral("requestId"), requestId}, {QStringLiteral("query"), query}}));
     }
     bool has(const QString& op, int requestId) const
     {
@@ -95,9 +103,11 @@ public:
         });
         return answer;
     }
-    int count(const QString& op) const
+    int count(const QString& op, int requestId = -1) const
     {
-        return int(std::count_if(messages.begin(), messages.end(), [&](const QJsonObject& m) { return m.value(QStringLiteral("op")).toString() == op; }));
+        return int(std::count_if(messages.begin(), messages.end(), [&](const QJsonObject& m) {
+            return m.value(QStringLiteral("op")).toString() == op && (requestId < 0 || m.value(QStringLiteral("requestId")).toInt(-1) == requestId);
+        }));
     }
 
     ~LiveSocket()
@@ -107,6 +117,7 @@ public:
         waitUntil([this] { return closed; }, 5000);
     }
 
+    QString token;
     QWebSocket socket;
     QList<QJsonObject> messages;
     bool closed = false;
@@ -150,6 +161,8 @@ private:
             request.setRawHeader("X-Parse-Master-Key", m_server.masterKey().toUtf8());
         if (!token.isEmpty())
             request.setRawHeader("X-Parse-Session-Token", token.toUtf8());
+        if (m_clockMs > 0)
+            request.setRawHeader("X-Gridhawk-Test-Clock", QByteArray::number(m_clockMs));
         std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, method, body));
         waitUntil([&] { return reply->isFinished(); }, 60000);
         Answer answer;
@@ -180,11 +193,23 @@ private:
         return call(QStringLiteral("gh_storagePut"), params, token);
     }
 
+    QString write(const QString& path, const QJsonObject& data, const QString& token)
+    {
+        return call(QStringLiteral("gh_write"), {{QStringLiteral("op"), QStringLiteral("set")}, {QStringLiteral("path"), path}, {QStringLiteral("data"), data}},
+                    token)
+            .error();
+    }
+
     testing::ParseServerFixture& m_server;
     QNetworkAccessManager m_network;
+    qint64 m_clockMs = 0;  // the server time requests carry, when set
 
 private Q_SLOTS:
-    void init() { m_server.reset(); }
+    void init()
+    {
+        m_clockMs = 0;
+        m_server.reset();
+    }
 
     // --- LiveQuery ------------------------------------------------------------------------
 
@@ -305,6 +330,47 @@ private Q_SLOTS:
         spin(300);
         QCOMPARE(reader.count(QStringLiteral("create")), 1);
         QCOMPARE(flood.count(QStringLiteral("create")), kPerConnection);
+    }
+
+    // A stolen session, signed out by its owner, goes on receiving the owner's private documents
+    // only while the LiveQuery server trusts what it resolved: at most the session lifetime (5 s
+    // by the server's clock). The owner writes with a second session of their own.
+    void aSignedOutSessionStopsReceivingWithinTheLifetime()
+    {
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        m_clockMs = start;
+        QString uid;
+        const QString stolen = signUp(QStringLiteral("owner@example.com"), &uid);
+        const QJsonObject login{{QStringLiteral("username"), QStringLiteral("owner@example.com")}, {QStringLiteral("password"), QStringLiteral("pass-word-1")}};
+        const QString own = send("POST", QStringLiteral("/login"), QJsonDocument(login).toJson()).body.value(QStringLiteral("sessionToken")).toString();
+        QVERIFY(!stolen.isEmpty() && !own.isEmpty() && own != stolen);
+        const QString notes = QStringLiteral("users/%1/notes").arg(uid);
+
+        LiveSocket live(m_server.liveQueryUrl(), m_server.appId(), stolen);
+        QVERIFY(live.waitConnected());
+        live.subscribe(1, {{QStringLiteral("className"), QStringLiteral("users")}, {QStringLiteral("where"), QJsonObject{{QStringLiteral("coll"), notes}}}});
+        live.subscribe(2, chatQuery());
+        QCOMPARE(live.answerTo(1), QStringLiteral("subscribed"));
+        QCOMPARE(live.answerTo(2), QStringLiteral("subscribed"));
+        const QJsonObject note{{QStringLiteral("text"), QStringLiteral("pit at lap 20")}};
+        QCOMPARE(write(notes + QStringLiteral("/n1"), note, own), QString());
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("create"), 1) == 1; }));
+
+        QCOMPARE(send("POST", QStringLiteral("/logout"), "{}", stolen).status, 200);
+        // Still trusted at the same moment.
+        QCOMPARE(write(notes + QStringLiteral("/n2"), note, own), QString());
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("create"), 1) == 2; }));
+
+        // Past the lifetime the session is looked up again and found gone. The public chat still
+        // reaches the connection: its events, written after the note, show the note was passed by.
+        m_clockMs = start + 5001;
+        QCOMPARE(write(notes + QStringLiteral("/n3"), note, own), QString());
+        const QJsonObject chat{{QStringLiteral("userId"), uid}, {QStringLiteral("message"), QStringLiteral("box box")}};
+        QCOMPARE(write(QStringLiteral("world_chat_messages/c1"), chat, own), QString());
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("create"), 2) == 1; }));
+        QCOMPARE(write(QStringLiteral("world_chat_messages/c2"), chat, own), QString());
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("create"), 2) == 2; }));
+        QCOMPARE(live.count(QStringLiteral("create"), 1), 2);
     }
 
     // --- stored files -----------------------------------------------------------------------
