@@ -7,6 +7,7 @@
 #include "app/qml_registration.h"
 #include "app/shell/app_theme.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "tests/support/gif_fixture_server.h"
 #include "tests/support/screen_checks.h"
 
 #include <QFontMetricsF>
@@ -312,14 +313,33 @@ Rectangle {
                  qPrintable(QStringLiteral("%1 is %2 px wide, one emoji %3 px").arg(emoji).arg(emojiOnly->implicitWidth()).arg(reference->implicitWidth())));
     }
 
-    // Every avatar is a circle: the corners show what lies under it, the middle the picture.
-    void avatarsAreRound()
+    // Every avatar is a circle: the corners show what lies under it, the middle the picture. An
+    // animated picture (a GIF, whatever its name says) plays in the circle while it is shown.
+    void avatarsAreRound_data()
     {
-        QTemporaryDir dir;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QList<QColor>>("frames");
         QImage red(64, 64, QImage::Format_RGB32);
         red.fill(Qt::red);
-        const QString file = dir.filePath(QStringLiteral("red.png"));
-        QVERIFY(red.save(file));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        QTest::newRow("still") << u"red.png"_s << png << QList<QColor>{Qt::red};
+        QTest::newRow("animated") << u"moving.jpg"_s << GifFixtureServer::tinyAnimatedGif({Qt::red, Qt::green}, 20)
+                                  << QList<QColor>{Qt::red, Qt::green};
+    }
+    void avatarsAreRound()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, picture);
+        QFETCH(QList<QColor>, frames);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(name);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(picture) == picture.size());
+        out.close();
         QQuickItem* root = show(QStringLiteral(R"(
 import QtQuick
 import "qrc:/qml/shell/dashboard"
@@ -334,23 +354,37 @@ Rectangle {
         auto* avatar = root->property("avatar").value<QQuickItem*>();
         constexpr int kReady = 1;
         QTRY_COMPARE(avatar->property("status").toInt(), kReady);
+        QCOMPARE(avatar->property("frameCount").toInt(), frames.size());
+        QCOMPARE(avatar->property("playing").toBool(), frames.size() > 1);
         QImage image;
-        const auto isRed = [&](int x, int y) { const QRgb c = image.pixel(x, y); return qRed(c) > 200 && qBlue(c) < 60; };
-        const auto isBlue = [&](int x, int y) { const QRgb c = image.pixel(x, y); return qBlue(c) > 200 && qRed(c) < 60; };
-        QTRY_VERIFY((image = m_window->grabWindow(), isRed(60, 60)));
-        grab(QStringLiteral("theme_round_avatar.png"));
-        QVERIFY(isRed(60, 60));
-        // Corners of its square, outside the circle.
-        QVERIFY(isBlue(22, 22));
-        QVERIFY(isBlue(97, 22));
-        QVERIFY(isBlue(22, 97));
-        QVERIFY(isBlue(97, 97));
-        // On the diagonal: just inside the circle (radius 40) and just outside it.
-        QVERIFY(isRed(60 - 26, 60 - 26));
-        QVERIFY(isBlue(60 - 31, 60 - 31));
-        // The edges' middles are the picture's.
-        QVERIFY(isRed(22, 60));
-        QVERIFY(isRed(60, 97));
+        const auto shows = [&](int x, int y, const QColor& colour) {
+            const QRgb c = image.pixel(x, y);
+            return std::abs(qRed(c) - colour.red()) < 60 && std::abs(qGreen(c) - colour.green()) < 60
+                && std::abs(qBlue(c) - colour.blue()) < 60;
+        };
+        const QColor under = Qt::blue;
+        // Each frame in turn, each cut to the circle.
+        for (const QColor& frame : frames) {
+            QTRY_VERIFY2((image = m_window->grabWindow(), shows(60, 60, frame)),
+                         qPrintable(QStringLiteral("the middle shows %1, not %2").arg(QColor(image.pixel(60, 60)).name(), frame.name())));
+            image.save(QDir(m_dir).filePath(QStringLiteral("theme_round_avatar_%1_%2.png").arg(QString::fromLatin1(QTest::currentDataTag()), frame.name().mid(1))));
+            // Corners of its square, outside the circle.
+            QVERIFY(shows(22, 22, under));
+            QVERIFY(shows(97, 22, under));
+            QVERIFY(shows(22, 97, under));
+            QVERIFY(shows(97, 97, under));
+            // On the diagonal: just inside the circle (radius 40) and just outside it.
+            QVERIFY(shows(60 - 26, 60 - 26, frame));
+            QVERIFY(shows(60 - 31, 60 - 31, under));
+            // The edges' middles are the picture's.
+            QVERIFY(shows(22, 60, frame));
+            QVERIFY(shows(60, 97, frame));
+        }
+        // Out of sight, nothing moves.
+        avatar->setVisible(false);
+        QVERIFY(!avatar->property("playing").toBool());
+        avatar->setVisible(true);
+        QCOMPARE(avatar->property("playing").toBool(), frames.size() > 1);
     }
 };
 
