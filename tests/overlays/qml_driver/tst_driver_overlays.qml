@@ -275,9 +275,10 @@ Item {
                 after.save(screenshotDir + "/promo_animated_2.png")
             }
             page.visible = false
-            verify(shown.paused && item("promoAvatar").paused, "hidden: the animation stops")
+            for (const picture of [shown, item("promoAvatar")])
+                verify(picture.paused && !picture.playing, picture.objectName + " hidden: the animation stops")
             page.visible = true
-            verify(!shown.paused)
+            verify(!shown.paused && shown.playing)
         }
 
         function test_promoEditSignedOutShowsTheNotice() {
