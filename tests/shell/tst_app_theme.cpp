@@ -65,6 +65,22 @@ Page {
 }
 )";
 
+// The promo editor on a page of its own, for a PromoEditorState handed in as "editor".
+const char kPromoEditorPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Gridhawk 1.0
+import "qrc:/qml/account"
+Page {
+    id: page
+    width: 700; height: 760
+    background: Rectangle { color: "black" }
+    property alias dialog: dialog
+    required property PromoEditorState editor
+    PromoEditorDialog { id: dialog; editor: page.editor }
+}
+)";
+
 QObject* openPopup(QQuickItem* root, const char* name)
 {
     auto* popup = root->property(name).value<QObject*>();
@@ -72,6 +88,43 @@ QObject* openPopup(QQuickItem* root, const char* name)
         return nullptr;
     QMetaObject::invokeMethod(popup, "open");
     return popup;
+}
+
+// Whether the pixel at (x, y) is `colour`, give or take what smoothing and blending change.
+bool shows(const QImage& image, int x, int y, const QColor& colour)
+{
+    const QRgb c = image.pixel(x, y);
+    return std::abs(qRed(c) - colour.red()) < 60 && std::abs(qGreen(c) - colour.green()) < 60
+        && std::abs(qBlue(c) - colour.blue()) < 60;
+}
+
+// What is wrong with a round avatar drawn in `box` (a square) showing `picture` over `under`:
+// "" when its middle, the middle of its edges and a point just inside the circle on the diagonal
+// are the picture, and the given corners of its square and a point just outside the circle are
+// what lies under it.
+QString roundnessFault(const QImage& image, QRect box, const QColor& picture, const QColor& under,
+                       const QList<Qt::Corner>& corners = {Qt::TopLeftCorner, Qt::TopRightCorner, Qt::BottomLeftCorner, Qt::BottomRightCorner})
+{
+    const QPoint centre = box.center();
+    const int r = box.width() / 2;
+    const auto fault = [&](QPoint p, const QColor& wanted, const char* where) {
+        return shows(image, p.x(), p.y(), wanted) ? QString()
+            : QStringLiteral("%1 (%2, %3) shows %4, not %5").arg(QLatin1String(where)).arg(p.x()).arg(p.y())
+                  .arg(QColor(image.pixel(p)).name(), wanted.name());
+    };
+    QStringList faults{fault(centre, picture, "the middle"),
+                       fault(QPoint(box.left() + 2, centre.y()), picture, "the left edge's middle"),
+                       fault(QPoint(centre.x(), box.bottom() - 2), picture, "the bottom edge's middle"),
+                       // On the diagonal, just inside the circle and just outside it.
+                       fault(centre - QPoint(r * 65 / 100, r * 65 / 100), picture, "inside the circle"),
+                       fault(centre - QPoint(r * 78 / 100, r * 78 / 100), under, "outside the circle")};
+    for (Qt::Corner corner : corners) {
+        const bool right = corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner;
+        const bool bottom = corner == Qt::BottomLeftCorner || corner == Qt::BottomRightCorner;
+        faults << fault(QPoint(right ? box.right() - 2 : box.left() + 2, bottom ? box.bottom() - 2 : box.top() + 2), under, "a corner");
+    }
+    faults.removeAll(QString());
+    return faults.join(u"; "_s);
 }
 
 }  // namespace
@@ -211,20 +264,7 @@ private Q_SLOTS:
         m_page->promoAvatar = QUrl::fromLocalFile(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets/avatar1.png")).toString();
         m_editor = std::make_unique<PromoEditorState>();
         m_editor->setPageState(m_page.get());
-        QQuickItem* root = show(R"(
-import QtQuick
-import QtQuick.Controls
-import Gridhawk 1.0
-import "qrc:/qml/account"
-Page {
-    id: page
-    width: 700; height: 760
-    background: Rectangle { color: "black" }
-    property alias dialog: dialog
-    required property PromoEditorState editor
-    PromoEditorDialog { id: dialog; editor: page.editor }
-}
-)", {{u"editor"_s, QVariant::fromValue(m_editor.get())}});
+        QQuickItem* root = show(kPromoEditorPage, {{u"editor"_s, QVariant::fromValue(m_editor.get())}});
         QVERIFY(root);
         QObject* dialog = openPopup(root, "dialog");
         QVERIFY(dialog);
@@ -356,35 +396,62 @@ Rectangle {
         QTRY_COMPARE(avatar->property("status").toInt(), kReady);
         QCOMPARE(avatar->property("frameCount").toInt(), frames.size());
         QCOMPARE(avatar->property("playing").toBool(), frames.size() > 1);
-        QImage image;
-        const auto shows = [&](int x, int y, const QColor& colour) {
-            const QRgb c = image.pixel(x, y);
-            return std::abs(qRed(c) - colour.red()) < 60 && std::abs(qGreen(c) - colour.green()) < 60
-                && std::abs(qBlue(c) - colour.blue()) < 60;
-        };
         const QColor under = Qt::blue;
+        const QRect box(20, 20, 80, 80);
         // Each frame in turn, each cut to the circle.
         for (const QColor& frame : frames) {
-            QTRY_VERIFY2((image = m_window->grabWindow(), shows(60, 60, frame)),
+            QImage image;
+            QTRY_VERIFY2((image = m_window->grabWindow(), shows(image, 60, 60, frame)),
                          qPrintable(QStringLiteral("the middle shows %1, not %2").arg(QColor(image.pixel(60, 60)).name(), frame.name())));
             image.save(QDir(m_dir).filePath(QStringLiteral("theme_round_avatar_%1_%2.png").arg(QString::fromLatin1(QTest::currentDataTag()), frame.name().mid(1))));
-            // Corners of its square, outside the circle.
-            QVERIFY(shows(22, 22, under));
-            QVERIFY(shows(97, 22, under));
-            QVERIFY(shows(22, 97, under));
-            QVERIFY(shows(97, 97, under));
-            // On the diagonal: just inside the circle (radius 40) and just outside it.
-            QVERIFY(shows(60 - 26, 60 - 26, frame));
-            QVERIFY(shows(60 - 31, 60 - 31, under));
-            // The edges' middles are the picture's.
-            QVERIFY(shows(22, 60, frame));
-            QVERIFY(shows(60, 97, frame));
+            QCOMPARE(roundnessFault(image, box, frame, under), QString());
         }
         // Out of sight, nothing moves.
         avatar->setVisible(false);
         QVERIFY(!avatar->property("playing").toBool());
         avatar->setVisible(true);
         QCOMPARE(avatar->property("playing").toBool(), frames.size() > 1);
+    }
+
+    // The promo editor's avatar, an animated picture, plays in its circle on the open dialog.
+    void promoEditorAvatarPlaysInItsCircle()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"promo.gif"_s);
+        QFile out(file);
+        const QByteArray gif = GifFixtureServer::tinyAnimatedGif({Qt::red, Qt::green}, 20);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(gif) == gif.size());
+        out.close();
+        m_page = std::make_unique<TelemetryPageState>();
+        m_page->promoAvatar = QUrl::fromLocalFile(file).toString();
+        m_editor = std::make_unique<PromoEditorState>();
+        m_editor->setPageState(m_page.get());
+        QQuickItem* root = show(kPromoEditorPage, {{u"editor"_s, QVariant::fromValue(m_editor.get())}});
+        QVERIFY(root);
+        QObject* dialog = openPopup(root, "dialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem* avatar = findItem(m_window->contentItem(), [](QQuickItem* i) { return i->objectName() == u"editorAvatar"_s; });
+        QVERIFY(avatar);
+        auto* flickable = findItem(m_window->contentItem(), [](QQuickItem* i) { return i->inherits("QQuickFlickable"); });
+        QVERIFY(flickable);
+        flickable->setProperty("contentY", avatar->mapToItem(flickable->childItems().first(), QPointF(0, 0)).y() - 40);
+        constexpr int kReady = 1;
+        QTRY_COMPARE(avatar->property("status").toInt(), kReady);
+        QVERIFY(avatar->property("playing").toBool());
+        // The remove button sits on the top right corner.
+        const QList<Qt::Corner> corners{Qt::TopLeftCorner, Qt::BottomLeftCorner, Qt::BottomRightCorner};
+        for (const QColor& frame : {QColor(Qt::red), QColor(Qt::green)}) {
+            QImage image;
+            QRect box;
+            QTRY_VERIFY((box = sceneRect(avatar), image = m_window->grabWindow(), shows(image, box.center().x(), box.center().y(), frame)));
+            image.save(QDir(m_dir).filePath(QStringLiteral("theme_promo_editor_animated_%1.png").arg(frame.name().mid(1))));
+            // What lies under the avatar: the dialog just beside it.
+            const QColor under = image.pixel(box.left() - 8, box.center().y());
+            QCOMPARE(roundnessFault(image, box, frame, under, corners), QString());
+        }
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!avatar->property("playing").toBool());
     }
 };
 
