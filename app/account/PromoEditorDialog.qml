@@ -164,12 +164,15 @@ Dialog {
                 Item {
                     visible: dialog.editor.bannerUrl !== ""
                     width: 200; height: 70
-                    Image {
+                    // Plays an animated banner as the card does.
+                    RoundPicture {
                         objectName: "editorBanner"
                         anchors.fill: parent
+                        radius: 0
+                        fill: "transparent"
                         source: dialog.editor.bannerUrl
-                        fillMode: Image.PreserveAspectCrop
                         cache: false
+                        paused: !PageActivity.active
                     }
                     CloseButton {
                         objectName: "removeBannerButton"

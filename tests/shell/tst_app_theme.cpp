@@ -413,8 +413,9 @@ Rectangle {
         QCOMPARE(avatar->property("playing").toBool(), frames.size() > 1);
     }
 
-    // The promo editor's avatar, an animated picture, plays in its circle on the open dialog.
-    void promoEditorAvatarPlaysInItsCircle()
+    // The promo editor's avatar and banner, animated pictures, play on the open dialog, the
+    // avatar in its circle.
+    void promoEditorPicturesPlay()
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(u"promo.gif"_s);
@@ -424,6 +425,7 @@ Rectangle {
         out.close();
         m_page = std::make_unique<TelemetryPageState>();
         m_page->promoAvatar = QUrl::fromLocalFile(file).toString();
+        m_page->promoBanner = m_page->promoAvatar;
         m_editor = std::make_unique<PromoEditorState>();
         m_editor->setPageState(m_page.get());
         QQuickItem* root = show(kPromoEditorPage, {{u"editor"_s, QVariant::fromValue(m_editor.get())}});
@@ -450,8 +452,16 @@ Rectangle {
             const QColor under = image.pixel(box.left() - 8, box.center().y());
             QCOMPARE(roundnessFault(image, box, frame, under, corners), QString());
         }
+        QQuickItem* banner = findItem(m_window->contentItem(), [](QQuickItem* i) { return i->objectName() == u"editorBanner"_s; });
+        QVERIFY(banner);
+        for (const QColor& frame : {QColor(Qt::red), QColor(Qt::green)}) {
+            QRect box;
+            QImage image;
+            QTRY_VERIFY((box = sceneRect(banner), image = m_window->grabWindow(), shows(image, box.center().x(), box.center().y(), frame)));
+        }
         QMetaObject::invokeMethod(dialog, "close");
         QTRY_VERIFY(!avatar->property("playing").toBool());
+        QVERIFY(!banner->property("playing").toBool());
     }
 };
 
