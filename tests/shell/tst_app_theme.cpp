@@ -413,6 +413,43 @@ Rectangle {
         QCOMPARE(avatar->property("playing").toBool(), frames.size() > 1);
     }
 
+    // A picture that cannot be read leaves the empty circle and says so; nothing else breaks.
+    void unreadableAvatarsShowTheEmptyCircle_data()
+    {
+        QTest::addColumn<QByteArray>("picture");  // empty: no file at all
+        QTest::newRow("not a picture") << QByteArray("<html>not found</html>");
+        QTest::newRow("GIF header only") << GifFixtureServer::tinyAnimatedGif({Qt::red, Qt::green}, 20).left(13);
+        QTest::newRow("missing file") << QByteArray();
+    }
+    void unreadableAvatarsShowTheEmptyCircle()
+    {
+        QFETCH(QByteArray, picture);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"avatar.gif"_s);
+        if (!picture.isEmpty()) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(picture) == picture.size());
+        }
+        QQuickItem* root = show(QStringLiteral(R"(
+import QtQuick
+import "qrc:/qml/shell/dashboard"
+Rectangle {
+    width: 200; height: 120
+    color: "blue"
+    property alias avatar: avatar
+    RoundAvatar { id: avatar; x: 20; y: 20; width: 80; height: 80; fill: "yellow"; source: "%1" }
+}
+)").arg(QUrl::fromLocalFile(file).toString()).toUtf8());
+        QVERIFY(root);
+        auto* avatar = root->property("avatar").value<QQuickItem*>();
+        constexpr int kError = 3;
+        QTRY_COMPARE(avatar->property("status").toInt(), kError);
+        QCOMPARE(avatar->property("frameCount").toInt(), 0);
+        QVERIFY(!avatar->property("playing").toBool());
+        const QImage image = m_window->grabWindow();
+        QCOMPARE(roundnessFault(image, QRect(20, 20, 80, 80), Qt::yellow, Qt::blue), QString());
+    }
+
     // The promo editor's avatar and banner, animated pictures, play on the open dialog, the
     // avatar in its circle.
     void promoEditorPicturesPlay()
