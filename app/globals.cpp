@@ -181,4 +181,14 @@ QString Globals::colourEmoji() const
     return colourEmojiFamily();
 }
 
+QString Globals::plainTextWithColourEmoji(const QString& text) const
+{
+    return gridhawk::plainTextWithColourEmoji(text);
+}
+
+QString Globals::emojiInColourFont(const QString& html) const
+{
+    return gridhawk::emojiInColourFont(html);
+}
+
 }  // namespace gridhawk

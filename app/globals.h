@@ -60,6 +60,11 @@ public:
     // The colour emoji family alone: for a text that is only an emoji whose code point a text font
     // also carries (ℹ️), which the text font would otherwise draw in one flat colour.
     Q_INVOKABLE QString colourEmoji() const;
+    // Rich text whose emoji font fallback would draw wrongly (keycaps, "ℹ️") are drawn by the colour
+    // emoji font: for a text of the program, shown with `textFormat: Text.RichText` (see
+    // emojiInColourFont()).
+    Q_INVOKABLE QString plainTextWithColourEmoji(const QString& text) const;
+    Q_INVOKABLE QString emojiInColourFont(const QString& html) const;
     // Text limits in characters as the back ends count them (an emoji is one), for the fields.
     Q_INVOKABLE int characterCount(const QString& text) const;
     // A field over `max` characters removes [typedOverflowStart(...), cursor): what was typed last.

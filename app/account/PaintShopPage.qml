@@ -112,8 +112,8 @@ CommunityPage {
         parent: Overlay.overlay
         title: "Custom Livery Setup Guide 🎨"
         buttonText: "Got it!"
-        textFormat: Text.StyledText
-        text: "<b>🚗 Upload &amp; Share Your Paints</b><br>"
+        textFormat: Text.RichText
+        text: Globals.emojiInColourFont("<b>🚗 Upload &amp; Share Your Paints</b><br>"
               + "Use this page to upload your custom iRacing livery designs and link them to your Trading Paints profile. Your designs can be showcased publicly, allowing other racers to view and follow your work.<br><br>"
               + "<b>🛠 How to Install Custom Liveries in iRacing:</b><br>"
               + "1️⃣ Download and install the Trading Paints app from the Trading Paints web site.<br>"
@@ -127,6 +127,6 @@ CommunityPage {
               + "• Ensure your paint is assigned to the correct car.<br>"
               + "• File size limit for uploads is typically under 2MB (.TGA or .PNG).<br><br>"
               + "<b>✅ Pro Tip:</b><br>"
-              + "Use the high-resolution templates from iRacing or from paint-template web sites for the best results. Export your files at 2048x2048 for optimal quality."
+              + "Use the high-resolution templates from iRacing or from paint-template web sites for the best results. Export your files at 2048x2048 for optimal quality.")
     }
 }

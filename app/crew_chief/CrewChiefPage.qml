@@ -94,6 +94,8 @@ Page {
             ToolButton {
                 objectName: "infoButton"
                 text: "ℹ️"
+                // The text font has "ℹ" too and would draw it flat.
+                font.family: Globals.colourEmoji()
                 onClicked: infoDialog.open()
             }
             ToolButton {
@@ -743,6 +745,7 @@ Page {
         id: infoDialog
         objectName: "infoDialog"
         title: "AI Crew Chief Info / Trouble Shooting ℹ️"
+        header: DialogTitle { written: infoDialog.title }
         modal: true
         anchors.centerIn: Overlay.overlay
         width: Math.min(page.width - 40, 640)

@@ -5,6 +5,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QRegularExpression>
 #include <QtQuickTemplates2/private/qquicktheme_p.h>
 
 #include <memory>
@@ -31,6 +32,41 @@ QStringList familiesWithColourEmoji(const QFont& font)
     if (text == emoji)
         return {emoji};
     return {text, emoji};
+}
+
+const QRegularExpression& colourEmojiSequence()
+{
+    // A selector before a joiner belongs to a joined sequence, which stays whole. Markup
+    // characters are never a symbol: the text may be rich.
+    static const QRegularExpression sequence(
+        QStringLiteral("([0-9#*])\\x{FE0F}?\\x{20E3}|([^\\s0-9#*<>&;\\x{FE0F}\\x{20E3}])\\x{FE0F}(?!\\x{200D})"));
+    return sequence;
+}
+
+QString emojiInColourFont(const QString& html)
+{
+    const QString open = QStringLiteral("<span style=\"font-family:'%1'\">").arg(colourEmojiFamily());
+    const QString close = QStringLiteral("</span>");
+    QString out;
+    qsizetype from = 0;
+    for (auto it = colourEmojiSequence().globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(html).mid(from, match.capturedStart() - from);
+        if (match.hasCaptured(1))
+            out += open + match.captured(1) + QChar(0x20E3) + close;
+        else
+            out += open + match.captured(2) + close + QChar(0xFE0F);
+        from = match.capturedEnd();
+    }
+    out += QStringView(html).mid(from);
+    return out;
+}
+
+QString plainTextWithColourEmoji(const QString& text)
+{
+    if (text.isEmpty())
+        return {};  // an empty text item, as the plain text would make
+    return QStringLiteral("<div style=\"white-space:pre-wrap\">%1</div>").arg(emojiInColourFont(text.toHtmlEscaped()));
 }
 
 void applyAppTheme(QQmlEngine& engine)

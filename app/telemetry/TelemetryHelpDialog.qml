@@ -3,11 +3,13 @@ import "qrc:/qml/shell"
 import QtQuick.Controls
 import Gridhawk 1.0
 
-// Overlay help and troubleshooting: texts shown as written (asterisks included, no markup).
+// Overlay help and troubleshooting: texts shown as written (asterisks included, no markup); the
+// bodies go through rich text only so that their keycaps are drawn as colour pictures.
 Dialog {
     id: helpDialog
     objectName: "telemetryHelpDialog"
     title: "Overlay Troubleshooting & Setup ℹ️"
+    header: DialogTitle { written: helpDialog.title }
     modal: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(720, (parent ? parent.width : 800) - 40)
@@ -38,9 +40,11 @@ Dialog {
         horizontalAlignment: Text.AlignLeft
     }
     component Body: Label {
+        property string written
         width: parent.width
         wrapMode: Text.WordWrap
-        textFormat: Text.PlainText
+        textFormat: Text.RichText
+        text: Globals.plainTextWithColourEmoji(written)
         horizontalAlignment: Text.AlignLeft
     }
 
@@ -52,7 +56,7 @@ Dialog {
         Column {
             width: scroller.availableWidth
             spacing: 16
-            Body { text: helpDialog.tipsText }
+            Body { written: helpDialog.tipsText }
             Heading { text: helpDialog.displayHeading }
             Image {
                 width: parent.width
@@ -60,11 +64,11 @@ Dialog {
                 source: Globals.asset("overlay_placement_tips.png")
             }
             Heading { text: helpDialog.taskbarHeading }
-            Body { text: helpDialog.taskbarText }
+            Body { written: helpDialog.taskbarText }
             Heading { text: helpDialog.vrHeading }
-            Body { text: helpDialog.vrText }
+            Body { written: helpDialog.vrText }
             Heading { text: helpDialog.firewallHeading }
-            Body { text: helpDialog.firewallText }
+            Body { written: helpDialog.firewallText }
         }
     }
 }

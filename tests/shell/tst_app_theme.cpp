@@ -16,6 +16,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -351,6 +353,80 @@ Rectangle {
         // One emoji is one glyph: a sequence is as wide as a single emoji, not a digit and a box.
         QVERIFY2(std::abs(emojiOnly->implicitWidth() - reference->implicitWidth()) < reference->implicitWidth() * 0.2,
                  qPrintable(QStringLiteral("%1 is %2 px wide, one emoji %3 px").arg(emoji).arg(emojiOnly->implicitWidth()).arg(reference->implicitWidth())));
+    }
+
+    // Emoji that font fallback draws wrongly are one colour picture in a rich label: as wide as
+    // any other emoji, not a digit beside an empty keycap nor the text font's flat symbol.
+    void richTextEmojiAreColourPictures_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("digit") << u"1️⃣ Go to Graphics Settings"_s;
+        QTest::newRow("hash") << u"#️⃣ Tags"_s;
+        QTest::newRow("star") << u"*️⃣ Favourites"_s;
+        QTest::newRow("no selector") << u"9⃣ Laps"_s;
+        QTest::newRow("symbol the text font has") << u"ℹ️ Setup"_s;
+    }
+    void richTextEmojiAreColourPictures()
+    {
+        QFETCH(QString, text);
+        QQuickItem* root = show(R"(
+import QtQuick
+import QtQuick.Controls
+Rectangle {
+    width: 500; height: 90
+    color: "black"
+    property alias line: line
+    property alias emojiOnly: emojiOnly
+    property alias reference: reference
+    Label { id: line; textFormat: Text.RichText; font.pixelSize: 28 }
+    Label { id: emojiOnly; y: 45; textFormat: Text.RichText; font.pixelSize: 28 }
+    Text { id: reference; x: 200; y: 45; color: "white"; font.pixelSize: 28; text: "🟠" }
+}
+)");
+        QVERIFY(root);
+        auto* line = root->property("line").value<QQuickItem*>();
+        auto* emojiOnly = root->property("emojiOnly").value<QQuickItem*>();
+        auto* reference = root->property("reference").value<QQuickItem*>();
+        line->setProperty("text", plainTextWithColourEmoji(text));
+        emojiOnly->setProperty("text", plainTextWithColourEmoji(text.left(text.indexOf(u' '))));
+        const QImage image = grab(QStringLiteral("theme_rich_emoji_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
+
+        QVERIFY2(std::abs(emojiOnly->implicitWidth() - reference->implicitWidth()) < reference->implicitWidth() * 0.2,
+                 qPrintable(QStringLiteral("%1 is %2 px wide, one emoji %3 px").arg(text.left(text.indexOf(u' '))).arg(emojiOnly->implicitWidth()).arg(reference->implicitWidth())));
+        const qreal height = line->height();
+        QVERIFY2(colouredPixels(image, QRect(0, 0, int(height), int(height))) > 40, qPrintable(text + u" is drawn without colour"_s));
+    }
+
+    // What a rich label made from a plain text shows: the text's characters (markup characters
+    // among them), spaces and line breaks; only emoji sequences are set in the colour emoji family.
+    void plainTextAsRichTextKeepsItsCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("inEmojiFont");
+        QTest::newRow("markup characters") << u"Select **Taskbar settings** <b>&amp; \"x\"</b>"_s << u"Select **Taskbar settings** <b>&amp; \"x\"</b>"_s << QStringList{};
+        QTest::newRow("lines and spaces") << u"Tips:\n\n•  Two  spaces\nEnd"_s << u"Tips:\n\n•  Two  spaces\nEnd"_s << QStringList{};
+        QTest::newRow("keycaps") << u"1️⃣ Load\n#️⃣*️⃣ and 9⃣"_s << u"1⃣ Load\n#⃣*⃣ and 9⃣"_s << QStringList{u"1⃣"_s, u"#⃣*⃣"_s, u"9⃣"_s};
+        QTest::newRow("digits that are no keycaps") << u"10 laps, 1️ lap, ⃣ alone"_s << u"10 laps, 1️ lap, ⃣ alone"_s << QStringList{};
+        QTest::newRow("symbols asked for as emoji") << u"Setup ℹ️ ⚠️<b>"_s << u"Setup ℹ️ ⚠️<b>"_s << QStringList{u"ℹ"_s, u"⚠"_s};
+        QTest::newRow("joined sequence") << u"🏳️‍🌈 Flags"_s << u"🏳️‍🌈 Flags"_s << QStringList{};
+    }
+    void plainTextAsRichTextKeepsItsCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, inEmojiFont);
+        QTextDocument document;
+        document.setHtml(plainTextWithColourEmoji(text));
+        QCOMPARE(document.toPlainText(), shown);
+        QStringList inEmojiFamily;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().fontFamilies().toStringList() == QStringList{colourEmojiFamily()})
+                    inEmojiFamily << it.fragment().text();
+            }
+        }
+        QCOMPARE(inEmojiFamily, inEmojiFont);
     }
 
     // Every avatar is a circle: the corners show what lies under it, the middle the picture. An

@@ -1,5 +1,6 @@
 #include "tests/support/screen_sweep.h"
 
+#include "app/shell/app_theme.h"
 #include "tests/support/screen_checks.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,12 @@
 #include <QHash>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QRegularExpressionMatch>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +59,43 @@ bool isEmojiOnly(const QString& text)
             return false;
     }
     return any;
+}
+
+// The first emoji sequence of `text` that `font` draws wrongly: a keycap not set in the colour
+// emoji family alone (drawn as its digit beside an empty keycap), or a symbol asked for as emoji
+// that the font's own family has (drawn flat); empty when there is none.
+QString emojiDrawnWrongly(const QString& text, const QFont& font)
+{
+    const bool emojiFont = font.families().value(0, font.family()) == colourEmojiFamily();
+    if (emojiFont)
+        return {};
+    const QRawFont own = QRawFont::fromFont(font);
+    for (auto it = colourEmojiSequence().globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.hasCaptured(1) || own.supportsCharacter(match.captured(2).toUcs4().value(0)))
+            return match.captured();
+    }
+    return {};
+}
+
+// The first emoji sequence a text item draws wrongly, run by run of its rich text.
+QString emojiDrawnWrongly(const QQuickItem* item)
+{
+    const QString text = item->property("text").toString();
+    const QFont font = item->property("font").value<QFont>();
+    // Only rich text can name a family for part of a text (styled text has no font families).
+    if (item->property("textFormat").toInt() != Qt::RichText)
+        return emojiDrawnWrongly(text, font);
+    QTextDocument document;
+    document.setHtml(text);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QString wrong = emojiDrawnWrongly(fragment.fragment().text(), fragment.fragment().charFormat().font().resolve(font));
+            if (!wrong.isEmpty())
+                return wrong;
+        }
+    }
+    return {};
 }
 
 // A pixel drawn in colour that stands apart from the background's colour.
@@ -315,6 +358,9 @@ void ScreenSweep::checkAtPosition(const QString& name, const QList<QQuickItem*>&
             const QString shown = item->property("text").toString();
             if (shown.trimmed().isEmpty())
                 continue;
+            // Wherever the text is scrolled: a long text may never fit its viewport whole.
+            if (const QString emoji = emojiDrawnWrongly(item); !emoji.isEmpty())
+                failures << QStringLiteral("%1: the emoji %2 is drawn by the text font (a flat symbol, or a digit beside an empty keycap)").arg(describe(item), emoji);
             const QRectF rect = item->mapRectToScene(textBox(item));
             if (rect.width() < 1 || rect.height() < 1)
                 continue;
@@ -324,6 +370,11 @@ void ScreenSweep::checkAtPosition(const QString& name, const QList<QQuickItem*>&
                 continue;
             m_checked.insert(item);
             m_seen << shown;
+            if (item->property("textFormat").toInt() == Qt::RichText) {
+                QTextDocument document;
+                document.setHtml(shown);
+                m_seen << document.toPlainText();  // what it shows, for texts in rich text
+            }
             const QFont font = item->property("font").value<QFont>();
             if (font.capitalization() != QFont::MixedCase)
                 failures << QStringLiteral("%1: drawn with forced capitalisation %2").arg(describe(item)).arg(int(font.capitalization()));

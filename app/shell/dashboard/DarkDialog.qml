@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Gridhawk 1.0
 
 // The dashboard's dialogs: modal, centred, dark. Background, title and footer are drawn here, so
 // they look the same whatever style the app runs with (popups do not take the page's theme).
@@ -15,7 +16,8 @@ Dialog {
         border.color: "#424242"
     }
     header: Text {
-        text: dialog.title
+        text: Globals.plainTextWithColourEmoji(dialog.title)
+        textFormat: Text.RichText
         color: "white"
         font.pixelSize: 18
         font.bold: true

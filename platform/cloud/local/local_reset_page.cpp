@@ -58,7 +58,7 @@ QHttpServerResponse htmlResponse(const QString& title, const QString& body, Stat
                              "input[type=password]{box-sizing:border-box;width:100%;padding:10px;border-radius:6px;"
                              "border:1px solid #546E7A;background:#101418;color:#ECEFF1;font-size:16px}"
                              "button{margin-top:20px;width:100%;padding:12px;border:0;border-radius:6px;"
-                             "background:#E53935;color:white;font-size:16px;font-weight:bold;cursor:pointer}"
+                             "background:#E53935;color:white;font:inherit;font-size:16px;font-weight:bold;cursor:pointer}"
                              ".error{color:#FF8A80}.brand{color:#E53935;font-weight:bold;letter-spacing:1px}"
                              "</style></head><body><main class=\"card\"><div class=\"brand\">GRIDHAWK</div>"
                              "<h1>%1</h1>%2</main></body></html>\n")
