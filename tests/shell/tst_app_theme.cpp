@@ -443,6 +443,7 @@ Rectangle {
         buffer.open(QIODevice::WriteOnly);
         red.save(&buffer, "PNG");
         QTest::newRow("still") << u"red.png"_s << png << QList<QColor>{Qt::red};
+        QTest::newRow("one-frame GIF") << u"still.jpg"_s << GifFixtureServer::tinyGif(255, 0, 0) << QList<QColor>{Qt::red};
         QTest::newRow("animated") << u"moving.jpg"_s << GifFixtureServer::tinyAnimatedGif({Qt::red, Qt::green}, 20)
                                   << QList<QColor>{Qt::red, Qt::green};
     }
