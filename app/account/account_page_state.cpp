@@ -209,11 +209,6 @@ void AccountPageState::rebuild()
     Q_EMIT rebuilt();
 }
 
-bool AccountPageState::signedIn() const
-{
-    return currentUser().has_value();
-}
-
 QString AccountPageState::title() const
 {
     QString text;
@@ -257,96 +252,101 @@ T& requireService(const char* name)
         return *s;
     throw cloud::CloudError(u"The cloud back end is not set up (%1)."_s.arg(QLatin1String(name)));
 }
-}  // namespace
 
-cloud::CloudAuth& AccountPageState::auth() const { return requireService<cloud::CloudAuth>(service::kCloudAuth); }
-cloud::CloudDocuments& AccountPageState::documents() const { return requireService<cloud::CloudDocuments>(service::kCloudDocuments); }
-cloud::CloudStorage& AccountPageState::storage() const { return requireService<cloud::CloudStorage>(service::kCloudStorage); }
+cloud::CloudAuth& auth() { return requireService<cloud::CloudAuth>(service::kCloudAuth); }
+cloud::CloudDocuments& documents() { return requireService<cloud::CloudDocuments>(service::kCloudDocuments); }
+cloud::CloudStorage& storage() { return requireService<cloud::CloudStorage>(service::kCloudStorage); }
 
-std::optional<cloud::CloudUser> AccountPageState::currentUser() const
+std::optional<cloud::CloudUser> currentUser()
 {
     auto* a = PlatformRegistry::instance().get<cloud::CloudAuth>(QString::fromLatin1(service::kCloudAuth));
     return a ? a->currentUser() : std::nullopt;
 }
 
-QCoro::Task<QString> AccountPageState::getDeviceId()
+// The back-end work below is given copies of what it needs rather than the page: what the user
+// started (an account made, a password changed, a login remembered) is carried through even when
+// the page closes on the way. The page awaits it through whileAlive and updates itself only
+// while it is still there.
+
+QCoro::Task<> signOutQuietly()
 {
-    co_return deviceIdSource().deviceId();
+    try {
+        co_await auth().signOut();
+    } catch (const std::exception& error) {
+        printLine(u"❌ Sign-out failed: "_s + errorText(error));
+    }
 }
 
 // --- remembered login -----------------------------------------------------------------------
 
-QCoro::Task<> AccountPageState::loadSavedLogin()
+// An older version kept the password in the settings file. It moves to the credential store; the
+// settings copy goes in any case, so a missing keyring never keeps it in the clear.
+QCoro::Task<> moveLegacyPassword(SettingsStore& prefs, QString password)
 {
-    m_prefs = &settingsStore();
-    QString password;
-    if (const std::optional<QString> legacy = m_prefs->getString(legacyPasswordKey())) {
-        // An older version kept the password in the settings file. It moves to the credential
-        // store; the settings copy goes in any case, so a missing keyring never keeps it in the clear.
-        password = *legacy;
-        try {
-            co_await credentialStore().writeSecret(credentialKey(), *legacy);
-        } catch (const std::exception& error) {
-            printLine(u"⚠️ Could not move the saved password to the credential store: "_s + errorText(error));
-        }
-        if (!m_prefs->remove(legacyPasswordKey()))
-            printLine(u"❌ Could not remove the saved password from the settings: "_s + m_prefs->lastError());
-    } else {
-        try {
-            password = (co_await credentialStore().readSecret(credentialKey())).value_or(QString());
-        } catch (const std::exception& error) {
-            printLine(u"⚠️ Credential store not available, no remembered password: "_s + errorText(error));
-        }
+    try {
+        co_await credentialStore().writeSecret(AccountPageState::credentialKey(), password);
+    } catch (const std::exception& error) {
+        printLine(u"⚠️ Could not move the saved password to the credential store: "_s + errorText(error));
     }
-    m_formEmail = m_prefs->getString(savedEmailKey()).value_or(QString());
-    m_formPassword = password;
-    m_emailField->setText(m_formEmail);
-    m_passwordField->setText(m_formPassword);
-    setRememberMe(m_prefs->getBool(rememberMeKey()).value_or(false));
-    rebuild();
+    if (!prefs.remove(AccountPageState::legacyPasswordKey()))
+        printLine(u"❌ Could not remove the saved password from the settings: "_s + prefs.lastError());
 }
 
-QCoro::Task<> AccountPageState::applyRememberMe()
+// What a submission of the form works with, copied from the page when it starts.
+struct Submission {
+    bool signUp = false;
+    bool rememberMe = false;
+    QString email, password, firstName, lastName, phone;
+    QString pickedAvatarFile;
+    QByteArray pickedAvatar;  // the picked picture as it is uploaded
+    SettingsStore* prefs = nullptr;
+};
+
+struct SubmissionOutcome {
+    QString sessionUid;  // the account signed into (or made), once known
+    bool turnedAway = false;  // the one-device rule refused the sign-in
+};
+
+QCoro::Task<> applyRememberMe(const Submission& form)
 {
-    SettingsStore& prefs = m_prefs ? *m_prefs : settingsStore();
+    SettingsStore& prefs = *form.prefs;
     // A settings write that failed must not be reported as a saved (or cleared) login.
     const auto require = [&prefs](bool written) {
         if (!written)
             throw std::runtime_error((u"Could not save the login settings: "_s + prefs.lastError()).toStdString());
     };
-    if (m_rememberMe) {
-        require(prefs.setString(savedEmailKey(), m_formEmail));
+    if (form.rememberMe) {
+        require(prefs.setString(AccountPageState::savedEmailKey(), form.email));
         try {
-            co_await credentialStore().writeSecret(credentialKey(), m_formPassword);
+            co_await credentialStore().writeSecret(AccountPageState::credentialKey(), form.password);
         } catch (const std::exception& error) {
             printLine(u"⚠️ Password not remembered, the credential store is not available: "_s + errorText(error));
         }
-        require(prefs.setBool(rememberMeKey(), true));
+        require(prefs.setBool(AccountPageState::rememberMeKey(), true));
         printLine(u"💾 Login saved (Remember Me)"_s);
     } else {
-        require(prefs.remove(savedEmailKey()));
+        require(prefs.remove(AccountPageState::savedEmailKey()));
         try {
-            co_await credentialStore().removeSecret(credentialKey());
+            co_await credentialStore().removeSecret(AccountPageState::credentialKey());
         } catch (const std::exception& error) {
             printLine(u"⚠️ Could not clear the remembered password: "_s + errorText(error));
         }
-        require(prefs.remove(legacyPasswordKey()));
-        require(prefs.setBool(rememberMeKey(), false));
+        require(prefs.remove(AccountPageState::legacyPasswordKey()));
+        require(prefs.setBool(AccountPageState::rememberMeKey(), false));
         printLine(u"🧹 Login cleared (Remember Me unchecked)"_s);
     }
 }
 
-QCoro::Task<> AccountPageState::rememberChangedPassword(const QString& newPassword)
+// After a password change: a login remembered for this very account gets the new password; with
+// Remember Me off nothing is kept, now as before.
+QCoro::Task<> rememberChangedPassword(SettingsStore& prefs, QString newPassword)
 {
-    // Only a login remembered for this very account is brought up to date; with Remember Me off
-    // nothing is kept, now as before.
     const std::optional<cloud::CloudUser> user = currentUser();
-    SettingsStore& prefs = m_prefs ? *m_prefs : settingsStore();
-    if (!user || !prefs.getBool(rememberMeKey()).value_or(false)
-        || prefs.getString(savedEmailKey()).value_or(QString()).trimmed().compare(user->email, Qt::CaseInsensitive) != 0)
+    if (!user || !prefs.getBool(AccountPageState::rememberMeKey()).value_or(false)
+        || prefs.getString(AccountPageState::savedEmailKey()).value_or(QString()).trimmed().compare(user->email, Qt::CaseInsensitive) != 0)
         co_return;
     try {
-        co_await credentialStore().writeSecret(credentialKey(), newPassword);
+        co_await credentialStore().writeSecret(AccountPageState::credentialKey(), newPassword);
         printLine(u"💾 Remembered login updated with the new password"_s);
     } catch (const std::exception& error) {
         printLine(u"⚠️ The remembered password could not be updated, the credential store is not available: "_s
@@ -354,7 +354,216 @@ QCoro::Task<> AccountPageState::rememberChangedPassword(const QString& newPasswo
     }
 }
 
+QCoro::Task<> changePasswordEverywhere(SettingsStore& prefs, QString newPassword)
+{
+    co_await auth().updatePassword(newPassword);
+    co_await rememberChangedPassword(prefs, newPassword);
+}
+
 // --- submit ---------------------------------------------------------------------------------
+
+QCoro::Task<> createUserDocument(QString uid, QString deviceId, QString email, QString firstName, QString lastName,
+                                 QString phone)
+{
+    const QString accountNumber = co_await generateUniqueAccountNumber(documents(), uid);
+    const QVariantMap document = userDocument(firstName, lastName, email, phone, accountNumber, deviceId);
+    co_await documents().set(userPath(uid), document);
+    QNetworkAccessManager network;
+    co_await sendWelcomeEmail(network, welcomeMailUrl(), email);
+    printLine(u"✅ Firestore user doc created with account number: "_s + accountNumber);
+}
+
+QCoro::Task<> uploadDefaultOrPickedAvatar(const Submission& form, QString uid)
+{
+    try {
+        if (form.pickedAvatarFile.isEmpty()) {
+            printLine(u"🖼 Uploading default avatar..."_s);
+            QFile asset(assetUrl(u"avatar1.png"_s).toLocalFile());
+            if (!asset.open(QIODevice::ReadOnly))
+                throw cloud::CloudError(u"Cannot read the default avatar: "_s + asset.errorString());
+            co_await storage().putBytes(avatarPath(uid), asset.readAll(), u"image/png"_s);
+        } else {
+            printLine(u"📷 Uploading selected image..."_s);
+            co_await storage().putBytes(avatarPath(uid), form.pickedAvatar, u"image/jpeg"_s);
+        }
+        const QUrl url = co_await storage().downloadUrl(avatarPath(uid));
+        const QVariantMap avatar = fields(u"avatar"_s, url.toString());
+        co_await documents().update(userPath(uid), avatar);
+        printLine(u"✅ Avatar uploaded and Firestore updated."_s);
+    } catch (const std::exception& error) {
+        printLine(u"⚠️ Image upload failed or avatar not found: "_s + errorText(error));
+    }
+}
+
+QCoro::Task<> signUp(const Submission& form, std::shared_ptr<SubmissionOutcome> outcome)
+{
+    printLine(u"🆕 Signing up new user: "_s + form.email);
+    // The device id is needed for the user document; a machine without one gets no account it
+    // could never sign in with.
+    const QString deviceId = co_await AccountPageState::getDeviceId();
+    const cloud::CloudUser user = co_await auth().createUser(form.email, form.password);
+    outcome->sessionUid = user.uid;
+    printLine(u"✅ Firebase Auth user created: "_s + user.uid);
+    std::exception_ptr failure;
+    try {
+        co_await createUserDocument(user.uid, deviceId, form.email, form.firstName, form.lastName, form.phone);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Without its document the account cannot hold the one-device rule. Signed out, the
+        // next sign-in creates the document.
+        co_await signOutQuietly();
+        std::rethrow_exception(failure);
+    }
+    co_await uploadDefaultOrPickedAvatar(form, user.uid);
+}
+
+QCoro::Task<> signIn(const Submission& form, std::shared_ptr<SubmissionOutcome> outcome)
+{
+    printLine(u"🔐 Logging in user: "_s + form.email);
+    const cloud::CloudUser user = co_await auth().signIn(form.email, form.password);
+    printLine(u"✅ Logged in."_s);
+
+    QString deviceId;
+    cloud::DocumentSnapshot document;
+    std::exception_ptr failure;
+    try {
+        deviceId = co_await AccountPageState::getDeviceId();
+        document = co_await documents().get(userPath(user.uid));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The one-device rule cannot be checked: nobody stays signed in unchecked.
+        co_await signOutQuietly();
+        std::rethrow_exception(failure);
+    }
+
+    const QVariant active = document.data.value(u"activeDeviceId"_s);
+    if (document.exists && active.isValid() && !active.isNull() && active.toString() != deviceId) {
+        outcome->turnedAway = true;
+        co_await signOutQuietly();
+        co_return;
+    }
+
+    outcome->sessionUid = user.uid;
+    if (document.exists) {
+        QVariantMap seen = fields(u"activeDeviceId"_s, deviceId);
+        seen.insert(u"lastSeen"_s, cloud::FieldValue::serverTimestamp());
+        co_await documents().update(userPath(user.uid), seen);
+    } else {
+        // The sign-up made the user but could not write its document; it is made now.
+        printLine(u"⚠️ No user document found, creating it for: "_s + user.uid);
+        co_await createUserDocument(user.uid, deviceId, form.email, QString(), QString(), QString());
+    }
+}
+
+QCoro::Task<> submit(Submission form, std::shared_ptr<SubmissionOutcome> outcome)
+{
+    if (form.signUp)
+        co_await signUp(form, outcome);
+    else
+        co_await signIn(form, outcome);
+    if (!outcome->turnedAway)
+        co_await applyRememberMe(form);
+}
+
+// --- avatar, deletion, logout ---------------------------------------------------------------
+
+// The avatar's download address once the picture is stored and the user document names it.
+QCoro::Task<QString> uploadAvatar(QString uid, QByteArray picture)
+{
+    printLine(u"📤 Uploading image for user: "_s + uid);
+    co_await storage().putBytes(avatarPath(uid), picture, u"image/jpeg"_s);
+    printLine(u"✅ Image upload complete."_s);
+    const QUrl url = co_await storage().downloadUrl(avatarPath(uid));
+    printLine(u"🔗 Download URL: "_s + url.toString());
+    printLine(u"📝 Updating Firestore user document..."_s);
+    const QVariantMap avatar = fields(u"avatar"_s, url.toString());
+    co_await documents().update(userPath(uid), avatar);
+    printLine(u"✅ Firestore user document updated with avatar URL."_s);
+    co_return url.toString();
+}
+
+QCoro::Task<> removeAccount(cloud::CloudUser user, QString password)
+{
+    // The sign-in must be recent before anything is removed: otherwise the back end would refuse
+    // to delete the user only after the data was gone, leaving an account without a document. A
+    // password known here signs in afresh; without one (the page was opened after a sign-in or
+    // sign-up of this run) the back end tells whether the sign-in is recent enough.
+    if (password.isEmpty())
+        co_await auth().checkRecentLogin();
+    else
+        co_await auth().reauthenticate(password);
+
+    cloud::Query sessionsQuery;
+    sessionsQuery.collectionPath = userPath(user.uid) + u"/sessions"_s;
+    const QList<cloud::DocumentSnapshot> sessions = co_await documents().query(sessionsQuery);
+    for (const cloud::DocumentSnapshot& session : sessions)
+        co_await documents().remove(session.path);
+    co_await documents().remove(userPath(user.uid));
+    try {
+        co_await storage().remove(avatarPath(user.uid));
+    } catch (const std::exception&) {
+        printLine(u"⚠️ Avatar not found or already deleted."_s);
+    }
+    co_await auth().deleteUser();
+}
+
+// Signing out locally matters more than the device field: the user asked to leave.
+QCoro::Task<> signOutOfThisDevice()
+{
+    if (const std::optional<cloud::CloudUser> user = currentUser()) {
+        try {
+            const QString deviceId = co_await AccountPageState::getDeviceId();
+            const cloud::DocumentSnapshot document = co_await documents().get(userPath(user->uid));
+            if (document.exists && document.data.value(u"activeDeviceId"_s).toString() == deviceId) {
+                const QVariantMap clear = fields(u"activeDeviceId"_s, cloud::FieldValue::deleteField());
+                co_await documents().update(userPath(user->uid), clear);
+                printLine(u"🧹 Cleared active device ID on logout."_s);
+            }
+        } catch (const std::exception& error) {
+            printLine(u"⚠️ Could not clear the active device ID: "_s + errorText(error));
+        }
+    }
+    co_await signOutQuietly();
+}
+
+}  // namespace
+
+bool AccountPageState::signedIn() const
+{
+    return currentUser().has_value();
+}
+
+QCoro::Task<QString> AccountPageState::getDeviceId()
+{
+    co_return deviceIdSource().deviceId();
+}
+
+QCoro::Task<> AccountPageState::loadSavedLogin()
+{
+    SettingsStore& prefs = settingsStore();
+    m_prefs = &prefs;
+    QString password;
+    if (const std::optional<QString> legacy = prefs.getString(legacyPasswordKey())) {
+        password = *legacy;
+        co_await whileAlive(this, moveLegacyPassword(prefs, *legacy));
+    } else {
+        try {
+            password = (co_await whileAlive(this, credentialStore().readSecret(credentialKey()))).value_or(QString());
+        } catch (const std::exception& error) {
+            printLine(u"⚠️ Credential store not available, no remembered password: "_s + errorText(error));
+        }
+    }
+    m_formEmail = prefs.getString(savedEmailKey()).value_or(QString());
+    m_formPassword = password;
+    m_emailField->setText(m_formEmail);
+    m_passwordField->setText(m_formPassword);
+    setRememberMe(prefs.getBool(rememberMeKey()).value_or(false));
+    rebuild();
+}
 
 QCoro::Task<> AccountPageState::submitFormTask()
 {
@@ -370,18 +579,41 @@ QCoro::Task<> AccountPageState::submitFormTask()
     saveForm();
     setIsLoading(true);
     printLine(u"🚀 Starting form submission..."_s);
-    const bool signingUp = m_isSignUpMode;
+    Submission form;
+    form.signUp = m_isSignUpMode;
+    form.rememberMe = m_rememberMe;
+    form.email = m_formEmail;
+    form.password = m_formPassword;
+    form.firstName = m_formFirstName;
+    form.lastName = m_formLastName;
+    form.phone = m_formPhone;
+    form.pickedAvatarFile = m_pickedAvatarFile;
+    form.pickedAvatar = m_pickedAvatar;
+    form.prefs = m_prefs ? m_prefs : &settingsStore();
+    const bool signingUp = form.signUp;
+    const QString password = form.password;
+    const auto outcome = std::make_shared<SubmissionOutcome>();
+    std::optional<QString> failure;
     try {
-        if (signingUp) {
-            co_await signUp();
-        } else if (!co_await signIn()) {
-            co_return;
-        }
-        co_await applyRememberMe();
+        co_await whileAlive(this, submit(std::move(form), outcome));
     } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!outcome->sessionUid.isEmpty()) {
+        m_sessionUid = outcome->sessionUid;
+        m_sessionPassword = password;
+    }
+    if (failure) {
+        const QString text = *failure;
         setIsLoading(false);
-        printLine(u"❌ Firebase Error in submitForm: "_s + errorText(error));
-        Q_EMIT notify(u"❌ "_s + errorText(error));
+        printLine(u"❌ Firebase Error in submitForm: "_s + text);
+        Q_EMIT notify(u"❌ "_s + text);
+        rebuild();
+        co_return;
+    }
+    if (outcome->turnedAway) {
+        setIsLoading(false);
+        Q_EMIT notify(u"⚠️ This account is already logged in on another device."_s);
         rebuild();
         co_return;
     }
@@ -391,118 +623,6 @@ QCoro::Task<> AccountPageState::submitFormTask()
     Q_EMIT notify(signingUp ? u"🎉 Account created!"_s : u"✅ Logged in!"_s);
     rebuild();
     buildProfileView();
-}
-
-QCoro::Task<> AccountPageState::signUp()
-{
-    printLine(u"🆕 Signing up new user: "_s + m_formEmail);
-    // The device id is needed for the user document; a machine without one gets no account it
-    // could never sign in with.
-    const QString deviceId = co_await getDeviceId();
-    const cloud::CloudUser user = co_await auth().createUser(m_formEmail, m_formPassword);
-    m_sessionUid = user.uid;
-    m_sessionPassword = m_formPassword;
-    printLine(u"✅ Firebase Auth user created: "_s + user.uid);
-    std::exception_ptr failure;
-    try {
-        co_await createUserDocument(user.uid, deviceId, m_formFirstName, m_formLastName, m_formPhone);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // Without its document the account cannot hold the one-device rule. Signed out, the
-        // next sign-in creates the document.
-        co_await signOutQuietly();
-        std::rethrow_exception(failure);
-    }
-    co_await uploadDefaultOrPickedAvatar(user.uid);
-}
-
-QCoro::Task<> AccountPageState::createUserDocument(const QString& uid, const QString& deviceId, const QString& firstName,
-                                                   const QString& lastName, const QString& phone)
-{
-    const QString accountNumber = co_await generateUniqueAccountNumber(documents(), uid);
-    const QVariantMap document = userDocument(firstName, lastName, m_formEmail, phone, accountNumber, deviceId);
-    co_await documents().set(userPath(uid), document);
-    if (!m_network)
-        m_network = std::make_unique<QNetworkAccessManager>();
-    co_await sendWelcomeEmail(*m_network, welcomeMailUrl(), m_formEmail);
-    printLine(u"✅ Firestore user doc created with account number: "_s + accountNumber);
-}
-
-QCoro::Task<> AccountPageState::uploadDefaultOrPickedAvatar(const QString& uid)
-{
-    try {
-        if (m_pickedAvatarFile.isEmpty()) {
-            printLine(u"🖼 Uploading default avatar..."_s);
-            QFile asset(assetUrl(u"avatar1.png"_s).toLocalFile());
-            if (!asset.open(QIODevice::ReadOnly))
-                throw cloud::CloudError(u"Cannot read the default avatar: "_s + asset.errorString());
-            co_await storage().putBytes(avatarPath(uid), asset.readAll(), u"image/png"_s);
-        } else {
-            printLine(u"📷 Uploading selected image..."_s);
-            co_await storage().putBytes(avatarPath(uid), m_pickedAvatar, u"image/jpeg"_s);
-        }
-        const QUrl url = co_await storage().downloadUrl(avatarPath(uid));
-        const QVariantMap avatar = fields(u"avatar"_s, url.toString());
-        co_await documents().update(userPath(uid), avatar);
-        printLine(u"✅ Avatar uploaded and Firestore updated."_s);
-    } catch (const std::exception& error) {
-        printLine(u"⚠️ Image upload failed or avatar not found: "_s + errorText(error));
-    }
-}
-
-QCoro::Task<bool> AccountPageState::signIn()
-{
-    printLine(u"🔐 Logging in user: "_s + m_formEmail);
-    const cloud::CloudUser user = co_await auth().signIn(m_formEmail, m_formPassword);
-    printLine(u"✅ Logged in."_s);
-
-    QString deviceId;
-    cloud::DocumentSnapshot document;
-    std::exception_ptr failure;
-    try {
-        deviceId = co_await getDeviceId();
-        document = co_await documents().get(userPath(user.uid));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // The one-device rule cannot be checked: nobody stays signed in unchecked.
-        co_await signOutQuietly();
-        std::rethrow_exception(failure);
-    }
-
-    const QVariant active = document.data.value(u"activeDeviceId"_s);
-    if (document.exists && active.isValid() && !active.isNull() && active.toString() != deviceId) {
-        setIsLoading(false);
-        Q_EMIT notify(u"⚠️ This account is already logged in on another device."_s);
-        co_await signOutQuietly();
-        rebuild();
-        co_return false;
-    }
-
-    m_sessionUid = user.uid;
-    m_sessionPassword = m_formPassword;
-    if (document.exists) {
-        QVariantMap seen = fields(u"activeDeviceId"_s, deviceId);
-        seen.insert(u"lastSeen"_s, cloud::FieldValue::serverTimestamp());
-        co_await documents().update(userPath(user.uid), seen);
-    } else {
-        // The sign-up made the user but could not write its document; it is made now.
-        printLine(u"⚠️ No user document found, creating it for: "_s + user.uid);
-        co_await createUserDocument(user.uid, deviceId, QString(), QString(), QString());
-    }
-    co_return true;
-}
-
-QCoro::Task<> AccountPageState::signOutQuietly()
-{
-    try {
-        co_await auth().signOut();
-    } catch (const std::exception& error) {
-        printLine(u"❌ Sign-out failed: "_s + errorText(error));
-    }
 }
 
 // --- profile --------------------------------------------------------------------------------
@@ -519,17 +639,15 @@ QCoro::Task<> AccountPageState::buildProfileViewTask()
         m_profile.clear();
         Q_EMIT profileChanged();
     }
-    // The page may close while the read is on its way (a hosted back end answers later).
-    const QPointer<AccountPageState> self(this);
     cloud::DocumentSnapshot document;
     try {
-        document = co_await documents().get(userPath(user->uid));
+        document = co_await whileAlive(this, documents().get(userPath(user->uid)));
     } catch (const std::exception& error) {
         // The spinner stays until the next redraw reads again.
         printLine(u"⚠️ Could not read the profile: "_s + errorText(error));
         co_return;
     }
-    if (!self || generation != m_profileGeneration)
+    if (generation != m_profileGeneration)
         co_return;
     m_profileLoaded = true;
     m_profile = document.exists ? document.data : QVariantMap();
@@ -632,7 +750,7 @@ QCoro::Task<> AccountPageState::pickImageTask()
     }
     FileSelectionRequest request{u"Choose a picture"_s, {u"Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"_s}, false};
     auto pick = files->pickFiles(request);
-    const FileSelectionResult picked = co_await std::move(pick);
+    const FileSelectionResult picked = co_await whileAlive(this, std::move(pick));
     if (picked.failed()) {
         Q_EMIT notify(u"❌ "_s + picked.error);
         co_return;
@@ -641,21 +759,16 @@ QCoro::Task<> AccountPageState::pickImageTask()
         co_return;
     // Read as a picture first: a file that is none is refused here, before anything is uploaded,
     // and a large photo is scaled to the avatar's size while it is decoded.
-    QPointer<AccountPageState> self(this);
     const QString file = picked.paths.first();
     pictures::PreparedPicture picture;
     try {
         auto read = pictures::preparePicture(file, pictures::kAvatar);
-        picture = co_await std::move(read);
+        picture = co_await whileAlive(this, std::move(read));
     } catch (const pictures::PictureError& refused) {
-        if (self) {
-            printLine(u"❌ "_s + refused.text());
-            Q_EMIT notify(u"❌ "_s + refused.text());
-        }
+        printLine(u"❌ "_s + refused.text());
+        Q_EMIT notify(u"❌ "_s + refused.text());
         co_return;
     }
-    if (!self)
-        co_return;
     m_pickedAvatarFile = file;
     m_pickedAvatar = picture.bytes;
     rebuild();
@@ -671,16 +784,7 @@ QCoro::Task<> AccountPageState::uploadImage()
         co_return;
     }
     try {
-        printLine(u"📤 Uploading image for user: "_s + user->uid);
-        co_await storage().putBytes(avatarPath(user->uid), m_pickedAvatar, u"image/jpeg"_s);
-        printLine(u"✅ Image upload complete."_s);
-        const QUrl url = co_await storage().downloadUrl(avatarPath(user->uid));
-        printLine(u"🔗 Download URL: "_s + url.toString());
-        printLine(u"📝 Updating Firestore user document..."_s);
-        const QVariantMap avatar = fields(u"avatar"_s, url.toString());
-        co_await documents().update(userPath(user->uid), avatar);
-        printLine(u"✅ Firestore user document updated with avatar URL."_s);
-        m_uploadedAvatarUrl = url.toString();
+        m_uploadedAvatarUrl = co_await whileAlive(this, uploadAvatar(user->uid, m_pickedAvatar));
         rebuild();
         Q_EMIT profileChanged();
     } catch (const std::exception& error) {
@@ -700,10 +804,9 @@ QCoro::Task<> AccountPageState::changePasswordTask()
     if (characterCount(newPassword) < 6)
         co_return;
     try {
-        co_await auth().updatePassword(newPassword);
+        co_await whileAlive(this, changePasswordEverywhere(m_prefs ? *m_prefs : settingsStore(), newPassword));
         if (currentUser() && currentUser()->uid == m_sessionUid)
             m_sessionPassword = newPassword;
-        co_await rememberChangedPassword(newPassword);
         Q_EMIT notify(u"✅ Password updated"_s);
     } catch (const std::exception& error) {
         printLine(u"❌ Error updating password: "_s + errorText(error));
@@ -719,7 +822,7 @@ QCoro::Task<> AccountPageState::resetPasswordTask()
         co_return;
     }
     try {
-        co_await auth().sendPasswordResetEmail(entry);
+        co_await whileAlive(this, auth().sendPasswordResetEmail(entry));
         Q_EMIT notify(u"📧 Reset email sent. Check your inbox and spam."_s);
     } catch (const std::exception& error) {
         Q_EMIT notify(u"❌ "_s + errorText(error));
@@ -756,29 +859,10 @@ QCoro::Task<> AccountPageState::deleteAccountTask()
         co_return;
     setIsLoading(true);
     try {
-        // The sign-in must be recent before anything is removed: otherwise the back end would
-        // refuse to delete the user only after the data was gone, leaving an account without a
-        // document. A password known here signs in afresh; without one (the page was opened
-        // after a sign-in or sign-up of this run) the back end tells whether the sign-in is
-        // recent enough.
-        const QString password = co_await knownPasswordOfCurrentUser();
-        if (password.isEmpty())
-            co_await auth().checkRecentLogin();
-        else
-            co_await auth().reauthenticate(password);
-
-        cloud::Query sessionsQuery;
-        sessionsQuery.collectionPath = userPath(user->uid) + u"/sessions"_s;
-        const QList<cloud::DocumentSnapshot> sessions = co_await documents().query(sessionsQuery);
-        for (const cloud::DocumentSnapshot& session : sessions)
-            co_await documents().remove(session.path);
-        co_await documents().remove(userPath(user->uid));
-        try {
-            co_await storage().remove(avatarPath(user->uid));
-        } catch (const std::exception&) {
-            printLine(u"⚠️ Avatar not found or already deleted."_s);
-        }
-        co_await auth().deleteUser();
+        const QString password = co_await whileAlive(this, knownPasswordOfCurrentUser());
+        // Once started, the removal runs to its end even if the page closes: half an account is
+        // worse than none.
+        co_await whileAlive(this, removeAccount(*user, password));
         Q_EMIT notify(u"🗑️ Account deleted successfully."_s);
         m_uploadedAvatarUrl.clear();
         m_sessionUid.clear();
@@ -799,21 +883,7 @@ QCoro::Task<> AccountPageState::deleteAccountTask()
 
 QCoro::Task<> AccountPageState::logoutTask()
 {
-    if (const std::optional<cloud::CloudUser> user = currentUser()) {
-        try {
-            const QString deviceId = co_await getDeviceId();
-            const cloud::DocumentSnapshot document = co_await documents().get(userPath(user->uid));
-            if (document.exists && document.data.value(u"activeDeviceId"_s).toString() == deviceId) {
-                const QVariantMap clear = fields(u"activeDeviceId"_s, cloud::FieldValue::deleteField());
-                co_await documents().update(userPath(user->uid), clear);
-                printLine(u"🧹 Cleared active device ID on logout."_s);
-            }
-        } catch (const std::exception& error) {
-            // Signing out locally matters more than the field: the user asked to leave.
-            printLine(u"⚠️ Could not clear the active device ID: "_s + errorText(error));
-        }
-    }
-    co_await signOutQuietly();
+    co_await whileAlive(this, signOutOfThisDevice());
     m_sessionUid.clear();
     m_sessionPassword.clear();
     rebuild();

@@ -15,17 +15,9 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace gridhawk {
 
 class SettingsStore;
-namespace cloud {
-class CloudAuth;
-class CloudDocuments;
-class CloudStorage;
-struct CloudUser;
-}
 
 // The state of the account page: the sign-up and sign-in form, remember-me, the one-active-device
 // rule, and, once signed in, the profile with avatar, password change, account deletion and logout.
@@ -116,7 +108,7 @@ public:
     QCoro::Task<> logoutTask();
     QCoro::Task<> buildProfileViewTask();
     // This machine's id; throws when it cannot be had.
-    QCoro::Task<QString> getDeviceId();
+    static QCoro::Task<QString> getDeviceId();
 
     Q_INVOKABLE void open();
     Q_INVOKABLE void submitForm();
@@ -163,23 +155,8 @@ private:
     void rebuild();
     QCoro::Task<QVariant> askDialog(DialogKind kind);
 
-    QCoro::Task<> signUp();
-    // False when the one-device rule turned the sign-in away.
-    QCoro::Task<bool> signIn();
-    QCoro::Task<> createUserDocument(const QString& uid, const QString& deviceId, const QString& firstName,
-                                     const QString& lastName, const QString& phone);
-    QCoro::Task<> uploadDefaultOrPickedAvatar(const QString& uid);
-    QCoro::Task<> applyRememberMe();
-    // After a password change: the remembered password of this account becomes the new one.
-    QCoro::Task<> rememberChangedPassword(const QString& newPassword);
-    QCoro::Task<> signOutQuietly();
     // The password of the signed-in user if this page knows it (typed here or remembered).
     QCoro::Task<QString> knownPasswordOfCurrentUser();
-
-    cloud::CloudAuth& auth() const;
-    cloud::CloudDocuments& documents() const;
-    cloud::CloudStorage& storage() const;
-    std::optional<cloud::CloudUser> currentUser() const;
 
     SettingsStore* m_prefs = nullptr;
     bool m_isSignUpMode = true;
@@ -210,8 +187,6 @@ private:
     QString m_profileUid;
     QVariantMap m_profile;
     quint64 m_profileGeneration = 0;
-
-    std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
 }  // namespace gridhawk

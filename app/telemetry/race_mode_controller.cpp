@@ -109,22 +109,21 @@ void RaceModeController::setTransitionRunning(bool running)
 
 QCoro::Task<> RaceModeController::initialWindowLayout()
 {
-    QPointer<TelemetryPageState> state(&m_state);
+    // Once the page is closed its restore owns the window: the remaining steps are dropped.
+    const QPointer<TelemetryPageState> page(&m_state);
     WindowManager& window = windowManager();
-    const QList<QRect> areas = co_await usableAreas();
-    const QRect bounds = co_await window.getBounds();
-    if (!state)
-        co_return;
-    state->savedWindowBounds = bounds;
+    const QList<QRect> areas = co_await whileAlive(page, usableAreas());
+    const QRect bounds = co_await whileAlive(page, window.getBounds());
+    page->savedWindowBounds = bounds;
     if (areas.size() > 1) {
         const QRect span = spanningRectangle(areas);
-        co_await window.setFullScreen(false);
-        co_await window.setTitleBarStyle(TitleBarStyle::Hidden);
-        co_await window.setFrameless(true);
-        co_await window.setBackgroundColor(Qt::transparent);
-        co_await window.setBounds(span, false);
+        co_await whileAlive(page, window.setFullScreen(false));
+        co_await whileAlive(page, window.setTitleBarStyle(TitleBarStyle::Hidden));
+        co_await whileAlive(page, window.setFrameless(true));
+        co_await whileAlive(page, window.setBackgroundColor(Qt::transparent));
+        co_await whileAlive(page, window.setBounds(span, false));
     } else {
-        co_await window.setFullScreen(true);
+        co_await whileAlive(page, window.setFullScreen(true));
     }
 }
 
@@ -164,45 +163,49 @@ QCoro::Task<> RaceModeController::enterRaceMode()
 {
     releasePointOfView();
     const bool black = m_state.vrModeEnabled;
+    // Once the page is closed (and this controller with it) its restore owns the window: the
+    // remaining steps are dropped.
+    const QPointer<TelemetryPageState> page(&m_state);
     WindowManager& window = windowManager();
-    const QList<QRect> areas = co_await usableAreas();
+    const QList<QRect> areas = co_await whileAlive(page, usableAreas());
     if (areas.size() > 1) {
         const QRect span = spanningRectangle(areas);
-        co_await window.setFullScreen(false);
-        co_await window.setTitleBarStyle(TitleBarStyle::Hidden);
-        co_await window.setBounds(span, false);
-        co_await window.setAlwaysOnTop(true);
-        co_await window.setSkipTaskbar(true);
-        co_await window.setBackgroundColor(black ? QColor(Qt::black) : QColor(Qt::transparent));
-        co_await window.setFrameless(true);
+        co_await whileAlive(page, window.setFullScreen(false));
+        co_await whileAlive(page, window.setTitleBarStyle(TitleBarStyle::Hidden));
+        co_await whileAlive(page, window.setBounds(span, false));
+        co_await whileAlive(page, window.setAlwaysOnTop(true));
+        co_await whileAlive(page, window.setSkipTaskbar(true));
+        co_await whileAlive(page, window.setBackgroundColor(black ? QColor(Qt::black) : QColor(Qt::transparent)));
+        co_await whileAlive(page, window.setFrameless(true));
     } else {
-        co_await window.setFullScreen(true);
-        co_await window.setAlwaysOnTop(true);
-        co_await window.setSkipTaskbar(true);
-        co_await window.setBackgroundColor(Qt::transparent);
+        co_await whileAlive(page, window.setFullScreen(true));
+        co_await whileAlive(page, window.setAlwaysOnTop(true));
+        co_await whileAlive(page, window.setSkipTaskbar(true));
+        co_await whileAlive(page, window.setBackgroundColor(Qt::transparent));
     }
     // VR mode draws a black background on purpose.
     if (!black && !window.showsWhatLiesBeneath())
-        reportOpaqueWindowOnce(m_state);
+        reportOpaqueWindowOnce(*page);
 }
 
 QCoro::Task<> RaceModeController::exitRaceMode()
 {
     releasePointOfView();
+    const QPointer<TelemetryPageState> page(&m_state);  // as in enterRaceMode
     WindowManager& window = windowManager();
-    const QList<QRect> areas = co_await usableAreas();
+    const QList<QRect> areas = co_await whileAlive(page, usableAreas());
     if (areas.size() > 1) {
-        co_await window.setFullScreen(false);
-        co_await window.setAlwaysOnTop(false);
-        co_await window.setSkipTaskbar(false);
-        co_await window.setBackgroundColor(Qt::transparent);
-        co_await window.setFrameless(true);
+        co_await whileAlive(page, window.setFullScreen(false));
+        co_await whileAlive(page, window.setAlwaysOnTop(false));
+        co_await whileAlive(page, window.setSkipTaskbar(false));
+        co_await whileAlive(page, window.setBackgroundColor(Qt::transparent));
+        co_await whileAlive(page, window.setFrameless(true));
     } else {
-        co_await window.setFullScreen(true);
-        co_await window.setTitleBarStyle(TitleBarStyle::Normal);
-        co_await window.setAlwaysOnTop(false);
-        co_await window.setSkipTaskbar(false);
-        co_await window.setBackgroundColor(Qt::transparent);
+        co_await whileAlive(page, window.setFullScreen(true));
+        co_await whileAlive(page, window.setTitleBarStyle(TitleBarStyle::Normal));
+        co_await whileAlive(page, window.setAlwaysOnTop(false));
+        co_await whileAlive(page, window.setSkipTaskbar(false));
+        co_await whileAlive(page, window.setBackgroundColor(Qt::transparent));
     }
 }
 

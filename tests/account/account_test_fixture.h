@@ -45,6 +45,7 @@ inline bool isJpegOf(const QByteArray& bytes, QSize size)
 }
 
 struct AccountFixture {
+    HeldCall held;  // one back-end or keyring call kept on its way, for every fake below
     ManualClock clock;
     MemoryCloudAuth auth;
     MemoryCloudDocuments documents;
@@ -59,6 +60,8 @@ struct AccountFixture {
     {
         auth.clock = &clock;
         documents.clock = &clock;
+        auth.held = documents.held = &held;
+        storage.held = credentials.held = &held;
         auto& registry = PlatformRegistry::instance();
         registry.clear();
         registry.registerService(QString::fromLatin1(service::kCloudAuth), &auth);

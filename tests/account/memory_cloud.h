@@ -7,6 +7,7 @@
 
 #include "platform/cloud/cloud.h"
 #include "platform/core/clock.h"
+#include "tests/support/held_call.h"
 
 #include <QFile>
 #include <QMap>
@@ -75,6 +76,7 @@ public:
     QStringList resetMails;
     QStringList calls;  // every operation asked for, in order
     CloudHook hook;
+    HeldCall* held = nullptr;  // holds the operation it names until released
     const Clock* clock = nullptr;  // sign-in times; set by the fixture
 
     std::optional<cloud::CloudUser> currentUser() const override { return user; }
@@ -82,6 +84,8 @@ public:
     QCoro::Task<cloud::CloudUser> createUser(const QString& email, const QString& password) override
     {
         call(QStringLiteral("createUser"), email);
+        if (held)
+            co_await held->pass(QStringLiteral("createUser"));
         if (accounts.contains(email))
             throw cloud::CloudError(QStringLiteral("[auth/email-already-in-use] The email address is already in use."));
         if (password.size() < 6)
@@ -92,6 +96,8 @@ public:
     QCoro::Task<cloud::CloudUser> signIn(const QString& email, const QString& password) override
     {
         call(QStringLiteral("signIn"), email);
+        if (held)
+            co_await held->pass(QStringLiteral("signIn"));
         if (!accounts.contains(email))
             throw cloud::CloudError(QStringLiteral("[auth/user-not-found] No user with this e-mail."));
         if (accounts.value(email).password != password)
@@ -101,6 +107,8 @@ public:
     QCoro::Task<> signOut() override
     {
         call(QStringLiteral("signOut"), {});
+        if (held)
+            co_await held->pass(QStringLiteral("signOut"));
         user.reset();
         Q_EMIT authStateChanged(user);
         co_return;
@@ -108,12 +116,16 @@ public:
     QCoro::Task<> sendPasswordResetEmail(const QString& email) override
     {
         call(QStringLiteral("reset"), email);
+        if (held)
+            co_await held->pass(QStringLiteral("reset"));
         resetMails << email;
         co_return;
     }
     QCoro::Task<> updatePassword(const QString& newPassword) override
     {
         call(QStringLiteral("updatePassword"), {});
+        if (held)
+            co_await held->pass(QStringLiteral("updatePassword"));
         requireFreshUser();
         accounts[user->email].password = newPassword;
         co_return;
@@ -121,6 +133,8 @@ public:
     QCoro::Task<> deleteUser() override
     {
         call(QStringLiteral("deleteUser"), {});
+        if (held)
+            co_await held->pass(QStringLiteral("deleteUser"));
         requireFreshUser();
         accounts.remove(user->email);
         user.reset();
@@ -130,12 +144,16 @@ public:
     QCoro::Task<> checkRecentLogin() override
     {
         call(QStringLiteral("checkRecentLogin"), {});
+        if (held)
+            co_await held->pass(QStringLiteral("checkRecentLogin"));
         requireFreshUser();
         co_return;
     }
     QCoro::Task<> reauthenticate(const QString& password) override
     {
         call(QStringLiteral("reauthenticate"), {});
+        if (held)
+            co_await held->pass(QStringLiteral("reauthenticate"));
         if (!user)
             throw cloud::CloudError(QStringLiteral("[auth/no-current-user] Nobody is signed in."));
         if (accounts.value(user->email).password != password)
@@ -187,16 +205,21 @@ public:
     };
     QList<Write> writes;
     CloudHook hook;
+    HeldCall* held = nullptr;  // holds the operation it names until released
     const Clock* clock = nullptr;  // server timestamps; set by the fixture
 
     QCoro::Task<cloud::DocumentSnapshot> get(const QString& path) override
     {
         call(QStringLiteral("get"), path);
+        if (held)
+            co_await held->pass(QStringLiteral("get"));
         co_return snapshot(path);
     }
     QCoro::Task<> set(const QString& path, const QVariantMap& data, bool merge) override
     {
         call(QStringLiteral("set"), path);
+        if (held)
+            co_await held->pass(QStringLiteral("set"));
         writes << Write{QStringLiteral("set"), path, data};
         resolveFieldValues(documents[path], data, !merge, clock->now());
         co_return;
@@ -204,6 +227,8 @@ public:
     QCoro::Task<> update(const QString& path, const QVariantMap& data) override
     {
         call(QStringLiteral("update"), path);
+        if (held)
+            co_await held->pass(QStringLiteral("update"));
         if (!documents.contains(path))
             throw cloud::CloudError(QStringLiteral("[firestore/not-found] No document to update: ") + path);
         writes << Write{QStringLiteral("update"), path, data};
@@ -213,12 +238,16 @@ public:
     QCoro::Task<> remove(const QString& path) override
     {
         call(QStringLiteral("remove"), path);
+        if (held)
+            co_await held->pass(QStringLiteral("remove"));
         documents.remove(path);
         co_return;
     }
     QCoro::Task<QString> add(const QString& collection, const QVariantMap& data) override
     {
         call(QStringLiteral("add"), collection);
+        if (held)
+            co_await held->pass(QStringLiteral("add"));
         const QString id = QUuid::createUuid().toString(QUuid::Id128);
         resolveFieldValues(documents[collection + QLatin1Char('/') + id], data, true, clock->now());
         co_return id;
@@ -226,6 +255,8 @@ public:
     QCoro::Task<QList<cloud::DocumentSnapshot>> query(const cloud::Query& q) override
     {
         call(QStringLiteral("query"), q.collectionPath);
+        if (held)
+            co_await held->pass(QStringLiteral("query"));
         QList<cloud::DocumentSnapshot> result;
         const QString prefix = q.collectionPath + QLatin1Char('/');
         for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
@@ -265,10 +296,13 @@ public:
     using CloudStorage::CloudStorage;
     QMap<QString, QByteArray> files;
     CloudHook hook;
+    HeldCall* held = nullptr;  // holds the operation it names until released
 
     QCoro::Task<> putFile(const QString& path, const QString& localFile) override
     {
         call(QStringLiteral("putFile"), path);
+        if (held)
+            co_await held->pass(QStringLiteral("putFile"));
         QFile file(localFile);
         if (!file.open(QIODevice::ReadOnly))
             throw cloud::CloudError(QStringLiteral("Cannot read ") + localFile);
@@ -278,12 +312,16 @@ public:
     QCoro::Task<> putBytes(const QString& path, const QByteArray& bytes, const QString&) override
     {
         call(QStringLiteral("putBytes"), path);
+        if (held)
+            co_await held->pass(QStringLiteral("putBytes"));
         files.insert(path, bytes);
         co_return;
     }
     QCoro::Task<QUrl> downloadUrl(const QString& path) override
     {
         call(QStringLiteral("downloadUrl"), path);
+        if (held)
+            co_await held->pass(QStringLiteral("downloadUrl"));
         if (!files.contains(path))
             throw cloud::CloudError(QStringLiteral("[storage/object-not-found] ") + path);
         co_return QUrl(QStringLiteral("memory:///") + path);
@@ -291,6 +329,8 @@ public:
     QCoro::Task<> remove(const QString& path) override
     {
         call(QStringLiteral("removeFile"), path);
+        if (held)
+            co_await held->pass(QStringLiteral("removeFile"));
         if (!files.remove(path))
             throw cloud::CloudError(QStringLiteral("[storage/object-not-found] ") + path);
         co_return;

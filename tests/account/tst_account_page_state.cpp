@@ -1,12 +1,13 @@
 #include "tests/account/account_test_fixture.h"
+#include "tests/support/closable_object.h"
 #include "tests/support/console_capture.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
-#include <utility>
-
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace gridhawk;
 using namespace gridhawk::testing;
@@ -14,6 +15,20 @@ using namespace gridhawk::testing;
 Q_DECLARE_METATYPE(std::optional<QVariant>)
 
 namespace {
+
+// Starts one piece of the page's work; `scratch` outlives the work.
+using PageWork = std::function<void(AccountPageState& page, AccountFixture& f, const QTemporaryDir& scratch)>;
+// What the back end and the stores hold once the work is carried through.
+using CarriedThrough = std::function<bool(const AccountFixture& f)>;
+
+using ClosablePage = ClosableObject<AccountPageState>;
+
+const QString kEmail = QStringLiteral("ada@example.com");
+
+QString uidOf(const AccountFixture& f, const QString& email)
+{
+    return f.auth.accounts.value(email).uid;
+}
 
 template <typename T>
 void run(QCoro::Task<T>&& task)
@@ -28,6 +43,9 @@ QStringList fieldErrors(const AccountPageState& state)
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(PageWork)
+Q_DECLARE_METATYPE(CarriedThrough)
 
 class TestAccountPageState : public QObject {
     Q_OBJECT
@@ -678,6 +696,136 @@ private Q_SLOTS:
         run(state->logoutTask());
         QVERIFY(f->auth.calls.contains(QStringLiteral("signOut")));
         QVERIFY(!f->auth.calls.contains(QStringLiteral("get")));
+    }
+
+    // --- a page closed while its work is on its way -------------------------------------
+
+    void pageClosedWhileItsWorkIsOnItsWay_data()
+    {
+        QTest::addColumn<PageWork>("start");
+        QTest::addColumn<QString>("held");  // the call that is still on its way when the page closes
+        QTest::addColumn<CarriedThrough>("carriedThrough");  // empty: nothing to carry through
+
+        const PageWork signUp = [](AccountPageState& page, AccountFixture&, const QTemporaryDir&) {
+            fillSignUp(page);
+            page.setTermsAccepted(true);
+            page.setRememberMe(true);
+            page.submitForm();
+        };
+        const CarriedThrough accountMade = [](const AccountFixture& f) {
+            const QString uid = uidOf(f, kEmail);
+            return !uid.isEmpty() && !f.userDocument(uid).value("accountNumber").toString().isEmpty()
+                && f.storage.files.contains(QStringLiteral("avatars/") + uid + QStringLiteral(".jpg"))
+                && f.settings.getBool(AccountPageState::rememberMeKey()) == std::optional<bool>(true)
+                && f.credentials.entries.value(AccountPageState::credentialKey()) == QStringLiteral("secret1");
+        };
+        QTest::newRow("sign-up: account being made") << signUp << "createUser" << accountMade;
+        QTest::newRow("sign-up: user document being written") << signUp << "set" << accountMade;
+        QTest::newRow("sign-up: password being remembered") << signUp << "writeSecret" << accountMade;
+
+        const PageWork signIn = [](AccountPageState& page, AccountFixture& f, const QTemporaryDir&) {
+            f.addUser(kEmail, QStringLiteral("secret1"));
+            f.auth.user.reset();
+            fillSignIn(page, kEmail, QStringLiteral("secret1"));
+            page.setRememberMe(true);
+            page.submitForm();
+        };
+        const CarriedThrough signedInHere = [](const AccountFixture& f) {
+            return f.auth.user.has_value()
+                && f.userDocument(uidOf(f, kEmail)).value("activeDeviceId").toString() == QStringLiteral("machine-a")
+                && f.settings.getBool(AccountPageState::rememberMeKey()) == std::optional<bool>(true)
+                && f.credentials.entries.value(AccountPageState::credentialKey()) == QStringLiteral("secret1");
+        };
+        QTest::newRow("sign-in: password being checked") << signIn << "signIn" << signedInHere;
+        QTest::newRow("sign-in: device being checked") << signIn << "get" << signedInHere;
+        QTest::newRow("sign-in: password being remembered") << signIn << "writeSecret" << signedInHere;
+
+        QTest::newRow("avatar: picture being stored")
+            << PageWork([](AccountPageState& page, AccountFixture& f, const QTemporaryDir& scratch) {
+                   f.addUser(kEmail, QStringLiteral("secret1"), QStringLiteral("machine-a"));
+                   f.files.pick({writePicture(scratch.filePath(QStringLiteral("new.png")))});
+                   page.pickImage();
+               })
+            << "putBytes" << CarriedThrough([](const AccountFixture& f) {
+                   const QString uid = uidOf(f, kEmail);
+                   return f.userDocument(uid).value("avatar").toString()
+                       == QStringLiteral("memory:///avatars/") + uid + QStringLiteral(".jpg");
+               });
+
+        const PageWork changePassword = [](AccountPageState& page, AccountFixture& f, const QTemporaryDir&) {
+            f.addUser(kEmail, QStringLiteral("secret1"), QStringLiteral("machine-a"));
+            f.settings.setString(AccountPageState::savedEmailKey(), kEmail);
+            f.settings.setBool(AccountPageState::rememberMeKey(), true);
+            f.credentials.entries.insert(AccountPageState::credentialKey(), QStringLiteral("secret1"));
+            page.changePassword();
+            page.answerPasswordDialog(QStringLiteral("secret2"));
+        };
+        const CarriedThrough passwordChanged = [](const AccountFixture& f) {
+            return f.auth.accounts.value(kEmail).password == QStringLiteral("secret2")
+                && f.credentials.entries.value(AccountPageState::credentialKey()) == QStringLiteral("secret2");
+        };
+        QTest::newRow("password change: new password being set") << changePassword << "updatePassword" << passwordChanged;
+        QTest::newRow("password change: new password being remembered") << changePassword << "writeSecret" << passwordChanged;
+
+        QTest::newRow("password reset: mail being sent")
+            << PageWork([](AccountPageState& page, AccountFixture&, const QTemporaryDir&) {
+                   page.resetPassword();
+                   page.answerResetDialog(kEmail);
+               })
+            << "reset" << CarriedThrough([](const AccountFixture& f) { return f.auth.resetMails == QStringList{kEmail}; });
+
+        const PageWork deletion = [](AccountPageState& page, AccountFixture& f, const QTemporaryDir&) {
+            const QString uid = f.addUser(kEmail, QStringLiteral("secret1"), QStringLiteral("machine-a"));
+            f.documents.documents.insert(QStringLiteral("users/") + uid + QStringLiteral("/sessions/s1"), {});
+            page.deleteAccount();
+            page.answerDeleteConfirmation(true);
+        };
+        const CarriedThrough deleted = [](const AccountFixture& f) {
+            return f.auth.accounts.isEmpty() && !f.auth.user && f.documents.documents.isEmpty();
+        };
+        QTest::newRow("deletion: sign-in being checked") << deletion << "checkRecentLogin" << deleted;
+        QTest::newRow("deletion: data being removed") << deletion << "remove" << deleted;
+        QTest::newRow("deletion: user being deleted") << deletion << "deleteUser" << deleted;
+
+        QTest::newRow("logout: device being read")
+            << PageWork([](AccountPageState& page, AccountFixture& f, const QTemporaryDir&) {
+                   f.addUser(kEmail, QStringLiteral("secret1"), QStringLiteral("machine-a"));
+                   page.logout();
+               })
+            << "get" << CarriedThrough([](const AccountFixture& f) {
+                   return !f.auth.user && !f.userDocument(uidOf(f, kEmail)).contains("activeDeviceId");
+               });
+
+        QTest::newRow("profile being read") << PageWork([](AccountPageState& page, AccountFixture& f, const QTemporaryDir&) {
+            f.addUser(kEmail, QStringLiteral("secret1"));
+            page.buildProfileView();
+        }) << "get" << CarriedThrough();
+        QTest::newRow("remembered login being read")
+            << PageWork([](AccountPageState& page, AccountFixture&, const QTemporaryDir&) { page.open(); }) << "readSecret"
+            << CarriedThrough();
+    }
+    // The page may close (navigation, the window, a sign-out elsewhere) while a back-end or
+    // keyring call is on its way: the work the user started is carried through, the closed page
+    // is never touched again, and nothing is reported as failed.
+    void pageClosedWhileItsWorkIsOnItsWay()
+    {
+        QFETCH(PageWork, start);
+        QFETCH(QString, held);
+        QFETCH(CarriedThrough, carriedThrough);
+        QTemporaryDir scratch;
+        ClosablePage page;
+        QVERIFY(page.isOpen());
+        run(page->loadSavedLogin());
+        f->held.operation = held;
+        start(*page, *f, scratch);
+        QTRY_VERIFY(f->held.holding());
+
+        QVERIFY(page.close());
+        f->held.release();
+        if (carriedThrough)
+            QTRY_VERIFY(carriedThrough(*f));
+        QCoreApplication::processEvents();
+        QVERIFY(!console->contains(QStringLiteral("failed")));
     }
 
     void withoutACloudBackEndTheFormReportsIt()

@@ -5,6 +5,7 @@
 #include "platform/cloud/cloud.h"
 #include "platform/displays/display_service.h"
 #include "platform/registry/platform_registry.h"
+#include "tests/support/closable_object.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_hotkey_service.h"
 #include "tests/support/fake_user_cloud.h"
@@ -311,6 +312,44 @@ private Q_SLOTS:
         QCOMPARE(notes.at(1).at(0).toString(), QStringLiteral("🕹️ Black Box Disabled (mouse passthrough OFF)"));
         QCOMPARE(notes.at(1).at(1).toInt(), 3000);
         state->close();
+    }
+
+    // The page may close while the window steps of entering race mode are on their way; with no
+    // compositor the last step would warn on the page. The closed page is never touched again.
+    void pageClosedDuringTheEnterSteps_data()
+    {
+        QTest::addColumn<QList<QRect>>("areas");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("one display") << QList<QRect>{kLeft} << "setAlwaysOnTop";
+        QTest::newRow("two displays") << QList<QRect>{kLeft, kRight} << "setFrameless";
+    }
+    void pageClosedDuringTheEnterSteps()
+    {
+        QFETCH(QList<QRect>, areas);
+        QFETCH(QString, held);
+        useDisplays(areas);
+        m_window->transparencyAvailable = false;
+        testing::ClosableObject<TelemetryPageState> page(testing::isolatedTelemetryConfig());
+        QVERIFY(page.isOpen());
+        page->open();
+        m_clock->advance(100);  // the layout arrangement
+        m_window->held = {held};
+        RaceModeController::of(*page).enterPressed();
+        QVERIFY(RaceModeController::of(*page).transitionRunning());
+
+        page->close();
+        QVERIFY(page.close());
+        testing::ConsoleCapture console;
+        m_window->release(held);
+        QCoreApplication::processEvents();  // the step on its way answers
+        m_clock->advance(100);  // the closed page's restore
+        QCoreApplication::processEvents();
+        QVERIFY(!console.contains(QStringLiteral("failed")));
+        // A normal window again, nothing of race mode left over.
+        QVERIFY(!m_window->fullScreen);
+        QVERIFY(!m_window->alwaysOnTop);
+        QVERIFY(!m_window->skipTaskbar);
+        QVERIFY(!m_window->frameless);
     }
 
     void closingRestoresANormalWindow()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/credentials/credential_store.h"
+#include "tests/support/held_call.h"
 
 #include <QMap>
 
@@ -14,10 +15,13 @@ public:
     using CredentialStore::CredentialStore;
     bool unreachable = false;
     QMap<QString, QString> entries;
+    HeldCall* held = nullptr;  // holds the operation it names ("readSecret", "writeSecret", "removeSecret")
 
     QCoro::Task<std::optional<QString>> readSecret(const QString& key) override
     {
         check();
+        if (held)
+            co_await held->pass(QStringLiteral("readSecret"));
         if (!entries.contains(key))
             co_return std::nullopt;
         co_return entries.value(key);
@@ -25,12 +29,16 @@ public:
     QCoro::Task<> writeSecret(const QString& key, const QString& secret) override
     {
         check();
+        if (held)
+            co_await held->pass(QStringLiteral("writeSecret"));
         entries.insert(key, secret);
         co_return;
     }
     QCoro::Task<> removeSecret(const QString& key) override
     {
         check();
+        if (held)
+            co_await held->pass(QStringLiteral("removeSecret"));
         entries.remove(key);
         co_return;
     }
