@@ -2,7 +2,6 @@ import QtQuick
 import "qrc:/qml/shell"
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Dialogs
 import Gridhawk 1.0
 import "qrc:/qml/shell/dashboard"
 
@@ -25,10 +24,6 @@ Dialog {
         function onReopenRequested() {
             dialog.close()
             dialog.open()
-        }
-        function onImagePickerRequested(kind) {
-            picker.kind = kind
-            picker.open()
         }
     }
 
@@ -164,12 +159,15 @@ Dialog {
                 Item {
                     visible: dialog.editor.bannerUrl !== ""
                     width: 200; height: 70
-                    Image {
+                    // Plays an animated banner as the card does.
+                    RoundPicture {
                         objectName: "editorBanner"
                         anchors.fill: parent
+                        radius: 0
+                        fill: "transparent"
                         source: dialog.editor.bannerUrl
-                        fillMode: Image.PreserveAspectCrop
                         cache: false
+                        paused: !PageActivity.active
                     }
                     CloseButton {
                         objectName: "removeBannerButton"
@@ -197,15 +195,5 @@ Dialog {
             enabled: !dialog.editor.busy
             onClicked: dialog.editor.save()
         }
-    }
-
-    FileDialog {
-        id: picker
-        property string kind: "avatar"
-        title: "Choose an image"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["Images (*.jpg *.jpeg *.png *.gif)"]
-        onAccepted: dialog.editor.answerImagePicker(kind, selectedFile)
-        onRejected: dialog.editor.answerImagePicker(kind, "")
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/cloud/cloud.h"
 #include "platform/core/async.h"
 #include "platform/core/console.h"
+#include "platform/files/file_selection.h"
 #include "platform/registry/platform_registry.h"
 
 #include <QQmlEngine>
@@ -294,16 +295,30 @@ void PromoEditorState::save()
     startDetached(saveTask(), QStringLiteral("promo save"));
 }
 
-void PromoEditorState::uploadImage(const QString& kind)
+QCoro::Task<> PromoEditorState::pickImageTask(QString kind)
 {
-    if (promo::imageKind(kind))
-        Q_EMIT imagePickerRequested(kind);
+    if (!promo::imageKind(kind))
+        co_return;
+    auto* files = platformService<FileSelectionService>(service::kFileSelection);
+    if (!files) {
+        Q_EMIT noticeRequested(QStringLiteral("❌ Pictures cannot be picked on this system."), 4000);
+        co_return;
+    }
+    QPointer<PromoEditorState> self(this);
+    auto pick = files->pickFiles({QStringLiteral("Choose an image"), {QStringLiteral("Images (*.jpg *.jpeg *.png *.gif)")}, false});
+    const FileSelectionResult picked = co_await std::move(pick);
+    if (!self || picked.cancelled())
+        co_return;
+    if (picked.failed()) {
+        Q_EMIT self->noticeRequested(QStringLiteral("❌ ") + picked.error, 4000);
+        co_return;
+    }
+    co_await self->uploadImageToFirestore(kind, picked.paths.first());
 }
 
-void PromoEditorState::answerImagePicker(const QString& kind, const QUrl& file)
+void PromoEditorState::uploadImage(const QString& kind)
 {
-    startDetached(uploadImageToFirestore(kind, file.isEmpty() ? QString() : file.toLocalFile()),
-                  QStringLiteral("promo image upload"));
+    startDetached(pickImageTask(kind), QStringLiteral("promo image upload"));
 }
 
 void PromoEditorState::removeImage(const QString& kind)

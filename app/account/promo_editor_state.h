@@ -77,9 +77,10 @@ public:
     QCoro::Task<> removeImageTask(QString kind);
 
     Q_INVOKABLE void save();
-    // Asks the screen for the image picker; its answer comes back through answerImagePicker.
+    // Picks a picture with the system's file dialog (the file selection service, as every other
+    // picker does) and uploads it as `kind`.
+    QCoro::Task<> pickImageTask(QString kind);
     Q_INVOKABLE void uploadImage(const QString& kind);
-    Q_INVOKABLE void answerImagePicker(const QString& kind, const QUrl& file);
     Q_INVOKABLE void removeImage(const QString& kind);
 
 Q_SIGNALS:
@@ -91,7 +92,6 @@ Q_SIGNALS:
     void openRequested();
     // A floating notice on the page: sign-in needed, or a picked file that is no picture.
     void noticeRequested(const QString& text, int durationMs);
-    void imagePickerRequested(const QString& kind);
     // The save went through: close the dialog.
     void closeRequested();
     // An image was removed: close the dialog and open it again from the page's copies.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Gridhawk 1.0
-import Qt5Compat.GraphicalEffects
 import "qrc:/qml/shell/dashboard"
 
 // The DriverPromo overlay: the driver's promo card over its banner, with the editor button. Texts
@@ -31,19 +30,18 @@ Item {
         anchors.fill: parent
         radius: 16
         color: "#101418"
-        clip: true
-        // Animated pictures (a GIF banner or avatar) play while the page is on screen.
-        AnimatedImage {
+        // An animated banner plays while the page is on screen. Cut to the card's rounded
+        // corners by its own painting: an item's clip is always a rectangle.
+        RoundPicture {
             objectName: "promoBanner"
             anchors.fill: parent
-            visible: status === Image.Ready
+            radius: parent.radius
+            fill: "transparent"
             source: card.model?.promoBannerSource ?? ""
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
             cache: false
             paused: !PageActivity.active
         }
-        Rectangle { anchors.fill: parent; color: "#B3000000" }
+        Rectangle { anchors.fill: parent; radius: parent.radius; color: "#B3000000" }
     }
     Rectangle {
         anchors.fill: parent
@@ -69,35 +67,11 @@ Item {
         spacing: 6
         Row {
             spacing: 10
-            // An animated picture plays, so it cannot be drawn on the avatars' canvas: where the
-            // renderer has shader effects it is masked to the circle.
-            Item {
-                id: promoAvatarBox
+            RoundAvatar {
+                objectName: "promoAvatar"
                 width: 44; height: 44
-                readonly property bool canMask: GraphicsInfo.api !== GraphicsInfo.Software
-                Rectangle {
-                    id: promoAvatarCircle
-                    anchors.fill: parent
-                    radius: width / 2
-                    color: "#424242"
-                }
-                AnimatedImage {
-                    id: promoAvatarFrames
-                    objectName: "promoAvatar"
-                    anchors.fill: parent
-                    visible: !promoAvatarBox.canMask
-                    source: card.model?.promoAvatarSource ?? ""
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                    cache: false
-                    paused: !promoAvatarBox.PageActivity.active
-                }
-                OpacityMask {
-                    anchors.fill: parent
-                    source: promoAvatarFrames
-                    maskSource: promoAvatarCircle
-                    visible: promoAvatarBox.canMask && promoAvatarFrames.status === Image.Ready
-                }
+                source: card.model?.promoAvatarSource ?? ""
+                cache: false
             }
             Item {
                 width: content.width - 54

@@ -75,14 +75,14 @@ private:
         }
         return nullptr;
     }
-    // The picture inside the profile's avatar circle.
+    // The round picture inside the profile's avatar circle.
     QQuickItem* profilePicture() const
     {
         QQuickItem* circle = item("accountPage", "profileAvatar");
         if (!circle)
             return nullptr;
         for (QQuickItem* child : circle->findChildren<QQuickItem*>()) {
-            if (child->inherits("QQuickImage"))
+            if (child->inherits("gridhawk::RoundPicture"))
                 return child;
         }
         return nullptr;

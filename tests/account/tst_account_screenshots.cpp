@@ -4,6 +4,7 @@
 
 #include "app/qml_registration.h"
 #include "tests/account/account_test_fixture.h"
+#include "tests/support/screen_checks.h"
 
 #include <QQuickItem>
 #include <QQuickView>
@@ -16,14 +17,11 @@ class TestAccountScreenshots : public QObject {
 private:
     QString m_dir;
 
-    // True once no image of the page is still loading.
+    // True once no picture of the page is still loading.
     static bool imagesLoaded(QQuickView& view)
     {
-        constexpr int kLoading = 2;  // Image.Loading
         const QList<QQuickItem*> items = view.rootObject()->findChildren<QQuickItem*>();
-        return std::none_of(items.cbegin(), items.cend(), [](QQuickItem* item) {
-            return item->inherits("QQuickImageBase") && item->property("status").toInt() == kLoading;
-        });
+        return std::none_of(items.cbegin(), items.cend(), [](QQuickItem* item) { return gridhawk::testing::pictureLoading(item); });
     }
     QImage render(QQuickView& view)
     {

@@ -5,9 +5,11 @@
 #include "app/account/promo_profile.h"
 #include "app/globals.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "platform/registry/platform_registry.h"
 #include "tests/support/await_task.h"
 #include "tests/support/cloud_fixture.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/fake_file_selection.h"
 #include "tests/support/isolated_telemetry_config.h"
 
 #include <QImage>
@@ -206,6 +208,38 @@ private Q_SLOTS:
         const QString url = userDoc().value(field).toString();
         QVERIFY(QUrl(url).path().endsWith(folder + m_uid + QStringLiteral(".jpg")));
         QTRY_COMPARE(kind == "avatar" ? m_page->promoAvatar : m_page->promoBanner, url);
+    }
+
+    // The upload buttons pick through the system's file dialog: a picked picture is stored, a
+    // cancelled pick changes nothing, and a dialog that cannot open says why.
+    void uploadButtonPicksThroughTheFileDialog_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("picked") << "picked" << QString();
+        QTest::newRow("cancelled") << "cancelled" << QString();
+        QTest::newRow("dialog failed") << "failed" << QStringLiteral("❌ no display to show it on");
+        QTest::newRow("no dialog") << "none" << QStringLiteral("❌ Pictures cannot be picked on this system.");
+    }
+    void uploadButtonPicksThroughTheFileDialog()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(QString, notice);
+        testing::FakeFileSelection files;
+        if (outcome != "none")
+            PlatformRegistry::instance().registerService(QString::fromLatin1(service::kFileSelection), &files);
+        if (outcome == "picked")
+            files.pick({picture("PNG")});
+        else if (outcome == "failed")
+            files.fail(QStringLiteral("no display to show it on"));
+        QSignalSpy notices(m_editor.get(), &PromoEditorState::noticeRequested);
+        awaitTask(m_editor->pickImageTask(QStringLiteral("avatar")));
+        QCOMPARE(files.requests.size(), outcome == "none" ? 0 : 1);
+        if (!files.requests.isEmpty())
+            QVERIFY(files.requests[0].nameFilters.join(u' ').contains(QStringLiteral("*.gif")));
+        QCOMPARE(userDoc().contains("promoAvatar"), outcome == "picked");
+        QCOMPARE(notices.isEmpty() ? QString() : notices[0][0].toString(), notice);
+        QVERIFY(!m_editor->busy());
     }
 
     void pickedFileThatIsNoImageStoresNothing()

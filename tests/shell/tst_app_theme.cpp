@@ -7,6 +7,7 @@
 #include "app/qml_registration.h"
 #include "app/shell/app_theme.h"
 #include "app/telemetry/telemetry_page_state.h"
+#include "tests/support/gif_fixture_server.h"
 #include "tests/support/screen_checks.h"
 
 #include <QFontMetricsF>
@@ -66,6 +67,22 @@ Page {
 }
 )";
 
+// The promo editor on a page of its own, for a PromoEditorState handed in as "editor".
+const char kPromoEditorPage[] = R"(
+import QtQuick
+import QtQuick.Controls
+import Gridhawk 1.0
+import "qrc:/qml/account"
+Page {
+    id: page
+    width: 700; height: 760
+    background: Rectangle { color: "black" }
+    property alias dialog: dialog
+    required property PromoEditorState editor
+    PromoEditorDialog { id: dialog; editor: page.editor }
+}
+)";
+
 QObject* openPopup(QQuickItem* root, const char* name)
 {
     auto* popup = root->property(name).value<QObject*>();
@@ -73,6 +90,43 @@ QObject* openPopup(QQuickItem* root, const char* name)
         return nullptr;
     QMetaObject::invokeMethod(popup, "open");
     return popup;
+}
+
+// Whether the pixel at (x, y) is `colour`, give or take what smoothing and blending change.
+bool shows(const QImage& image, int x, int y, const QColor& colour)
+{
+    const QRgb c = image.pixel(x, y);
+    return std::abs(qRed(c) - colour.red()) < 60 && std::abs(qGreen(c) - colour.green()) < 60
+        && std::abs(qBlue(c) - colour.blue()) < 60;
+}
+
+// What is wrong with a round avatar drawn in `box` (a square) showing `picture` over `under`:
+// "" when its middle, the middle of its edges and a point just inside the circle on the diagonal
+// are the picture, and the given corners of its square and a point just outside the circle are
+// what lies under it.
+QString roundnessFault(const QImage& image, QRect box, const QColor& picture, const QColor& under,
+                       const QList<Qt::Corner>& corners = {Qt::TopLeftCorner, Qt::TopRightCorner, Qt::BottomLeftCorner, Qt::BottomRightCorner})
+{
+    const QPoint centre = box.center();
+    const int r = box.width() / 2;
+    const auto fault = [&](QPoint p, const QColor& wanted, const char* where) {
+        return shows(image, p.x(), p.y(), wanted) ? QString()
+            : QStringLiteral("%1 (%2, %3) shows %4, not %5").arg(QLatin1String(where)).arg(p.x()).arg(p.y())
+                  .arg(QColor(image.pixel(p)).name(), wanted.name());
+    };
+    QStringList faults{fault(centre, picture, "the middle"),
+                       fault(QPoint(box.left() + 2, centre.y()), picture, "the left edge's middle"),
+                       fault(QPoint(centre.x(), box.bottom() - 2), picture, "the bottom edge's middle"),
+                       // On the diagonal, just inside the circle and just outside it.
+                       fault(centre - QPoint(r * 65 / 100, r * 65 / 100), picture, "inside the circle"),
+                       fault(centre - QPoint(r * 78 / 100, r * 78 / 100), under, "outside the circle")};
+    for (Qt::Corner corner : corners) {
+        const bool right = corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner;
+        const bool bottom = corner == Qt::BottomLeftCorner || corner == Qt::BottomRightCorner;
+        faults << fault(QPoint(right ? box.right() - 2 : box.left() + 2, bottom ? box.bottom() - 2 : box.top() + 2), under, "a corner");
+    }
+    faults.removeAll(QString());
+    return faults.join(u"; "_s);
 }
 
 }  // namespace
@@ -212,20 +266,7 @@ private Q_SLOTS:
         m_page->promoAvatar = QUrl::fromLocalFile(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets/avatar1.png")).toString();
         m_editor = std::make_unique<PromoEditorState>();
         m_editor->setPageState(m_page.get());
-        QQuickItem* root = show(R"(
-import QtQuick
-import QtQuick.Controls
-import Gridhawk 1.0
-import "qrc:/qml/account"
-Page {
-    id: page
-    width: 700; height: 760
-    background: Rectangle { color: "black" }
-    property alias dialog: dialog
-    required property PromoEditorState editor
-    PromoEditorDialog { id: dialog; editor: page.editor }
-}
-)", {{u"editor"_s, QVariant::fromValue(m_editor.get())}});
+        QQuickItem* root = show(kPromoEditorPage, {{u"editor"_s, QVariant::fromValue(m_editor.get())}});
         QVERIFY(root);
         QObject* dialog = openPopup(root, "dialog");
         QVERIFY(dialog);
@@ -388,14 +429,34 @@ Rectangle {
         QCOMPARE(inEmojiFamily, inEmojiFont);
     }
 
-    // Every avatar is a circle: the corners show what lies under it, the middle the picture.
-    void avatarsAreRound()
+    // Every avatar is a circle: the corners show what lies under it, the middle the picture. An
+    // animated picture (a GIF, whatever its name says) plays in the circle while it is shown.
+    void avatarsAreRound_data()
     {
-        QTemporaryDir dir;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QList<QColor>>("frames");
         QImage red(64, 64, QImage::Format_RGB32);
         red.fill(Qt::red);
-        const QString file = dir.filePath(QStringLiteral("red.png"));
-        QVERIFY(red.save(file));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        QTest::newRow("still") << u"red.png"_s << png << QList<QColor>{Qt::red};
+        QTest::newRow("one-frame GIF") << u"still.jpg"_s << GifFixtureServer::tinyGif(255, 0, 0) << QList<QColor>{Qt::red};
+        QTest::newRow("animated") << u"moving.jpg"_s << GifFixtureServer::tinyAnimatedGif({Qt::red, Qt::green}, 20)
+                                  << QList<QColor>{Qt::red, Qt::green};
+    }
+    void avatarsAreRound()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, picture);
+        QFETCH(QList<QColor>, frames);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(name);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(picture) == picture.size());
+        out.close();
         QQuickItem* root = show(QStringLiteral(R"(
 import QtQuick
 import "qrc:/qml/shell/dashboard"
@@ -410,23 +471,111 @@ Rectangle {
         auto* avatar = root->property("avatar").value<QQuickItem*>();
         constexpr int kReady = 1;
         QTRY_COMPARE(avatar->property("status").toInt(), kReady);
-        QImage image;
-        const auto isRed = [&](int x, int y) { const QRgb c = image.pixel(x, y); return qRed(c) > 200 && qBlue(c) < 60; };
-        const auto isBlue = [&](int x, int y) { const QRgb c = image.pixel(x, y); return qBlue(c) > 200 && qRed(c) < 60; };
-        QTRY_VERIFY((image = m_window->grabWindow(), isRed(60, 60)));
-        grab(QStringLiteral("theme_round_avatar.png"));
-        QVERIFY(isRed(60, 60));
-        // Corners of its square, outside the circle.
-        QVERIFY(isBlue(22, 22));
-        QVERIFY(isBlue(97, 22));
-        QVERIFY(isBlue(22, 97));
-        QVERIFY(isBlue(97, 97));
-        // On the diagonal: just inside the circle (radius 40) and just outside it.
-        QVERIFY(isRed(60 - 26, 60 - 26));
-        QVERIFY(isBlue(60 - 31, 60 - 31));
-        // The edges' middles are the picture's.
-        QVERIFY(isRed(22, 60));
-        QVERIFY(isRed(60, 97));
+        QCOMPARE(avatar->property("frameCount").toInt(), frames.size());
+        QCOMPARE(avatar->property("playing").toBool(), frames.size() > 1);
+        const QColor under = Qt::blue;
+        const QRect box(20, 20, 80, 80);
+        // Each frame in turn, each cut to the circle.
+        for (const QColor& frame : frames) {
+            QImage image;
+            QTRY_VERIFY2((image = m_window->grabWindow(), shows(image, 60, 60, frame)),
+                         qPrintable(QStringLiteral("the middle shows %1, not %2").arg(QColor(image.pixel(60, 60)).name(), frame.name())));
+            image.save(QDir(m_dir).filePath(QStringLiteral("theme_round_avatar_%1_%2.png").arg(QString::fromLatin1(QTest::currentDataTag()), frame.name().mid(1))));
+            QCOMPARE(roundnessFault(image, box, frame, under), QString());
+        }
+        // Out of sight, nothing moves.
+        avatar->setVisible(false);
+        QVERIFY(!avatar->property("playing").toBool());
+        avatar->setVisible(true);
+        QCOMPARE(avatar->property("playing").toBool(), frames.size() > 1);
+    }
+
+    // A picture that cannot be read leaves the empty circle and says so; nothing else breaks.
+    void unreadableAvatarsShowTheEmptyCircle_data()
+    {
+        QTest::addColumn<QByteArray>("picture");  // empty: no file at all
+        QTest::newRow("not a picture") << QByteArray("<html>not found</html>");
+        QTest::newRow("GIF header only") << GifFixtureServer::tinyAnimatedGif({Qt::red, Qt::green}, 20).left(13);
+        QTest::newRow("missing file") << QByteArray();
+    }
+    void unreadableAvatarsShowTheEmptyCircle()
+    {
+        QFETCH(QByteArray, picture);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"avatar.gif"_s);
+        if (!picture.isEmpty()) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(picture) == picture.size());
+        }
+        QQuickItem* root = show(QStringLiteral(R"(
+import QtQuick
+import "qrc:/qml/shell/dashboard"
+Rectangle {
+    width: 200; height: 120
+    color: "blue"
+    property alias avatar: avatar
+    RoundAvatar { id: avatar; x: 20; y: 20; width: 80; height: 80; fill: "yellow"; source: "%1" }
+}
+)").arg(QUrl::fromLocalFile(file).toString()).toUtf8());
+        QVERIFY(root);
+        auto* avatar = root->property("avatar").value<QQuickItem*>();
+        constexpr int kError = 3;
+        QTRY_COMPARE(avatar->property("status").toInt(), kError);
+        QCOMPARE(avatar->property("frameCount").toInt(), 0);
+        QVERIFY(!avatar->property("playing").toBool());
+        const QImage image = m_window->grabWindow();
+        QCOMPARE(roundnessFault(image, QRect(20, 20, 80, 80), Qt::yellow, Qt::blue), QString());
+    }
+
+    // The promo editor's avatar and banner, animated pictures, play on the open dialog, the
+    // avatar in its circle.
+    void promoEditorPicturesPlay()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"promo.gif"_s);
+        QFile out(file);
+        const QByteArray gif = GifFixtureServer::tinyAnimatedGif({Qt::red, Qt::green}, 20);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(gif) == gif.size());
+        out.close();
+        m_page = std::make_unique<TelemetryPageState>();
+        m_page->promoAvatar = QUrl::fromLocalFile(file).toString();
+        m_page->promoBanner = m_page->promoAvatar;
+        m_editor = std::make_unique<PromoEditorState>();
+        m_editor->setPageState(m_page.get());
+        QQuickItem* root = show(kPromoEditorPage, {{u"editor"_s, QVariant::fromValue(m_editor.get())}});
+        QVERIFY(root);
+        QObject* dialog = openPopup(root, "dialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem* avatar = findItem(m_window->contentItem(), [](QQuickItem* i) { return i->objectName() == u"editorAvatar"_s; });
+        QVERIFY(avatar);
+        auto* flickable = findItem(m_window->contentItem(), [](QQuickItem* i) { return i->inherits("QQuickFlickable"); });
+        QVERIFY(flickable);
+        flickable->setProperty("contentY", avatar->mapToItem(flickable->childItems().first(), QPointF(0, 0)).y() - 40);
+        constexpr int kReady = 1;
+        QTRY_COMPARE(avatar->property("status").toInt(), kReady);
+        QVERIFY(avatar->property("playing").toBool());
+        // The remove button sits on the top right corner.
+        const QList<Qt::Corner> corners{Qt::TopLeftCorner, Qt::BottomLeftCorner, Qt::BottomRightCorner};
+        for (const QColor& frame : {QColor(Qt::red), QColor(Qt::green)}) {
+            QImage image;
+            QRect box;
+            QTRY_VERIFY((box = sceneRect(avatar), image = m_window->grabWindow(), shows(image, box.center().x(), box.center().y(), frame)));
+            image.save(QDir(m_dir).filePath(QStringLiteral("theme_promo_editor_animated_%1.png").arg(frame.name().mid(1))));
+            // What lies under the avatar: the dialog just beside it.
+            const QColor under = image.pixel(box.left() - 8, box.center().y());
+            QCOMPARE(roundnessFault(image, box, frame, under, corners), QString());
+        }
+        QQuickItem* banner = findItem(m_window->contentItem(), [](QQuickItem* i) { return i->objectName() == u"editorBanner"_s; });
+        QVERIFY(banner);
+        for (const QColor& frame : {QColor(Qt::red), QColor(Qt::green)}) {
+            QRect box;
+            QImage image;
+            QTRY_VERIFY((box = sceneRect(banner), image = m_window->grabWindow(), shows(image, box.center().x(), box.center().y(), frame)));
+        }
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!avatar->property("playing").toBool());
+        QVERIFY(!banner->property("playing").toBool());
     }
 };
 

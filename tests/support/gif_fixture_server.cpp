@@ -61,13 +61,29 @@ QString GifFixtureServer::mediaUrl(const QString& name) const
 
 QByteArray GifFixtureServer::tinyGif(quint8 red, quint8 green, quint8 blue)
 {
-    // Header, a 1x1 screen with a two-colour table, one image whose only pixel is colour 0.
+    return tinyAnimatedGif({QColor(red, green, blue)}, 0);
+}
+
+QByteArray GifFixtureServer::tinyAnimatedGif(const QList<QColor>& frames, int delay)
+{
+    Q_ASSERT(!frames.isEmpty() && frames.size() <= 4);
+    // Header, a 1x1 screen with a four-colour table holding the frames' colours in order.
     QByteArray gif("GIF89a");
-    gif.append("\x01\x00\x01\x00\x80\x00\x00", 7);
-    gif.append(char(red)).append(char(green)).append(char(blue));
-    gif.append("\x00\x00\x00", 3);
-    gif.append("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
-    gif.append("\x02\x02\x44\x01\x00", 5);
+    gif.append("\x01\x00\x01\x00\x81\x00\x00", 7);
+    for (int i = 0; i < 4; ++i) {
+        const QColor colour = frames.value(i, Qt::black);
+        gif.append(char(colour.red())).append(char(colour.green())).append(char(colour.blue()));
+    }
+    if (frames.size() > 1)
+        gif.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);  // loops for ever
+    for (int i = 0; i < frames.size(); ++i) {
+        // The frame's delay, then an image whose only pixel is colour i: the 3-bit codes
+        // "clear" (4), i and "end" (5), packed from the lowest bit.
+        gif.append("\x21\xF9\x04\x00", 4).append(char(delay & 0xFF)).append(char(delay >> 8)).append("\x00\x00", 2);
+        gif.append("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+        const int codes = 4 | (i << 3) | (5 << 6);
+        gif.append("\x02\x02", 2).append(char(codes & 0xFF)).append(char(codes >> 8)).append('\x00');
+    }
     gif.append('\x3B');
     return gif;
 }

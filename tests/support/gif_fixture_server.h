@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QHttpServer>
 #include <QList>
 #include <QString>
@@ -32,6 +33,9 @@ public:
     const QList<Request>& requests() const { return m_requests; }
     // A 1x1 GIF of the given colour.
     static QByteArray tinyGif(quint8 red, quint8 green, quint8 blue);
+    // A 1x1 GIF showing up to four colours in turn, each for `delay` hundredths of a second,
+    // looping for ever.
+    static QByteArray tinyAnimatedGif(const QList<QColor>& frames, int delay);
     // The address of a served GIF: "<base>/media/<name>.gif".
     QString mediaUrl(const QString& name) const;
 

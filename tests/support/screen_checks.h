@@ -12,6 +12,14 @@
 
 namespace gridhawk::testing {
 
+// Whether `item` is a picture (an image or a round picture) still loading.
+inline bool pictureLoading(const QQuickItem* item)
+{
+    constexpr int kLoading = 2;  // Image.Loading
+    return (item->inherits("QQuickImageBase") || item->inherits("gridhawk::RoundPicture"))
+           && item->property("status").toInt() == kLoading;
+}
+
 inline double luminance(QRgb c)
 {
     return (0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c)) / 255.0;

@@ -260,11 +260,10 @@ ScreenSweep::ScreenSweep(QQuickWindow& window, QString screenshotDir) : m_window
 
 void ScreenSweep::settle(const QList<QQuickItem*>& roots)
 {
-    constexpr int kLoading = 2;  // Image.Loading
     const auto loading = [&] {
         for (QQuickItem* root : roots) {
             for (QQuickItem* item : itemsUnder(root)) {
-                if (item->inherits("QQuickImageBase") && item->property("status").toInt() == kLoading)
+                if (pictureLoading(item))
                     return true;
             }
         }

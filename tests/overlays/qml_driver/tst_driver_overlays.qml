@@ -256,14 +256,29 @@ Item {
             tryVerify(() => shown.currentFrame !== frame, 2000, "the banner moves on to its next frame")
             const after = grabImage(host)
             verify(!before.equals(after), "two grabs show different frames")
+            // The playing avatar is a circle: its middle is a frame at full strength, the corners
+            // of its square show the dimmed banner under it.
+            const frameColours = [Qt.color("#D50000"), Qt.color("#2962FF"), Qt.color("#00C853")]
+            const isFrame = (c) => frameColours.some(f => Math.abs(c.r - f.r) < 0.1 && Math.abs(c.g - f.g) < 0.1 && Math.abs(c.b - f.b) < 0.1)
+            const pixelIn = (box, x, y) => { const p = box.mapToItem(host, x, y); return after.pixel(Math.round(p.x), Math.round(p.y)) }
+            const face = item("promoAvatar")
+            const at = (x, y) => pixelIn(face, x, y)
+            verify(isFrame(at(face.width / 2, face.height / 2)), "the middle shows the avatar: " + at(face.width / 2, face.height / 2))
+            for (const [x, y] of [[2, 2], [face.width - 3, 2], [2, face.height - 3], [face.width - 3, face.height - 3]])
+                verify(!isFrame(at(x, y)), "corner " + x + "," + y + " shows " + at(x, y) + ", the avatar's square")
+            // The banner keeps to the card's rounded corners.
+            const dimmed = pixelIn(shown, shown.width / 2, shown.height - 8)
+            for (const [x, y] of [[1, 1], [shown.width - 2, 1], [1, shown.height - 2], [shown.width - 2, shown.height - 2]])
+                verify(!Qt.colorEqual(pixelIn(shown, x, y), dimmed), "corner " + x + "," + y + " shows the banner's square")
             if (screenshotDir !== "") {
                 before.save(screenshotDir + "/promo_animated_1.png")
                 after.save(screenshotDir + "/promo_animated_2.png")
             }
             page.visible = false
-            verify(shown.paused && item("promoAvatar").paused, "hidden: the animation stops")
+            for (const picture of [shown, item("promoAvatar")])
+                verify(picture.paused && !picture.playing, picture.objectName + " hidden: the animation stops")
             page.visible = true
-            verify(!shown.paused)
+            verify(!shown.paused && shown.playing)
         }
 
         function test_promoEditSignedOutShowsTheNotice() {
