@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Inside a session bus: starts an unlocked login keyring for the credential store, then runs "$@".
 set -euo pipefail
-export XDG_DATA_HOME="${XDG_DATA_HOME:-$(mktemp -d)}"
-# gnome-keyring creates no login keyring for an empty password (writes then wait for a prompt that
-# never comes), so the throwaway keyring of this session gets a throwaway password.
-eval "$(printf 'gridhawk-ci' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+# The session's login keyring, in a data folder of its own and kept in plain text: it is open
+# from the start. A keyring with a password has to be unlocked as the daemon starts, and when that
+# loses a race with the start (seen on a loaded machine) every write waits for a prompt that never
+# comes. A data folder the caller chose keeps its own keyrings, unlocked with a throwaway password.
+if [ -z "${XDG_DATA_HOME:-}" ]; then
+  export XDG_DATA_HOME="$(mktemp -d)"
+  mkdir -p "$XDG_DATA_HOME/keyrings"
+  printf '[keyring]\ndisplay-name=login\nctime=0\nmtime=0\nlock-on-idle=false\nlock-after=false\n' >"$XDG_DATA_HOME/keyrings/login.keyring"
+  printf 'login' >"$XDG_DATA_HOME/keyrings/default"
+else
+  eval "$(printf 'gridhawk-ci' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+fi
 eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null)" || true
 export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
 # The daemon sets its login keyring up as the default collection a moment after it starts; a write
