@@ -160,6 +160,20 @@ private:
             return nullptr;
         return item;
     }
+    // The emoji's own square at the start of a line of text is drawn in colour.
+    static bool startsInColour(const QImage& image, const QQuickItem* line)
+    {
+        const int height = int(line->height());
+        return colouredPixels(image, QRect(int(line->x()), int(line->y()), height, height)) > 40;
+    }
+    // One emoji is one glyph: a text of the one emoji `emoji` is as wide as `reference`'s single
+    // emoji, not a digit and a box or a narrow flat symbol. Empty when it is, else how wide.
+    static QString widthOfOneEmoji(const QString& emoji, const QQuickItem* emojiOnly, const QQuickItem* reference)
+    {
+        if (std::abs(emojiOnly->implicitWidth() - reference->implicitWidth()) < reference->implicitWidth() * 0.2)
+            return {};
+        return QStringLiteral("%1 is %2 px wide, one emoji %3 px").arg(emoji).arg(emojiOnly->implicitWidth()).arg(reference->implicitWidth());
+    }
     QImage grab(const QString& name)
     {
         QTest::qWait(50);  // lets pictures decode and popups finish opening
@@ -344,15 +358,10 @@ Rectangle {
         emojiOnly->setProperty("text", emoji);
         const QImage image = grab(QStringLiteral("theme_emoji_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
 
-        for (QQuickItem* item : {plain, label, named}) {
-            const qreal height = item->height();
-            // The emoji's own square at the start of the line.
-            const QRect glyph(0, int(item->y()), int(height), int(height));
-            QVERIFY2(colouredPixels(image, glyph) > 40, qPrintable(text + u" is drawn without colour"_s));
-        }
-        // One emoji is one glyph: a sequence is as wide as a single emoji, not a digit and a box.
-        QVERIFY2(std::abs(emojiOnly->implicitWidth() - reference->implicitWidth()) < reference->implicitWidth() * 0.2,
-                 qPrintable(QStringLiteral("%1 is %2 px wide, one emoji %3 px").arg(emoji).arg(emojiOnly->implicitWidth()).arg(reference->implicitWidth())));
+        for (QQuickItem* item : {plain, label, named})
+            QVERIFY2(startsInColour(image, item), qPrintable(text + u" is drawn without colour"_s));
+        const QString wide = widthOfOneEmoji(emoji, emojiOnly, reference);
+        QVERIFY2(wide.isEmpty(), qPrintable(wide));
     }
 
     // Emoji that font fallback draws wrongly are one colour picture in a rich label: as wide as
@@ -391,10 +400,9 @@ Rectangle {
         emojiOnly->setProperty("text", plainTextWithColourEmoji(text.left(text.indexOf(u' '))));
         const QImage image = grab(QStringLiteral("theme_rich_emoji_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
 
-        QVERIFY2(std::abs(emojiOnly->implicitWidth() - reference->implicitWidth()) < reference->implicitWidth() * 0.2,
-                 qPrintable(QStringLiteral("%1 is %2 px wide, one emoji %3 px").arg(text.left(text.indexOf(u' '))).arg(emojiOnly->implicitWidth()).arg(reference->implicitWidth())));
-        const qreal height = line->height();
-        QVERIFY2(colouredPixels(image, QRect(0, 0, int(height), int(height))) > 40, qPrintable(text + u" is drawn without colour"_s));
+        const QString wide = widthOfOneEmoji(text.left(text.indexOf(u' ')), emojiOnly, reference);
+        QVERIFY2(wide.isEmpty(), qPrintable(wide));
+        QVERIFY2(startsInColour(image, line), qPrintable(text + u" is drawn without colour"_s));
     }
 
     // What a rich label made from a plain text shows: the text's characters (markup characters
