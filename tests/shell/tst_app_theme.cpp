@@ -314,17 +314,27 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("✕ needs %1×%2 px, has %3×%4").arg(label->implicitWidth()).arg(label->implicitHeight()).arg(label->width()).arg(label->height())));
     }
 
+    // Every emoji is one colour picture, as wide as any other emoji: not a grey shape, a digit
+    // beside an empty keycap nor the text font's flat symbol. Those font fallback alone draws
+    // wrongly (keycaps, "ℹ️") are shown as rich text that names the colour emoji family.
     void emojiAreDrawnInColour_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("orange disc") << u"🟠 Light Braking"_s;
-        QTest::newRow("red square") << u"🟥 Heavy Braking"_s;
-        QTest::newRow("warning with selector") << u"⚠️ Overlays not working?"_s;
-        QTest::newRow("check mark") << u"✅ Supports .jpg"_s;
+        QTest::addColumn<bool>("rich");
+        QTest::newRow("orange disc") << u"🟠 Light Braking"_s << false;
+        QTest::newRow("red square") << u"🟥 Heavy Braking"_s << false;
+        QTest::newRow("warning with selector") << u"⚠️ Overlays not working?"_s << false;
+        QTest::newRow("check mark") << u"✅ Supports .jpg"_s << false;
+        QTest::newRow("keycap digit") << u"1️⃣ Go to Graphics Settings"_s << true;
+        QTest::newRow("keycap hash") << u"#️⃣ Tags"_s << true;
+        QTest::newRow("keycap star") << u"*️⃣ Favourites"_s << true;
+        QTest::newRow("keycap without selector") << u"9⃣ Laps"_s << true;
+        QTest::newRow("symbol the text font has") << u"ℹ️ Setup"_s << true;
     }
     void emojiAreDrawnInColour()
     {
         QFETCH(QString, text);
+        QFETCH(bool, rich);
         QQuickItem* root = show(R"(
 import QtQuick
 import QtQuick.Controls
@@ -351,58 +361,18 @@ Rectangle {
         auto* emojiOnly = root->property("emojiOnly").value<QQuickItem*>();
         auto* reference = root->property("reference").value<QQuickItem*>();
         auto* named = root->property("named").value<QQuickItem*>();
-        plain->setProperty("text", text);
-        label->setProperty("text", text);
-        named->setProperty("text", text);
         const QString emoji = text.left(text.indexOf(u' '));
-        emojiOnly->setProperty("text", emoji);
+        for (QQuickItem* item : {plain, label, named, emojiOnly}) {
+            const QString shown = item == emojiOnly ? emoji : text;
+            item->setProperty("textFormat", rich ? Qt::RichText : Qt::PlainText);
+            item->setProperty("text", rich ? plainTextWithColourEmoji(shown) : shown);
+        }
         const QImage image = grab(QStringLiteral("theme_emoji_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
 
         for (QQuickItem* item : {plain, label, named})
             QVERIFY2(startsInColour(image, item), qPrintable(text + u" is drawn without colour"_s));
         const QString wide = widthOfOneEmoji(emoji, emojiOnly, reference);
         QVERIFY2(wide.isEmpty(), qPrintable(wide));
-    }
-
-    // Emoji that font fallback draws wrongly are one colour picture in a rich label: as wide as
-    // any other emoji, not a digit beside an empty keycap nor the text font's flat symbol.
-    void richTextEmojiAreColourPictures_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("digit") << u"1️⃣ Go to Graphics Settings"_s;
-        QTest::newRow("hash") << u"#️⃣ Tags"_s;
-        QTest::newRow("star") << u"*️⃣ Favourites"_s;
-        QTest::newRow("no selector") << u"9⃣ Laps"_s;
-        QTest::newRow("symbol the text font has") << u"ℹ️ Setup"_s;
-    }
-    void richTextEmojiAreColourPictures()
-    {
-        QFETCH(QString, text);
-        QQuickItem* root = show(R"(
-import QtQuick
-import QtQuick.Controls
-Rectangle {
-    width: 500; height: 90
-    color: "black"
-    property alias line: line
-    property alias emojiOnly: emojiOnly
-    property alias reference: reference
-    Label { id: line; textFormat: Text.RichText; font.pixelSize: 28 }
-    Label { id: emojiOnly; y: 45; textFormat: Text.RichText; font.pixelSize: 28 }
-    Text { id: reference; x: 200; y: 45; color: "white"; font.pixelSize: 28; text: "🟠" }
-}
-)");
-        QVERIFY(root);
-        auto* line = root->property("line").value<QQuickItem*>();
-        auto* emojiOnly = root->property("emojiOnly").value<QQuickItem*>();
-        auto* reference = root->property("reference").value<QQuickItem*>();
-        line->setProperty("text", plainTextWithColourEmoji(text));
-        emojiOnly->setProperty("text", plainTextWithColourEmoji(text.left(text.indexOf(u' '))));
-        const QImage image = grab(QStringLiteral("theme_rich_emoji_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
-
-        const QString wide = widthOfOneEmoji(text.left(text.indexOf(u' ')), emojiOnly, reference);
-        QVERIFY2(wide.isEmpty(), qPrintable(wide));
-        QVERIFY2(startsInColour(image, line), qPrintable(text + u" is drawn without colour"_s));
     }
 
     // What a rich label made from a plain text shows: the text's characters (markup characters
