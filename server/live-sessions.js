@@ -117,28 +117,49 @@ function sessionLookUp(appId, cacheController) {
     return sessions;
   }
 
+  // Answers the waiters of `tokens` from one query. A token the database cannot take fails the
+  // whole query: the tokens are then looked up one by one, so that it fails only itself.
+  async function answer(config, tokens, batch) {
+    let sessions;
+    try {
+      sessions = await find(config, tokens);
+    } catch (error) {
+      if (tokens.length > 1) {
+        for (const token of tokens) await answer(config, [token], batch);
+        return;
+      }
+      for (const waiter of batch.get(tokens[0])) waiter.reject(error);
+      return;
+    }
+    for (const token of tokens) {
+      let outcome;
+      try {
+        outcome = { auth: authOf(config, token, sessions.get(token)) };
+      } catch (error) {
+        outcome = { error };
+      }
+      for (const waiter of batch.get(token)) outcome.error ? waiter.reject(outcome.error) : waiter.resolve(outcome.auth);
+    }
+  }
+
   async function flush() {
     const batch = wanted;
     wanted = null;
-    const tokens = [...batch.keys()];
-    for (let i = 0; i < tokens.length; i += BATCH) {
-      const part = tokens.slice(i, i + BATCH);
-      try {
-        const config = Config.get(appId);
-        const sessions = await find(config, part);
-        for (const token of part) {
-          let outcome;
-          try {
-            outcome = { auth: authOf(config, token, sessions.get(token)) };
-          } catch (error) {
-            outcome = { error };
-          }
-          for (const waiter of batch.get(token)) outcome.error ? waiter.reject(outcome.error) : waiter.resolve(outcome.auth);
-        }
-      } catch (error) {
-        for (const token of part) for (const waiter of batch.get(token)) waiter.reject(error);
-      }
+    // No stored session holds a NUL character (the database's text cannot): such a token is not
+    // valid, and is remembered so without a query.
+    const tokens = [];
+    for (const [token, waiters] of batch) {
+      if (token.includes('\u0000')) for (const waiter of waiters) waiter.reject(invalid('Invalid session token'));
+      else tokens.push(token);
     }
+    let config;
+    try {
+      config = Config.get(appId);
+    } catch (error) {
+      for (const token of tokens) for (const waiter of batch.get(token)) waiter.reject(error);
+      return;
+    }
+    for (let i = 0; i < tokens.length; i += BATCH) await answer(config, tokens.slice(i, i + BATCH), batch);
   }
 
   return (token) =>

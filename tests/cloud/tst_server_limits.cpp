@@ -373,6 +373,29 @@ private Q_SLOTS:
         QCOMPARE(live.count(QStringLiteral("create"), 1), 2);
     }
 
+    // A session token that breaks the look-up (a NUL byte the database cannot take) fails only
+    // itself: the owner, looked up together with it, still gets their private note.
+    void aBrokenSessionTokenFailsOnlyItself()
+    {
+        QString uid;
+        const QString own = signUp(QStringLiteral("owner@example.com"), &uid);
+        const QString notes = QStringLiteral("users/%1/notes").arg(uid);
+        const QJsonObject query{{QStringLiteral("className"), QStringLiteral("users")}, {QStringLiteral("where"), QJsonObject{{QStringLiteral("coll"), notes}}}};
+        LiveSocket owner(m_server.liveQueryUrl(), m_server.appId(), own);
+        LiveSocket attacker(m_server.liveQueryUrl(), m_server.appId(), QStringLiteral("r:%1broken").arg(QChar(0)));
+        QVERIFY(owner.waitConnected());
+        QVERIFY(attacker.waitConnected());
+        owner.subscribe(1, query);
+        attacker.subscribe(1, query);
+        QCOMPARE(owner.answerTo(1), QStringLiteral("subscribed"));
+        QCOMPARE(attacker.answerTo(1), QStringLiteral("subscribed"));
+
+        const QJsonObject note{{QStringLiteral("text"), QStringLiteral("pit at lap 20")}};
+        QCOMPARE(write(notes + QStringLiteral("/n1"), note, own), QString());
+        QVERIFY(waitUntil([&] { return owner.count(QStringLiteral("create"), 1) == 1; }));
+        QCOMPARE(attacker.count(QStringLiteral("create"), 1), 0);
+    }
+
     // --- stored files -----------------------------------------------------------------------
 
     void filesAreServedAsWhatTheyAre_data()
