@@ -25,6 +25,7 @@ const schema = require('./schema');
 const httpGuard = require('./http-guard');
 const { GuardedWebSocketAdapter } = require('./live-guard');
 const liveSessions = require('./live-sessions');
+const liveClients = require('./live-clients');
 const clock = require('./cloud/clock');
 const { COLLECTIONS } = require('./cloud/rules');
 const clientAccessOf = require('./client-access');
@@ -116,6 +117,15 @@ async function startApi(app, serveRest) {
   app.use('/parse', server.app);
 }
 
+// Test servers (GRIDHAWK_TEST_CLOCK=1) show tests what the LiveQuery server holds; only to a caller
+// on this host with the master key.
+function testOnly(req, res, next) {
+  const from = req.socket.remoteAddress || '';
+  const loopback = from === '::1' || from.startsWith('127.') || from.startsWith('::ffff:127.');
+  if (loopback && req.get('X-Parse-Master-Key') === masterKey) return next();
+  res.status(403).json({ error: 'forbidden' });
+}
+
 async function main() {
   const app = express();
   app.disable('x-powered-by');
@@ -140,7 +150,9 @@ async function main() {
       wssAdapter: GuardedWebSocketAdapter,
       gridhawkClassNames: COLLECTIONS,
     });
-    liveSessions.install(await ParseServer.createLiveQueryServer(httpServer, live.config, live.serverOptions), appId);
+    const liveQueryServer = await ParseServer.createLiveQueryServer(httpServer, live.config, live.serverOptions);
+    liveClients.install(liveSessions.install(liveQueryServer, appId));
+    if (clock.testMode) app.get('/test/livequery', testOnly, (_req, res) => res.json(liveClients.tables(liveQueryServer)));
   }
   // Tells whoever started the process that it serves now.
   console.log(`gridhawk-server ready (${role}) on ${localURL}`);

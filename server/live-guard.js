@@ -3,9 +3,11 @@
 // its class and announced to each that matches, so what a subscription may ask and how many one
 // caller may hold decide how long a write keeps the server busy. Only what the program subscribes
 // to is accepted: equality on a document's collection path (`coll`), and optionally its id
-// (`docId`), within the class that path starts with. Subscriptions are counted per connection
-// and per address, and connections per address; past a bound the request is refused with an
-// error and nothing else changes.
+// (`docId`), within the class that path starts with. A connection says `connect` once: Parse
+// makes a client of every `connect` and forgets all but the last when the connection closes, so
+// a second one would leave a client and its subscriptions behind for good. Subscriptions are
+// counted per connection (its one client) and request id, and per address, and connections per
+// address; past a bound the request is refused with an error and nothing else changes.
 //
 // Settings (environment): GRIDHAWK_LIVE_MAX_PER_CONNECTION (300), GRIDHAWK_LIVE_MAX_PER_ADDRESS
 // (3000 subscriptions), GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS (1500), and
@@ -106,7 +108,9 @@ class GuardedWebSocketAdapter extends WSSAdapter {
       return;
     }
     this.connections.add(address, 1);
-    const held = new Set(); // the request ids of this connection's subscriptions
+    // The request ids of this connection's subscriptions, and whether it has said `connect`.
+    const held = new Set();
+    const state = { held, connected: false };
     ws.on('close', () => {
       this.connections.add(address, -1);
       this.subscriptions.add(address, -held.size);
@@ -119,7 +123,7 @@ class GuardedWebSocketAdapter extends WSSAdapter {
       set: (handler) => {
         ws.on('message', (data, isBinary) => {
           const text = isBinary ? null : data.toString('utf8');
-          const refusal = this.refusal(text, address, held);
+          const refusal = this.refusal(text, address, state);
           if (refusal) ws.send(JSON.stringify(refusal));
           else handler({ data: text });
         });
@@ -129,7 +133,8 @@ class GuardedWebSocketAdapter extends WSSAdapter {
   }
 
   // The error to answer `text` with instead of passing it on, or null; counts what passes.
-  refusal(text, address, held) {
+  refusal(text, address, state) {
+    const { held } = state;
     let message;
     try {
       message = text === null ? null : JSON.parse(text);
@@ -139,6 +144,12 @@ class GuardedWebSocketAdapter extends WSSAdapter {
     const error = (why, requestId) => ({ op: 'error', code: 1, error: why, reconnect: false, ...(Number.isInteger(requestId) ? { requestId } : {}) });
     if (!isPlainObject(message)) return error('a message is a JSON object');
     const { op, requestId } = message;
+    if (op === 'connect') {
+      if (state.connected) return error('a connection connects once; open another connection to connect again');
+      state.connected = true;
+      return null;
+    }
+    if (!state.connected) return error('connect before anything else', requestId);
     if (op === 'unsubscribe') {
       if (held.delete(requestId)) this.subscriptions.add(address, -1);
       return null;
