@@ -6,7 +6,9 @@
 // on every message, and chat messages arrived a minute late. Here the resolved sessions are kept
 // for every connected client, and the sessions wanted together are looked up in one database
 // query. A session signed out or revoked stops receiving what needs it once it is looked up
-// again, at the latest after the lifetime.
+// again, at the latest after the lifetime. A subscription made with a session that is not valid
+// is refused with Parse's error for it (209), so that the client knows its sign-in has ended
+// rather than hearing "subscribed" and then nothing private.
 //
 // Settings (environment): GRIDHAWK_LIVE_SESSIONS (10000), the sessions kept per LiveQuery server
 // (set it above the number of signed-in clients connected to one at once), and
@@ -20,6 +22,7 @@ const clock = require('./cloud/clock');
 
 const Parse = require(require.resolve('parse/node', { paths: [parseServerPath] }));
 const Auth = require('parse-server/lib/Auth');
+const { Client } = require('parse-server/lib/LiveQuery/Client');
 const RestQuery = require('parse-server/lib/RestQuery');
 const Config = require('parse-server/lib/Config');
 
@@ -200,7 +203,25 @@ function install(liveQueryServer, appId) {
     cache.set(sessionToken, promise);
     return promise;
   };
+  refuseDeadSessions(liveQueryServer);
   return liveQueryServer;
+}
+
+// A subscription acts with its own session or else its connection's, as Parse's checks do.
+function refuseDeadSessions(liveQueryServer) {
+  const subscribe = liveQueryServer._handleSubscribe.bind(liveQueryServer);
+  liveQueryServer._handleSubscribe = async (parseWebsocket, request) => {
+    const client = liveQueryServer.clients.get(parseWebsocket.clientId);
+    const token = request.sessionToken || (client && client.sessionToken);
+    if (client && token) {
+      const { error } = await liveQueryServer.getAuthForSessionToken(token);
+      if (error) {
+        Client.pushError(parseWebsocket, Parse.Error.INVALID_SESSION_TOKEN, error.message, false, request.requestId);
+        return;
+      }
+    }
+    await subscribe(parseWebsocket, request);
+  };
 }
 
 module.exports = { liveQueryOptions, install, settings };
