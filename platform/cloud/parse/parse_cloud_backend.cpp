@@ -221,6 +221,7 @@ ParseCloudBackend::ParseCloudBackend(ParseCloudOptions options, QObject* parent)
     m_storage = new ParseCloudStorage(*this);
     m_live = new ParseLiveClient(*this);
     connect(m_auth, &CloudAuth::authStateChanged, m_live, &ParseLiveClient::restart);
+    connect(m_live, &ParseLiveClient::sessionEnded, m_auth, &ParseCloudAuth::sessionEndedOnServer);
 }
 
 ParseCloudBackend::~ParseCloudBackend() = default;
@@ -322,6 +323,14 @@ QCoro::Task<> ParseCloudAuth::endSession()
     }
     if (wasSignedIn)
         Q_EMIT authStateChanged(m_user);
+}
+
+void ParseCloudAuth::sessionEndedOnServer()
+{
+    // Several subscriptions may report the same ended session.
+    if (!m_user)
+        return;
+    startDetached(endSession(), QStringLiteral("ending a session the server has ended"));
 }
 
 QCoro::Task<> ParseCloudAuth::restoreSession()

@@ -108,6 +108,8 @@ public:
 
     // Restores the session kept in the credential store, if the server still knows it.
     QCoro::Task<> restoreSession();
+    // The server reports the current session ended: signed out here as by signOut().
+    void sessionEndedOnServer();
 
 private:
     QCoro::Task<> startSession(QString uid, QString email, QString token);

@@ -24,12 +24,11 @@ ParseLiveClient::~ParseLiveClient()
 int ParseLiveClient::subscribe(const QString& className, const QJsonObject& where, QObject* owner, std::function<void()> changed)
 {
     const int id = m_nextRequestId++;
-    Subscription subscription{className, where, owner, std::move(changed)};
-    m_subscriptions.insert(id, subscription);
+    m_subscriptions.insert(id, Subscription{className, where, owner, std::move(changed), {}});
     if (owner)
         connect(owner, &QObject::destroyed, this, [this, id] { unsubscribe(id); });
     if (m_ready)
-        sendSubscribe(id, subscription);
+        sendSubscribe(id);
     else if (!m_socket && !m_retry.isActive())
         open();
     return id;
@@ -101,14 +100,17 @@ void ParseLiveClient::send(const QJsonObject& message)
         m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
-void ParseLiveClient::sendSubscribe(int requestId, const Subscription& subscription)
+void ParseLiveClient::sendSubscribe(int requestId)
 {
+    const auto it = m_subscriptions.find(requestId);
+    if (it == m_subscriptions.end())
+        return;
     QJsonObject message{{QStringLiteral("op"), QStringLiteral("subscribe")},
                         {QStringLiteral("requestId"), requestId},
-                        {QStringLiteral("query"),
-                         QJsonObject{{QStringLiteral("className"), subscription.className}, {QStringLiteral("where"), subscription.where}}}};
-    if (!m_backend.sessionToken().isEmpty())
-        message.insert(QStringLiteral("sessionToken"), m_backend.sessionToken());
+                        {QStringLiteral("query"), QJsonObject{{QStringLiteral("className"), it->className}, {QStringLiteral("where"), it->where}}}};
+    it->sentWithToken = m_backend.sessionToken();
+    if (!it->sentWithToken.isEmpty())
+        message.insert(QStringLiteral("sessionToken"), it->sentWithToken);
     send(message);
 }
 
@@ -132,7 +134,7 @@ void ParseLiveClient::handleMessage(const QString& text)
         Q_EMIT connectedChanged(true);
         const QList<int> ids = m_subscriptions.keys();
         for (int id : ids)
-            sendSubscribe(id, m_subscriptions.value(id));
+            sendSubscribe(id);
         return;
     }
     if (op == QLatin1String("subscribed") || op == QLatin1String("create") || op == QLatin1String("update")
@@ -140,9 +142,32 @@ void ParseLiveClient::handleMessage(const QString& text)
         notify(requestId);
         return;
     }
-    if (op == QLatin1String("error") && requestId < 0 && message.value(QStringLiteral("reconnect")).toBool() && m_socket)
-        m_socket->close();
-    // A refused subscription is left to the owner's read, which reports why.
+    if (op != QLatin1String("error"))
+        return;
+    if (requestId < 0) {
+        if (message.value(QStringLiteral("reconnect")).toBool() && m_socket)
+            m_socket->close();
+        return;
+    }
+    handleRefusal(requestId, message.value(QStringLiteral("code")).toInt());
+}
+
+void ParseLiveClient::handleRefusal(int requestId, int code)
+{
+    // Parse's code for a session that is not valid (signed out, expired, its account gone).
+    constexpr int kInvalidSession = 209;
+    const auto it = m_subscriptions.constFind(requestId);
+    // Any other refusal is left to the owner's read, which reports why.
+    if (code != kInvalidSession || it == m_subscriptions.constEnd() || it->sentWithToken.isEmpty())
+        return;
+    // Sent before this program's session changed (a new password gives a new token): only that
+    // older session has ended.
+    if (it->sentWithToken != m_backend.sessionToken()) {
+        if (m_ready)
+            sendSubscribe(requestId);
+        return;
+    }
+    Q_EMIT sessionEnded();
 }
 
 }  // namespace gridhawk::cloud::parse

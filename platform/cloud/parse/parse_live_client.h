@@ -3,7 +3,8 @@
 // The LiveQuery connection of the hosted back end: one WebSocket that carries every
 // subscription. It reconnects with back-off after the server goes away and subscribes again;
 // each subscription's owner is then told to read its result again, so nothing that changed
-// during the outage is missed.
+// during the outage is missed. A subscription refused because its session has ended on the
+// server (signed out elsewhere, expired, the account gone) ends the sign-in here too.
 
 #include "platform/core/export.h"
 
@@ -40,6 +41,8 @@ public:
 
 Q_SIGNALS:
     void connectedChanged(bool connected);
+    // The server refused a subscription: the session it was made with has ended.
+    void sessionEnded();
 
 private:
     struct Subscription {
@@ -47,11 +50,13 @@ private:
         QJsonObject where;
         QPointer<QObject> owner;
         std::function<void()> changed;
+        QString sentWithToken;  // the session the subscription was last sent with
     };
     void open();
     void send(const QJsonObject& message);
-    void sendSubscribe(int requestId, const Subscription& subscription);
+    void sendSubscribe(int requestId);
     void handleMessage(const QString& text);
+    void handleRefusal(int requestId, int code);
     void handleClosed();
     void notify(int requestId);
 
