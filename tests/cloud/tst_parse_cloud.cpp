@@ -7,6 +7,7 @@
 #include "tests/support/fake_credential_store.h"
 #include "tests/support/parse_server_fixture.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 using namespace gridhawk;
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void changeThroughOneInstanceReachesAListenerOfAnother();
     void sessionSurvivesAProgramRestartInTheCredentialStore();
     void signInLimitsReachTheUserByName();
+    void aSessionEndedOnTheServerEndsInTheProgram();
 };
 
 void ParseCloudTest::liveQueryOutlivesAServerRestart()
@@ -184,6 +186,41 @@ void ParseCloudTest::signInLimitsReachTheUserByName()
              QStringLiteral("invalid-credential: the e-mail address or the password is wrong"));
     QCOMPARE(failureOf(auth.signIn(QStringLiteral("bob@example.com"), kPassword)),
              QStringLiteral("too-many-requests: too many sign-in attempts from this address; try again later"));
+}
+
+// A session ended behind the program's back (here the administrator removes it, as a sign-out
+// elsewhere or an expiry would) is refused by LiveQuery when the program subscribes again after an
+// outage. The program then ends it as a sign-out does: nobody is signed in, the kept token is
+// forgotten, and live queries go on without it.
+void ParseCloudTest::aSessionEndedOnTheServerEndsInTheProgram()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.start();
+    Client alice(server.clientOptions(), QStringLiteral("alice@example.com"));
+    QCOMPARE(alice.credentials.entries.size(), 1);
+    QObject owner;
+    CloudStream* stream = alice.backend.documents()->watchQuery({kChat, {}, {}, QStringLiteral("timestamp"), 10}, &owner);
+    QList<Docs> seen;
+    connect(stream, &CloudStream::changed, &owner, [&](const Docs& result) { seen.append(result); });
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(alice.backend.live()->isConnected(), 20000);
+    QList<std::optional<CloudUser>> states;
+    connect(alice.backend.auth(), &CloudAuth::authStateChanged, &owner, [&](const std::optional<CloudUser>& user) { states.append(user); });
+
+    const QString where = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("{\"user\":{\"__type\":\"Pointer\",\"className\":\"_User\",\"objectId\":\"%1\"}}").arg(alice.uid)));
+    const QJsonArray sessions = server.requestAsAdmin("GET", QStringLiteral("/sessions?where=") + where).value(QStringLiteral("results")).toArray();
+    QCOMPARE(sessions.size(), 1);
+    server.requestAsAdmin("DELETE", QStringLiteral("/sessions/") + sessions.first().toObject().value(QStringLiteral("objectId")).toString());
+    server.restart(0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!alice.backend.auth()->currentUser(), 30000);
+    QCOMPARE(states.size(), 1);
+    QVERIFY(!states.first());
+    QVERIFY(alice.credentials.entries.isEmpty());
+    Client bob(server.clientOptions(), QStringLiteral("bob@example.com"));
+    testing::awaitTask(bob.backend.documents()->set(kChat + QStringLiteral("/b1"), bob.message(QStringLiteral("hi from bob"), 1000)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 20000);
+    QCOMPARE(ids(seen[1]), QStringList{QStringLiteral("b1")});
 }
 
 QTEST_GUILESS_MAIN(ParseCloudTest)

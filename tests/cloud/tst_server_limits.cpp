@@ -103,6 +103,15 @@ public:
         });
         return answer;
     }
+    // The first message of `op` for `requestId`, or an empty object.
+    QJsonObject find(const QString& op, int requestId) const
+    {
+        for (const QJsonObject& m : messages) {
+            if (m.value(QStringLiteral("op")).toString() == op && m.value(QStringLiteral("requestId")).toInt(-1) == requestId)
+                return m;
+        }
+        return {};
+    }
     int count(const QString& op, int requestId = -1) const
     {
         return int(std::count_if(messages.begin(), messages.end(), [&](const QJsonObject& m) {
@@ -198,6 +207,58 @@ private:
         return call(QStringLiteral("gh_write"), {{QStringLiteral("op"), QStringLiteral("set")}, {QStringLiteral("path"), path}, {QStringLiteral("data"), data}},
                     token)
             .error();
+    }
+
+    // A document written by the administrator, at the test's server time.
+    void seed(const QString& path, const QJsonObject& data)
+    {
+        const Answer answer = sendTo("POST", QUrl(m_server.serverUrl().toString() + QStringLiteral("/functions/gh_seed")),
+                                     QJsonDocument(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("data"), data}}).toJson(), {}, true);
+        QVERIFY2(answer.error().isEmpty(), qPrintable(answer.error()));
+    }
+
+    // What Parse's LiveQuery server holds, read through the test server's own view of it:
+    // {"clients", "queries", "subscriptions"}. Waits until it is `expected`; gives the last view
+    // when it never is.
+    QString waitForLiveTables(int clients, int queries, int subscriptions)
+    {
+        const QJsonObject expected{{QStringLiteral("clients"), clients}, {QStringLiteral("queries"), queries},
+                                   {QStringLiteral("subscriptions"), subscriptions}};
+        QJsonObject seen;
+        const bool reached = waitUntil([&] {
+            seen = sendTo("GET", m_server.serverUrl().resolved(QUrl(QStringLiteral("/test/livequery"))), {}, {}, true).body;
+            return seen == expected;
+        });
+        return reached ? QString() : QString::fromUtf8(QJsonDocument(seen).toJson(QJsonDocument::Compact));
+    }
+
+    // Ends the session `token` of account `uid` as `how` says, behind the program's back.
+    void endSession(const QString& how, const QString& token, const QString& uid)
+    {
+        const QString parse = m_server.serverUrl().toString();
+        if (how == QLatin1String("signed out")) {
+            QCOMPARE(send("POST", QStringLiteral("/logout"), "{}", token).status, 200);
+        } else if (how == QLatin1String("expired")) {
+            const QByteArray where = QUrl::toPercentEncoding(QStringLiteral("{\"sessionToken\":\"%1\"}").arg(token));
+            const Answer found = sendTo("GET", QUrl(parse + QStringLiteral("/sessions?where=") + QString::fromLatin1(where)), {}, {}, true);
+            const QString id = found.body.value(QStringLiteral("results")).toArray().first().toObject().value(QStringLiteral("objectId")).toString();
+            QVERIFY2(!id.isEmpty(), found.raw.constData());
+            const Answer changed = sendTo("PUT", QUrl(parse + QStringLiteral("/sessions/") + id),
+                                          q("{'expiresAt':{'__type':'Date','iso':'2000-01-01T00:00:00.000Z'}}"), {}, true);
+            QVERIFY2(changed.error().isEmpty(), changed.raw.constData());
+        } else if (how == QLatin1String("user row gone")) {
+            // Deleting an account removes its sessions too; the session row is put back alone.
+            QVERIFY(sendTo("DELETE", QUrl(parse + QStringLiteral("/users/") + uid), {}, {}, true).error().isEmpty());
+            const QJsonObject session{
+                {QStringLiteral("user"), QJsonObject{{QStringLiteral("__type"), QStringLiteral("Pointer")}, {QStringLiteral("className"), QStringLiteral("_User")},
+                                                     {QStringLiteral("objectId"), uid}}},
+                {QStringLiteral("sessionToken"), token},
+                {QStringLiteral("expiresAt"), QJsonObject{{QStringLiteral("__type"), QStringLiteral("Date")}, {QStringLiteral("iso"), QStringLiteral("2099-01-01T00:00:00.000Z")}}}};
+            const Answer made = sendTo("POST", QUrl(parse + QStringLiteral("/sessions")), QJsonDocument(session).toJson(), {}, true);
+            QVERIFY2(made.error().isEmpty(), made.raw.constData());
+        } else {
+            QVERIFY2(how == QLatin1String("valid"), qPrintable(how));
+        }
     }
 
     testing::ParseServerFixture& m_server;
@@ -388,12 +449,157 @@ private Q_SLOTS:
         owner.subscribe(1, query);
         attacker.subscribe(1, query);
         QCOMPARE(owner.answerTo(1), QStringLiteral("subscribed"));
-        QCOMPARE(attacker.answerTo(1), QStringLiteral("subscribed"));
+        QCOMPARE(attacker.answerTo(1), QStringLiteral("error"));
 
         const QJsonObject note{{QStringLiteral("text"), QStringLiteral("pit at lap 20")}};
         QCOMPARE(write(notes + QStringLiteral("/n1"), note, own), QString());
         QVERIFY(waitUntil([&] { return owner.count(QStringLiteral("create"), 1) == 1; }));
         QCOMPARE(attacker.count(QStringLiteral("create"), 1), 0);
+    }
+
+    // Parse makes a client of every `connect`, and a closed connection takes only its last one
+    // with it. Repeated on one connection, each round of subscriptions would start from an empty
+    // bound and outlive the connection.
+    void aConnectionConnectsOnce()
+    {
+        {
+            LiveSocket live(m_server.liveQueryUrl(), m_server.appId());
+            QVERIFY(live.waitConnected());
+            for (int round = 0; round < 3; ++round) {
+                if (round > 0)
+                    live.send({{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("applicationId"), m_server.appId()}});
+                for (int id = 1; id <= kPerConnection + 1; ++id)
+                    live.subscribe(id, chatQuery());
+            }
+            QVERIFY(waitUntil([&] { return live.count(QStringLiteral("subscribed")) == 3 * kPerConnection && live.count(QStringLiteral("error"), kPerConnection + 1) == 3; }));
+            const QString held = waitForLiveTables(1, 1, kPerConnection);
+            QVERIFY2(held.isEmpty(), qPrintable(held));
+            QCOMPARE(live.count(QStringLiteral("connected")), 1);
+        }
+        const QString left = waitForLiveTables(0, 0, 0);
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+    }
+
+    // connect, subscribe 1, connect, subscribe 1, unsubscribe 1: nothing of request 1 arrives.
+    void anUnsubscriptionEndsWhatItNames()
+    {
+        LiveSocket live(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(live.waitConnected());
+        live.subscribe(1, chatQuery());
+        QCOMPARE(live.answerTo(1), QStringLiteral("subscribed"));
+        live.send({{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("applicationId"), m_server.appId()}});
+        live.subscribe(1, chatQuery());
+        live.send({{QStringLiteral("op"), QStringLiteral("unsubscribe")}, {QStringLiteral("requestId"), 1}});
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("unsubscribed"), 1) == 1; }));
+        live.subscribe(2, chatQuery());
+        QCOMPARE(live.answerTo(2), QStringLiteral("subscribed"));
+
+        // Two messages: the first one's events have all been sent once the second's arrive.
+        const QJsonObject chat{{QStringLiteral("userId"), QStringLiteral("u1")}, {QStringLiteral("message"), QStringLiteral("box box")}};
+        seed(QStringLiteral("world_chat_messages/c1"), chat);
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("create"), 2) == 1; }));
+        seed(QStringLiteral("world_chat_messages/c2"), chat);
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("create"), 2) == 2; }));
+        QCOMPARE(live.count(QStringLiteral("create"), 1), 0);
+        const QString held = waitForLiveTables(1, 1, 1);
+        QVERIFY2(held.isEmpty(), qPrintable(held));
+    }
+
+    // A signed-in subscription is checked against its session, which takes a database query; a
+    // connection closed meanwhile leaves no subscription behind.
+    void aClosedConnectionLeavesNothingBehind()
+    {
+        const QString token = signUp(QStringLiteral("leaver@example.com"));
+        {
+            LiveSocket live(m_server.liveQueryUrl(), m_server.appId(), token);
+            QVERIFY(live.waitConnected());
+            for (int id = 1; id <= kPerConnection; ++id)
+                live.subscribe(id, chatQuery());
+            live.socket.flush();
+            live.socket.close();
+        }
+        const QString left = waitForLiveTables(0, 0, 0);
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+    }
+
+    // A subscription with a session that has ended is refused with Parse's invalid-session error,
+    // whether the session comes with the subscription or only with the connection.
+    void aDeadSessionCannotSubscribe_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<bool>("onSubscription");
+        for (const bool onSubscription : {true, false}) {
+            const char* where = onSubscription ? "with the subscription" : "with the connection only";
+            for (const char* session : {"valid", "signed out", "expired", "user row gone", "unknown"})
+                QTest::addRow("%s, %s", session, where) << QString::fromLatin1(session) << onSubscription;
+        }
+    }
+
+    void aDeadSessionCannotSubscribe()
+    {
+        QFETCH(QString, session);
+        QFETCH(bool, onSubscription);
+        QString uid;
+        QString token = signUp(QStringLiteral("owner@example.com"), &uid);
+        if (session == QLatin1String("unknown"))
+            token = QStringLiteral("r:00000000000000000000000000000000");
+        else
+            endSession(session, token, uid);
+        LiveSocket live(m_server.liveQueryUrl(), m_server.appId(), token);
+        QVERIFY(live.waitConnected());
+        QJsonObject subscribe{{QStringLiteral("op"), QStringLiteral("subscribe")}, {QStringLiteral("requestId"), 1}, {QStringLiteral("query"), chatQuery()}};
+        if (onSubscription)
+            subscribe.insert(QStringLiteral("sessionToken"), token);
+        live.send(subscribe);
+        if (session == QLatin1String("valid")) {
+            QCOMPARE(live.answerTo(1), QStringLiteral("subscribed"));
+            return;
+        }
+        QCOMPARE(live.answerTo(1), QStringLiteral("error"));
+        const QJsonObject error = live.find(QStringLiteral("error"), 1);
+        QCOMPARE(error.value(QStringLiteral("code")).toInt(), 209);
+        QCOMPARE(error.value(QStringLiteral("reconnect")).toBool(true), false);
+        const QString held = waitForLiveTables(1, 0, 0);
+        QVERIFY2(held.isEmpty(), qPrintable(held));
+    }
+
+    // A session that dies behind a live subscription stops getting the owner's private documents
+    // once the LiveQuery server looks it up again, at the latest after the lifetime (5 s by the
+    // server's clock); the public chat shows the connection itself still works.
+    void aDeadSessionStopsReceivingWithinTheLifetime_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::newRow("expired") << QStringLiteral("expired");
+        QTest::newRow("user row gone") << QStringLiteral("user row gone");
+    }
+
+    void aDeadSessionStopsReceivingWithinTheLifetime()
+    {
+        QFETCH(QString, session);
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        m_clockMs = start;
+        QString uid;
+        const QString token = signUp(QStringLiteral("owner@example.com"), &uid);
+        const QString notes = QStringLiteral("users/%1/notes").arg(uid);
+        LiveSocket live(m_server.liveQueryUrl(), m_server.appId(), token);
+        QVERIFY(live.waitConnected());
+        live.subscribe(1, {{QStringLiteral("className"), QStringLiteral("users")}, {QStringLiteral("where"), QJsonObject{{QStringLiteral("coll"), notes}}}});
+        live.subscribe(2, chatQuery());
+        QCOMPARE(live.answerTo(1), QStringLiteral("subscribed"));
+        QCOMPARE(live.answerTo(2), QStringLiteral("subscribed"));
+        const QJsonObject note{{QStringLiteral("text"), QStringLiteral("pit at lap 20")}};
+        seed(notes + QStringLiteral("/n1"), note);
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("create"), 1) == 1; }));
+
+        endSession(session, token, uid);
+        m_clockMs = start + 5001;
+        seed(notes + QStringLiteral("/n2"), note);
+        const QJsonObject chat{{QStringLiteral("userId"), uid}, {QStringLiteral("message"), QStringLiteral("box box")}};
+        seed(QStringLiteral("world_chat_messages/c1"), chat);
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("create"), 2) == 1; }));
+        seed(QStringLiteral("world_chat_messages/c2"), chat);
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("create"), 2) == 2; }));
+        QCOMPARE(live.count(QStringLiteral("create"), 1), 1);
     }
 
     // --- stored files -----------------------------------------------------------------------
