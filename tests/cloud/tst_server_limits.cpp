@@ -545,6 +545,8 @@ private Q_SLOTS:
             token = QStringLiteral("r:00000000000000000000000000000000");
         else
             endSession(session, token, uid);
+        if (QTest::currentTestFailed())
+            return;
         LiveSocket live(m_server.liveQueryUrl(), m_server.appId(), token);
         QVERIFY(live.waitConnected());
         QJsonObject subscribe{{QStringLiteral("op"), QStringLiteral("subscribe")}, {QStringLiteral("requestId"), 1}, {QStringLiteral("query"), chatQuery()}};
@@ -592,6 +594,8 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return live.count(QStringLiteral("create"), 1) == 1; }));
 
         endSession(session, token, uid);
+        if (QTest::currentTestFailed())
+            return;
         m_clockMs = start + 5001;
         seed(notes + QStringLiteral("/n2"), note);
         const QJsonObject chat{{QStringLiteral("userId"), uid}, {QStringLiteral("message"), QStringLiteral("box box")}};
