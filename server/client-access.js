@@ -1,12 +1,14 @@
 'use strict';
 // What a client (anyone with the public app id) reaches of the server, and how often it may try
-// a password. Settings (environment), read through index.js's setting():
+// a password (signin-limits.js applies the limits). Settings (environment), read through
+// index.js's setting():
 //   GRIDHAWK_TRUST_PROXY (loopback)            which forwarding proxies name the client's address,
 //                                              for REST and LiveQuery alike
 //   GRIDHAWK_SIGNIN_ADDRESS_LIMIT (30),        requests per client address to sign-in, sign-up
 //   GRIDHAWK_SIGNIN_WINDOW_SECONDS (600)       and the reset mail (each apart) per window
-//   GRIDHAWK_LOCKOUT_THRESHOLD (10),           wrong passwords in a row that lock an account,
-//   GRIDHAWK_LOCKOUT_MINUTES (15)              and for how long
+//   GRIDHAWK_LOCKOUT_THRESHOLD (10),           failed sign-ins of one account from one address
+//   GRIDHAWK_LOCKOUT_MINUTES (15)              before that pair waits, and its first wait (each
+//                                              further failure doubles it, up to a day)
 
 // The only routes a client reaches: sign-up, sign-in and out, its own account, the password-reset
 // mail and the Cloud Code functions. Everything else (listing classes, making a session from a
@@ -31,8 +33,6 @@ function clientAddress(request) {
   return proxyaddr(request, compileTrust(trustValue(process.env.GRIDHAWK_TRUST_PROXY || 'loopback')));
 }
 
-const TOO_MANY_FROM_ADDRESS = 'too-many-requests: too many sign-in attempts from this address; try again later';
-
 function clientAccess(setting) {
   function positiveInt(name, fallback, max = Number.MAX_SAFE_INTEGER) {
     const value = Number(setting(name, String(fallback)));
@@ -50,45 +50,20 @@ function clientAccess(setting) {
     count: positiveInt('GRIDHAWK_SIGNIN_ADDRESS_LIMIT', 30),
     windowMs: positiveInt('GRIDHAWK_SIGNIN_WINDOW_SECONDS', 600) * 1000,
   };
-  const lockout = {
+  const failures = {
     threshold: positiveInt('GRIDHAWK_LOCKOUT_THRESHOLD', 10, 999),
-    duration: positiveInt('GRIDHAWK_LOCKOUT_MINUTES', 15, 99999),
+    firstWaitMs: positiveInt('GRIDHAWK_LOCKOUT_MINUTES', 15, 99999) * 60 * 1000,
   };
-
-  const rateLimit = [['/login'], ['/users', ['POST']], ['/requestPasswordReset']].map(([requestPath, requestMethods]) => ({
-    requestPath,
-    ...(requestMethods ? { requestMethods } : {}),
-    requestTimeWindow: perAddress.windowMs,
-    requestCount: perAddress.count,
-    errorResponseMessage: TOO_MANY_FROM_ADDRESS,
-    // Loopback is a client too: behind a proxy on this host that forwards no address, all
-    // clients share one limit rather than none.
-    includeInternalRequests: true,
-    zone: 'ip',
-  }));
-
-  // The lockout answers in the server's own words; the program shows an error by its kind.
-  function namedLockout(req, res, next) {
-    const json = res.json.bind(res);
-    res.json = (body) => {
-      if (body && typeof body.error === 'string' && body.error.startsWith('Your account is locked'))
-        body = { ...body, error: `too-many-requests: too many wrong passwords for this account; try again in ${lockout.duration} minutes` };
-      return json(body);
-    };
-    next();
-  }
 
   return {
     trustProxy: trustValue(trust),
     serverOptions: {
       routeAllowList: ROUTE_ALLOW_LIST,
-      rateLimit,
-      accountLockout: { ...lockout, unlockOnPasswordReset: true },
       // Accounts sign in with their password only: a sign-in by an id alone, once linked to an
       // account, would outlive every password change.
       enableAnonymousUsers: false,
     },
-    namedLockout,
+    signInLimits: { perAddress, failures },
   };
 }
 

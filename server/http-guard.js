@@ -19,19 +19,68 @@ function refuse(res, status, message) {
 // Beyond this a body is not even read to its end: the connection is cut.
 const MAX_DRAINED = 64 * MiB;
 
-// Mounted before Parse on /parse. Parse's own parser stops any body past MAX_UPLOAD_BODY, also
-// one sent without a length; this refuses a declared length past the route's bound without
-// keeping a byte of it. The body is read and dropped first, since most clients read no answer
-// before they have sent their request.
-function bodyLimit(req, res, next) {
-  const declared = Number(req.headers['content-length'] || 0);
-  const limit = req.path === UPLOAD_FUNCTION ? MAX_UPLOAD_BODY : MAX_BODY;
-  if (declared <= limit) return next();
-  const answer = () => refuse(res, 413, `the request is larger than ${limit / MiB} MiB`);
-  if (declared > MAX_DRAINED) return answer();
-  req.on('data', () => {});
-  req.on('end', answer);
+// Reads what is left of a refused body and drops it, then answers: most clients read no answer
+// before they have sent their request. Past MAX_DRAINED the connection is cut after the answer.
+function drainThenAnswer(req, res, alreadyRead, answer) {
+  let drained = alreadyRead;
+  const once = () => {
+    if (!res.headersSent) answer();
+  };
+  const cut = () => {
+    req.pause();
+    once();
+    res.on('finish', () => req.socket.destroy());
+  };
+  if (req.complete) return once();
+  if (drained > MAX_DRAINED) return cut();
+  req.on('data', (chunk) => {
+    drained += chunk.length;
+    if (drained > MAX_DRAINED) cut();
+  });
+  req.on('end', once);
+  req.resume();
   return undefined;
+}
+
+const tooLarge = (res, limit) => () => refuse(res, 413, `the request is larger than ${limit / MiB} MiB`);
+
+// Counts the body's bytes as whoever reads the request (Parse's body parsers) receives them.
+// A body without a declared length (chunked) is refused once it passes the bound: its reader is
+// taken off the request first, so that no part of it is ever parsed.
+function countArrivingBytes(req, res, limit) {
+  let received = 0;
+  const emit = req.emit;
+  req.emit = function countingEmit(event, ...args) {
+    if (event === 'data') {
+      received += args[0].length;
+      if (received > limit) {
+        req.emit = emit;
+        req.removeAllListeners('data');
+        req.removeAllListeners('end');
+        drainThenAnswer(req, res, received, tooLarge(res, limit));
+        return true;
+      }
+    }
+    return emit.call(this, event, ...args);
+  };
+}
+
+// Mounted before Parse on /parse. Parse's own parser stops any body past MAX_UPLOAD_BODY; this
+// holds every route to its own bound, declared or not, without keeping a byte past it. A
+// compressed body would be inflated past any bound the bytes on the wire meet, and the program
+// sends none.
+function bodyLimit(req, res, next) {
+  const encoding = String(req.headers['content-encoding'] || 'identity').trim().toLowerCase();
+  if (encoding !== 'identity')
+    return drainThenAnswer(req, res, 0, () => refuse(res, 415, 'compressed request bodies are not accepted'));
+  const limit = req.path === UPLOAD_FUNCTION ? MAX_UPLOAD_BODY : MAX_BODY;
+  const declared = Number(req.headers['content-length'] || 0);
+  if (declared > limit) {
+    if (declared > MAX_DRAINED) return tooLarge(res, limit)();
+    return drainThenAnswer(req, res, 0, tooLarge(res, limit));
+  }
+  countArrivingBytes(req, res, limit);
+  return next();
 }
 
 // GET /storage/<path>: the file stored at that path now, typed by its bytes.

@@ -29,6 +29,7 @@ const liveClients = require('./live-clients');
 const clock = require('./cloud/clock');
 const { COLLECTIONS } = require('./cloud/rules');
 const clientAccessOf = require('./client-access');
+const { signInLimits, storeFor } = require('./signin-limits');
 
 function setting(name, fallback) {
   const value = process.env[name];
@@ -108,12 +109,13 @@ async function startApi(app, serveRest) {
   // A LiveQuery server of its own still needs the app's settings, schema and class-level
   // permissions, which the server object above loads; it serves no REST requests.
   if (!serveRest) return;
+  // Every API instance on one Redis shares the limits; otherwise each process keeps its own.
+  signInLimits(await storeFor(redisURL), clientAccess.signInLimits).install();
 
   // Stable download addresses: a stored path gives whatever file it holds now.
   app.get('/storage/*path', httpGuard.storageRoute(appId));
   app.get('/parse/files/*path', httpGuard.noFileRoute);
   app.use('/parse', httpGuard.bodyLimit);
-  app.use('/parse/login', clientAccess.namedLockout);
   app.use('/parse', server.app);
 }
 

@@ -9,9 +9,24 @@
 const INT64_MIN = -(2n ** 63n);
 const INT64_MAX = 2n ** 63n - 1n;
 
+// How much of a caller's text an error quotes: enough to recognise it, never the whole of a text
+// that may be megabytes long.
+const EXCERPT_CHARACTERS = 64;
+const MAX_MESSAGE_CHARACTERS = 1000;
+
+// `text` itself when short, otherwise its first EXCERPT_CHARACTERS characters (whole code
+// points) and "…".
+function excerpt(text, characters = EXCERPT_CHARACTERS) {
+  const s = String(text);
+  if (s.length <= characters) return s;
+  const points = Array.from(s.slice(0, (characters + 1) * 2));
+  return points.length <= characters ? s : `${points.slice(0, characters).join('')}…`;
+}
+
 class CloudError extends Error {
   constructor(code, message) {
-    super(`${code}: ${message}`);
+    // Messages quote excerpts of what the caller sent; this holds any message that does not.
+    super(`${code}: ${excerpt(message, MAX_MESSAGE_CHARACTERS)}`);
     this.code = code;
   }
 }
@@ -55,33 +70,33 @@ function makeInt(big) {
 // the field otherwise. Field values are refused here: they belong only at the top level.
 function checkValue(v, field) {
   if (v === null || typeof v === 'boolean' || typeof v === 'string') {
-    if (typeof v === 'string' && hasLoneSurrogate(v)) throw invalid(`field "${field}" holds an unpaired surrogate`);
+    if (typeof v === 'string' && hasLoneSurrogate(v)) throw invalid(`field "${excerpt(field)}" holds an unpaired surrogate`);
     return;
   }
   if (typeof v === 'number') {
-    if (!Number.isFinite(v)) throw invalid(`field "${field}" holds a non-finite real`);
+    if (!Number.isFinite(v)) throw invalid(`field "${excerpt(field)}" holds a non-finite real`);
     return;
   }
   if (Array.isArray(v)) {
     v.forEach((e, i) => checkValue(e, `${field}[${i}]`));
     return;
   }
-  if (!isPlainObject(v)) throw invalid(`field "${field}" holds a value that cannot be stored`);
-  if (isFieldValue(v)) throw invalid(`field "${field}" holds a field value where only plain values are allowed`);
+  if (!isPlainObject(v)) throw invalid(`field "${excerpt(field)}" holds a value that cannot be stored`);
+  if (isFieldValue(v)) throw invalid(`field "${excerpt(field)}" holds a field value where only plain values are allowed`);
   if (isInt(v)) {
-    if (typeof v.$i !== 'string' || !/^-?(0|[1-9][0-9]*)$/.test(v.$i)) throw invalid(`field "${field}" holds a malformed integer`);
+    if (typeof v.$i !== 'string' || !/^-?(0|[1-9][0-9]*)$/.test(v.$i)) throw invalid(`field "${excerpt(field)}" holds a malformed integer`);
     const big = BigInt(v.$i);
-    if (big < INT64_MIN || big > INT64_MAX) throw invalid(`field "${field}" holds an integer outside 64 bits`);
+    if (big < INT64_MIN || big > INT64_MAX) throw invalid(`field "${excerpt(field)}" holds an integer outside 64 bits`);
     return;
   }
   if (isTimestamp(v)) {
-    if (!Number.isSafeInteger(v.$t)) throw invalid(`field "${field}" holds a malformed timestamp`);
+    if (!Number.isSafeInteger(v.$t)) throw invalid(`field "${excerpt(field)}" holds a malformed timestamp`);
     return;
   }
   for (const [key, inner] of Object.entries(v)) {
-    if (key === '' || key === '$') throw invalid(`a map in "${field}" has an empty key`);
-    if (key.startsWith('$') && !key.startsWith('$$')) throw invalid(`a map in "${field}" has an unknown tag "${key}"`);
-    if (hasLoneSurrogate(key)) throw invalid(`a map key in "${field}" holds an unpaired surrogate`);
+    if (key === '' || key === '$') throw invalid(`a map in "${excerpt(field)}" has an empty key`);
+    if (key.startsWith('$') && !key.startsWith('$$')) throw invalid(`a map in "${excerpt(field)}" has an unknown tag "${excerpt(key)}"`);
+    if (hasLoneSurrogate(key)) throw invalid(`a map key in "${excerpt(field)}" holds an unpaired surrogate`);
     checkValue(inner, `${field}.${key}`);
   }
 }
@@ -181,6 +196,7 @@ function queryProjection(data) {
 module.exports = {
   CloudError,
   invalid,
+  excerpt,
   INT64_MIN,
   INT64_MAX,
   hasLoneSurrogate,

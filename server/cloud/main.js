@@ -12,7 +12,7 @@ const { RETIRED_UIDS_CLASS: RETIRED_UIDS } = require('./store-names');
 const clock = require('./clock');
 const media = require('./media');
 
-const { CloudError, invalid, isFieldValue, isInt, intOf, makeInt, checkValue, sameValue } = codec;
+const { CloudError, invalid, excerpt, isFieldValue, isInt, intOf, makeInt, checkValue, sameValue } = codec;
 const RECENT_LOGIN_MS = 5 * 60 * 1000;
 const ID_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
 // The largest file the program uploads is a chat attachment of 10 MiB; no document it writes comes
@@ -63,12 +63,12 @@ function incremented(current, step, field) {
   if (!numeric(current)) return step;
   if (isInt(current) && isInt(step)) {
     const sum = intOf(current) + intOf(step);
-    if (sum < codec.INT64_MIN || sum > codec.INT64_MAX) throw invalid(`the increment of "${field}" leaves the 64-bit range`);
+    if (sum < codec.INT64_MIN || sum > codec.INT64_MAX) throw invalid(`the increment of "${excerpt(field)}" leaves the 64-bit range`);
     return makeInt(sum);
   }
   const toNumber = (v) => (isInt(v) ? Number(intOf(v)) : v);
   const sum = toNumber(current) + toNumber(step);
-  if (!Number.isFinite(sum)) throw invalid(`the increment of "${field}" is not finite`);
+  if (!Number.isFinite(sum)) throw invalid(`the increment of "${excerpt(field)}" is not finite`);
   return sum;
 }
 
@@ -81,7 +81,7 @@ function checkRequested(data) {
   for (const [field, value] of Object.entries(data)) {
     rules.checkFieldName(field);
     // Field names starting with "$" travel with one more "$", as map keys do.
-    if (field.startsWith('$') && !field.startsWith('$$')) throw invalid(`"${field}" is not an escaped field name`);
+    if (field.startsWith('$') && !field.startsWith('$$')) throw invalid(`"${excerpt(field)}" is not an escaped field name`);
     if (!isFieldValue(value)) {
       checkValue(value, field);
       continue;
@@ -92,15 +92,15 @@ function checkRequested(data) {
         break;
       case 'increment':
         checkValue(value.v, field);
-        if (!numeric(value.v)) throw invalid(`the increment of "${field}" is not a number`);
+        if (!numeric(value.v)) throw invalid(`the increment of "${excerpt(field)}" is not a number`);
         break;
       case 'arrayUnion':
       case 'arrayRemove':
-        if (!Array.isArray(value.v)) throw invalid(`the elements of "${field}" are not an array`);
+        if (!Array.isArray(value.v)) throw invalid(`the elements of "${excerpt(field)}" are not an array`);
         checkValue(value.v, field);
         break;
       default:
-        throw invalid(`field "${field}" holds an unknown field value`);
+        throw invalid(`field "${excerpt(field)}" holds an unknown field value`);
     }
   }
 }
@@ -136,7 +136,7 @@ function applyField(doc, field, requested, nowMs) {
 async function deniedByRules(request) {
   await rules.checkWrite(request);
   // A rule that allowed a collection without a class is a server fault, not the caller's.
-  throw new CloudError('internal', `no class keeps ${request.document.join('/')}`);
+  throw new CloudError('internal', `no class keeps ${excerpt(request.document.join('/'))}`);
 }
 
 // Reads another stored document for a rule that depends on it.
@@ -147,7 +147,7 @@ async function lookup(path) {
 }
 
 async function writeDocument(req, { op, path, data }) {
-  if (!['set', 'merge', 'update', 'add', 'delete'].includes(op)) throw invalid(`unknown write "${op}"`);
+  if (!['set', 'merge', 'update', 'add', 'delete'].includes(op)) throw invalid(`unknown write "${excerpt(op)}"`);
   const segments = op === 'add' ? rules.collectionSegments(path) : rules.documentSegments(path);
   if (op === 'add') segments.push(generatedId());
   const requested = op === 'delete' ? {} : data || {};
@@ -161,8 +161,8 @@ async function writeDocument(req, { op, path, data }) {
     await deniedByRules({ operation, merge: op === 'merge', document: segments, caller, requested, before: null, after: op === 'delete' ? null : {}, nowMs });
   await store.withLock(docPath, async () => {
     const before = await store.load(className, docPath);
-    if (op === 'update' && !before) throw new CloudError('not-found', `no document to update at ${docPath}`);
-    if (op === 'add' && before) throw new CloudError('already-exists', `a document exists at ${docPath}`);
+    if (op === 'update' && !before) throw new CloudError('not-found', `no document to update at ${excerpt(docPath)}`);
+    if (op === 'add' && before) throw new CloudError('already-exists', `a document exists at ${excerpt(docPath)}`);
     let after = null;
     if (op !== 'delete') {
       after = (op === 'merge' || op === 'update') && before ? { ...before } : {};
@@ -170,7 +170,7 @@ async function writeDocument(req, { op, path, data }) {
     }
     await rules.checkWrite({ operation, merge: op === 'merge', document: segments, caller, requested, before, after, nowMs, lookup });
     if (after && Buffer.byteLength(JSON.stringify(after), 'utf8') > MAX_DOCUMENT_BYTES)
-      throw invalid(`the document at ${docPath} would be larger than 1 MiB`);
+      throw invalid(`the document at ${excerpt(docPath)} would be larger than 1 MiB`);
     if (op === 'delete') {
       if (before) await store.remove(className, docPath);
     } else {
@@ -221,7 +221,7 @@ async function seedOne(path, data) {
   const segments = rules.documentSegments(path);
   checkRequested(data || {});
   const className = requireClass(segments);
-  if (!className) throw invalid(`no class keeps ${path}`);
+  if (!className) throw invalid(`no class keeps ${excerpt(path)}`);
   const docPath = segments.join('/');
   await store.withLock(docPath, async () => {
     const before = await store.load(className, docPath);
@@ -307,7 +307,7 @@ define('gh_storageUrl', async (req) => {
   const segments = rules.storageSegments(req.params.path);
   const path = segments.join('/');
   const row = await loadFileRow(path);
-  if (!row) throw new CloudError('object-not-found', `no file at ${path}`);
+  if (!row) throw new CloudError('object-not-found', `no file at ${excerpt(path)}`);
   // The address stays on the stored path but names the upload: a file put again at the same path
   // (a new avatar) gets a new address, so that clients load it again instead of showing what
   // their image caches hold for the old one. The /storage route ignores the query.
@@ -321,7 +321,7 @@ define('gh_storageDelete', async (req) => {
   const path = segments.join('/');
   await store.withLock(`file:${path}`, async () => {
     const row = await loadFileRow(path);
-    if (!row) throw new CloudError('object-not-found', `no file at ${path}`);
+    if (!row) throw new CloudError('object-not-found', `no file at ${excerpt(path)}`);
     await rest.del(store.config(), Auth.master(store.config()), store.FILES_CLASS, store.keyOf(path));
     await deleteStoredFile(row.file);
   });

@@ -2,7 +2,7 @@
 // The access rules of the cloud data: the same table the embedded back end enforces. A refused
 // operation throws "permission-denied: <why> (<path>)".
 
-const { CloudError, invalid, hasLoneSurrogate, isFieldValue, isInt, isTimestamp, sameExact, exactKey } = require('./codec');
+const { CloudError, invalid, excerpt, hasLoneSurrogate, isFieldValue, isInt, isTimestamp, sameExact, exactKey } = require('./codec');
 
 const USERS = 'users';
 const COMMUNITY = ['world_chat_messages', 'marketplace', 'paint_submissions'];
@@ -26,36 +26,36 @@ const COLLECTIONS = [USERS, ...COMMUNITY, ...CREATE_ONLY, DEVICES, APP_SETTINGS,
 const UNREADABLE = [...CREATE_ONLY, DEVICES, ACCOUNT_NUMBERS];
 
 function deny(path, why) {
-  throw new CloudError('permission-denied', `${why} (${path})`);
+  throw new CloudError('permission-denied', `${why} (${excerpt(path)})`);
 }
 
 function splitPath(path) {
   if (typeof path !== 'string' || path === '') throw invalid('the path is empty');
-  if (path.startsWith('/') || path.endsWith('/')) throw invalid(`"${path}" must not start or end with "/"`);
-  if (hasLoneSurrogate(path)) throw invalid(`"${path}" holds an unpaired surrogate`);
+  if (path.startsWith('/') || path.endsWith('/')) throw invalid(`"${excerpt(path)}" must not start or end with "/"`);
+  if (hasLoneSurrogate(path)) throw invalid(`"${excerpt(path)}" holds an unpaired surrogate`);
   const segments = path.split('/');
   for (const segment of segments) {
-    if (segment === '' || segment === '.' || segment === '..') throw invalid(`"${path}" has an empty, "." or ".." segment`);
-    if (/[\u0000-\u001f\u007f-\u009f]/.test(segment)) throw invalid(`"${path}" holds a control character`);
+    if (segment === '' || segment === '.' || segment === '..') throw invalid(`"${excerpt(path)}" has an empty, "." or ".." segment`);
+    if (/[\u0000-\u001f\u007f-\u009f]/.test(segment)) throw invalid(`"${excerpt(path)}" holds a control character`);
   }
   return segments;
 }
 
 function documentSegments(path) {
   const s = splitPath(path);
-  if (s.length % 2 !== 0) throw invalid(`"${path}" is a collection, not a document`);
+  if (s.length % 2 !== 0) throw invalid(`"${excerpt(path)}" is a collection, not a document`);
   return s;
 }
 
 function collectionSegments(path) {
   const s = splitPath(path);
-  if (s.length % 2 !== 1) throw invalid(`"${path}" is a document, not a collection`);
+  if (s.length % 2 !== 1) throw invalid(`"${excerpt(path)}" is a document, not a collection`);
   return s;
 }
 
 function checkFieldName(field) {
   if (typeof field !== 'string' || field === '' || field.includes('"') || field.includes('\\'))
-    throw invalid(`"${field}" is not a usable field name`);
+    throw invalid(`"${excerpt(field)}" is not a usable field name`);
   if (/[\u0000-\u001f\u007f-\u009f]/.test(field)) throw invalid('a field name holds a control character');
   if (hasLoneSurrogate(field)) throw invalid('a field name holds an unpaired surrogate');
 }
@@ -279,11 +279,11 @@ async function checkWrite(r) {
 // reads.
 function storageSegments(path) {
   if (typeof path !== 'string' || path === '') throw invalid('the storage path is empty');
-  if (path.startsWith('/') || path.endsWith('/')) throw invalid(`storage path "${path}" must be relative and name a file`);
+  if (path.startsWith('/') || path.endsWith('/')) throw invalid(`storage path "${excerpt(path)}" must be relative and name a file`);
   const segments = path.split('/');
   for (const s of segments) {
     if (s === '' || s === '.' || s === '..' || /[\\:\u0000-\u001f\u007f]/.test(s) || hasLoneSurrogate(s))
-      throw invalid(`storage path "${path}" has a segment that is empty, ".", ".." or holds \\, : or a control character`);
+      throw invalid(`storage path "${excerpt(path)}" has a segment that is empty, ".", ".." or holds \\, : or a control character`);
   }
   return segments;
 }

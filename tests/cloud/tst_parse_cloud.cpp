@@ -178,8 +178,7 @@ void ParseCloudTest::signInLimitsReachTheUserByName()
     for (int i = 0; i < 2; ++i)
         QCOMPARE(failureOf(auth.signIn(email, QStringLiteral("guess-pass-1"))),
                  QStringLiteral("invalid-credential: the e-mail address or the password is wrong"));
-    QCOMPARE(failureOf(auth.signIn(email, kPassword)),
-             QStringLiteral("too-many-requests: too many wrong passwords for this account; try again in 15 minutes"));
+    QCOMPARE(failureOf(auth.signIn(email, kPassword)), QStringLiteral("too-many-requests: too many failed sign-ins; try again in 15 minutes"));
     QVERIFY(!auth.currentUser());
     // The fourth attempt from this address was the last one it had.
     QCOMPARE(failureOf(auth.signIn(QStringLiteral("bob@example.com"), kPassword)),

@@ -159,6 +159,12 @@ private Q_SLOTS:
     void masterKeyNeedsAClientOnThisHost();
     void passwordGuessing_data();
     void passwordGuessing();
+    void failedSignInsSlowDownOnlyTheirAddress_data();
+    void failedSignInsSlowDownOnlyTheirAddress();
+    void weakPasswordsAreRefused_data();
+    void weakPasswordsAreRefused();
+    void limitsAreSharedByInstances_data();
+    void limitsAreSharedByInstances();
 
 private:
     struct Account {
@@ -484,14 +490,14 @@ void ServerAttacksTest::masterKeyNeedsAClientOnThisHost()
     QCOMPARE(answer.body.contains(QStringLiteral("results")), accepted);
 }
 
-// Guessing a password: an account locks after wrong passwords in a row, from whatever address;
-// one address runs out of attempts; the password check outside the sign-in is shut.
+// Guessing a password: one address runs out of attempts, also the server's own host (a proxy on
+// it that forwards no address); the password check outside the sign-in is shut.
 void ServerAttacksTest::passwordGuessing_data()
 {
     QTest::addColumn<QString>("attack");
     QTest::addColumn<int>("net");  // each row's accounts and addresses are its own
-    QTest::newRow("wrong passwords from many addresses, then the right one") << "lockout" << 1;
     QTest::newRow("many accounts from one address") << "address" << 2;
+    QTest::newRow("many accounts from this host, no address forwarded") << "this host" << 6;
     QTest::newRow("password check, GET") << "verify GET" << 3;
     QTest::newRow("password check, POST") << "verify POST" << 4;
     QTest::newRow("password check in a batch") << "verify batch" << 5;
@@ -508,25 +514,14 @@ void ServerAttacksTest::passwordGuessing()
     QVERIFY(!attacker.signUp(alice, kSignInAt, address(200)).token().isEmpty());
     QVERIFY(!attacker.signUp(bob, kSignInAt, address(200)).token().isEmpty());
 
-    if (attack == QLatin1String("lockout")) {
-        for (int i = 1; i <= 3; ++i) {
-            const Answer wrong = attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, address(i));
-            QVERIFY2(wrong.token().isEmpty() && !wrong.error().isEmpty(), qPrintable(wrong.error()));
-        }
-        const Answer right = attacker.signIn(alice, kPassword, kSignInAt, address(50));
-        QVERIFY(right.token().isEmpty());
-        QVERIFY2(right.error().startsWith(QLatin1String("too-many-requests")), qPrintable(right.error()));
-        // Another account is not locked with it.
-        QVERIFY(!attacker.signIn(bob, kPassword, kSignInAt, address(51)).token().isEmpty());
-        return;
-    }
-    if (attack == QLatin1String("address")) {
+    if (attack == QLatin1String("address") || attack == QLatin1String("this host")) {
         // Five attempts from one address are answered (the sign-ups were of another door).
+        const QByteArray from = attack == QLatin1String("address") ? address(7) : QByteArray();
         for (int i = 1; i <= 5; ++i) {
-            const Answer wrong = attacker.signIn(QStringLiteral("user%1@example.com").arg(i), kPassword, kSignInAt, address(7));
+            const Answer wrong = attacker.signIn(QStringLiteral("user%1@example.com").arg(i), kPassword, kSignInAt, from);
             QVERIFY2(!wrong.error().startsWith(QLatin1String("too-many-requests")), qPrintable(wrong.error()));
         }
-        const Answer sixth = attacker.signIn(alice, kPassword, kSignInAt, address(7));
+        const Answer sixth = attacker.signIn(alice, kPassword, kSignInAt, from);
         QVERIFY(sixth.token().isEmpty());
         QCOMPARE(sixth.status, 429);
         QVERIFY2(sixth.error().startsWith(QLatin1String("too-many-requests")), qPrintable(sixth.error()));
@@ -549,6 +544,163 @@ void ServerAttacksTest::passwordGuessing()
     }
     QVERIFY2(!answer.raw.contains(alice.toUtf8()) && !answer.raw.contains("objectId"), answer.raw.constData());
     QVERIFY2(!answer.error().isEmpty(), answer.raw.constData());
+}
+
+// Wrong passwords slow down the address that tries them for that account, more after each
+// further failure, and nobody else: the owner signing in from an address of their own gets in,
+// and an e-mail without an account is answered exactly as one with an account. The limited
+// server lets three failures of an account from an address pass before a wait of 15 minutes.
+void ServerAttacksTest::failedSignInsSlowDownOnlyTheirAddress_data()
+{
+    QTest::addColumn<QString>("attack");
+    QTest::addColumn<int>("net");  // each row's accounts and addresses are its own
+    QTest::newRow("guesses from one address, the owner from another") << "one address" << 11;
+    QTest::newRow("guesses from many addresses, the owner from another") << "many addresses" << 12;
+    QTest::newRow("the guessing address waits, longer after each failure") << "waits" << 13;
+    QTest::newRow("an e-mail without an account is answered alike") << "unknown e-mail" << 14;
+    QTest::newRow("the right password clears the failures") << "owner mistypes" << 15;
+}
+
+void ServerAttacksTest::failedSignInsSlowDownOnlyTheirAddress()
+{
+    QFETCH(QString, attack);
+    QFETCH(int, net);
+    Attacker attacker(*m_limited);
+    const auto address = [net](int host) { return QByteArray("198.51.") + QByteArray::number(net) + '.' + QByteArray::number(host); };
+    const QString alice = QStringLiteral("alice%1@example.com").arg(net);
+    QVERIFY(!attacker.signUp(alice, kSignInAt, address(200)).token().isEmpty());
+    const auto isWrong = [](const Answer& a) { return a.token().isEmpty() && a.error() == QLatin1String("Invalid username/password."); };
+    const auto isWait = [](const Answer& a, const char* wait) {
+        return a.status == 429 && a.token().isEmpty() && a.error() == QStringLiteral("too-many-requests: too many failed sign-ins; try again in %1").arg(QLatin1String(wait));
+    };
+
+    if (attack == QLatin1String("one address") || attack == QLatin1String("many addresses")) {
+        const int addresses = attack == QLatin1String("one address") ? 1 : 3;
+        for (int host = 1; host <= addresses; ++host) {
+            for (int i = 1; i <= 3; ++i) {
+                const Answer wrong = attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, address(host));
+                QVERIFY2(isWrong(wrong), wrong.raw.constData());
+            }
+            QVERIFY(isWait(attacker.signIn(alice, QStringLiteral("guess-4"), kSignInAt, address(host)), "15 minutes"));
+        }
+        const Answer owner = attacker.signIn(alice, kPassword, kSignInAt, address(50));
+        QVERIFY2(!owner.token().isEmpty(), owner.raw.constData());
+        return;
+    }
+    if (attack == QLatin1String("waits")) {
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, address(1))));
+        // Even the right password waits: the address cannot tell a right guess by its answer.
+        QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, address(1)), "15 minutes"));
+        QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt + 15 * kMinute - 1, address(1)), "1 minute"));
+        QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("guess-4"), kSignInAt + 15 * kMinute, address(1))));
+        // The next wait is twice as long.
+        QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt + 45 * kMinute - 1, address(1)), "1 minute"));
+        QVERIFY(!attacker.signIn(alice, kPassword, kSignInAt + 45 * kMinute, address(1)).token().isEmpty());
+        return;
+    }
+    if (attack == QLatin1String("unknown e-mail")) {
+        const QString nobody = QStringLiteral("nobody%1@example.com").arg(net);
+        for (int i = 1; i <= 4; ++i) {
+            const Answer known = attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, address(1));
+            const Answer unknown = attacker.signIn(nobody, QStringLiteral("guess-%1").arg(i), kSignInAt, address(2));
+            QCOMPARE(unknown.status, known.status);
+            QCOMPARE(unknown.raw, known.raw);
+        }
+        QVERIFY(isWait(attacker.signIn(nobody, kPassword, kSignInAt, address(2)), "15 minutes"));
+        return;
+    }
+    // Two typing errors before each right password never add up to a wait. The rounds are ten
+    // minutes apart, in windows of the address's own limit of their own.
+    for (int round = 0; round < 2; ++round) {
+        const qint64 at = kSignInAt + round * 10 * kMinute;
+        for (int i = 1; i <= 2; ++i)
+            QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("typo-%1").arg(i), at, address(1))));
+        const Answer right = attacker.signIn(alice, kPassword, at, address(1));
+        QVERIFY2(!right.token().isEmpty(), right.raw.constData());
+    }
+}
+
+// The server's own rule, whatever a client checks first: at least six characters, an emoji
+// counting as one.
+void ServerAttacksTest::weakPasswordsAreRefused_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("three emoji") << QStringLiteral("🏁🏆🥇") << false;
+    QTest::newRow("five letters") << QStringLiteral("abcde") << false;
+    QTest::newRow("six letters") << QStringLiteral("abcdef") << true;
+    QTest::newRow("six emoji") << QStringLiteral("🏁🏆🥇🏁🏆🥇") << true;
+}
+
+void ServerAttacksTest::weakPasswordsAreRefused()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+    const QString email = QStringLiteral("weak@example.com");
+    const Answer answer = m_attacker->send({"POST", QStringLiteral("/users"), {{"username", email}, {"email", email}, {"password", password}}});
+    if (accepted) {
+        QVERIFY2(!answer.token().isEmpty(), answer.raw.constData());
+        return;
+    }
+    QVERIFY2(answer.token().isEmpty(), answer.raw.constData());
+    QCOMPARE(answer.error(), QStringLiteral("weak-password: the password must have at least 6 characters"));
+    QVERIFY(m_attacker->signIn(email, password).token().isEmpty());
+}
+
+// Two API instances on one Redis count one budget: an attacker gains nothing by spreading
+// requests over them. Each limit is reached with requests alternating between the instances.
+void ServerAttacksTest::limitsAreSharedByInstances_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("sign-ins of one address") << "address";
+    QTest::newRow("failures of one account from one address") << "failures";
+}
+
+void ServerAttacksTest::limitsAreSharedByInstances()
+{
+    QFETCH(QString, limit);
+    testing::ParseServerFixture shared(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    shared.setServerSetting(QStringLiteral("GRIDHAWK_LOCKOUT_THRESHOLD"), QStringLiteral("3"));
+    shared.setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_ADDRESS_LIMIT"), QStringLiteral("5"));
+    const QString redis = shared.startRedis();
+    shared.start(testing::ParseServerFixture::Role::Api, redis);
+    shared.start(testing::ParseServerFixture::Role::Api, redis);
+    QNetworkAccessManager network;
+    const auto signIn = [&](int instance, const QString& email, const QString& password, const QByteArray& from) {
+        QNetworkRequest request(QUrl(shared.serverUrl(instance).toString() + QStringLiteral("/login")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setRawHeader("X-Parse-Application-Id", shared.appId().toUtf8());
+        request.setRawHeader("X-Gridhawk-Test-Clock", QByteArray::number(kSignInAt));
+        request.setRawHeader("X-Forwarded-For", from);
+        const QByteArray body = QJsonDocument(QJsonObject{{"username", email}, {"password", password}}).toJson(QJsonDocument::Compact);
+        std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+        if (!waitUntil([&] { return reply->isFinished(); }))
+            qFatal("the sign-in did not answer");
+        const QByteArray raw = reply->readAll();
+        return Answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(raw).object(), raw};
+    };
+    const QString alice = QStringLiteral("alice@example.com");
+    Attacker(shared).signUp(alice, kSignInAt, "203.0.113.200");
+
+    if (limit == QLatin1String("address")) {
+        for (int i = 0; i < 5; ++i) {
+            const Answer answer = signIn(i % 2, QStringLiteral("user%1@example.com").arg(i), kPassword, "203.0.113.7");
+            QVERIFY2(answer.status == 404, answer.raw.constData());
+        }
+        const Answer sixth = signIn(1, alice, kPassword, "203.0.113.7");
+        QCOMPARE(sixth.status, 429);
+        QCOMPARE(sixth.error(), QStringLiteral("too-many-requests: too many sign-in attempts from this address; try again later"));
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(signIn(i % 2, alice, QStringLiteral("guess-%1").arg(i), "203.0.113.8").status, 404);
+    for (int instance : {0, 1}) {
+        const Answer waiting = signIn(instance, alice, kPassword, "203.0.113.8");
+        QCOMPARE(waiting.status, 429);
+        QVERIFY2(waiting.error().startsWith(QLatin1String("too-many-requests: too many failed sign-ins")), waiting.raw.constData());
+    }
+    QVERIFY(!signIn(1, alice, kPassword, "203.0.113.9").token().isEmpty());
 }
 
 int main(int argc, char** argv)

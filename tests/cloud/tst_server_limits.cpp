@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QWebSocket>
@@ -147,6 +148,38 @@ QByteArray q(const char* text)
 QByteArray jpeg() { return QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10) + QByteArray(200, 'j'); }
 QByteArray gif() { return QByteArray("GIF89a\x01\x00\x01\x00", 10) + QByteArray(200, 'g'); }
 QByteArray pdf() { return QByteArray("%PDF-1.4\n") + QByteArray(200, 'p'); }
+
+// One request written by hand, as no HTTP library of the program would: the body in chunks of
+// 64 KiB without a declared length, or with one. Gives the status and the body of the answer.
+Answer rawRequest(const QUrl& server, const QString& appId, const QByteArray& path, const QByteArray& body, bool chunked,
+                  const QByteArray& extraHeaders = {})
+{
+    QTcpSocket socket;
+    socket.connectToHost(server.host(), quint16(server.port()));
+    if (!socket.waitForConnected(10000))
+        return {};
+    QByteArray head = "POST " + server.path().toUtf8() + path + " HTTP/1.1\r\nHost: " + server.host().toUtf8() +
+                      "\r\nContent-Type: application/json\r\nConnection: close\r\nX-Parse-Application-Id: " + appId.toUtf8() + "\r\n" + extraHeaders;
+    head += chunked ? QByteArray("Transfer-Encoding: chunked\r\n\r\n") : "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    socket.write(head);
+    constexpr qsizetype kChunk = 64 * 1024;
+    for (qsizetype at = 0; at < body.size(); at += kChunk) {
+        const QByteArray part = body.mid(at, kChunk);
+        socket.write(chunked ? QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n" : part);
+    }
+    if (chunked)
+        socket.write("0\r\n\r\n");
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
+    waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 60000);
+    received += socket.readAll();
+    Answer answer;
+    const qsizetype split = received.indexOf("\r\n\r\n");
+    answer.status = received.mid(9, 3).toInt();
+    answer.raw = split < 0 ? QByteArray() : received.mid(split + 4);
+    answer.body = QJsonDocument::fromJson(answer.raw).object();
+    return answer;
+}
 
 }  // namespace
 
@@ -698,6 +731,62 @@ private Q_SLOTS:
         const Answer answer = send("POST", QStringLiteral("/functions/") + function, body, token);
         QCOMPARE(answer.status, status);
         QVERIFY2(answer.error().startsWith(error), qPrintable(answer.error()));
+    }
+
+    // A body without a declared length meets the same bounds, counted as it arrives, and one
+    // refused is never parsed: the function does not run. An error quotes only the start of a
+    // long text it names.
+    void bodiesWithoutALengthAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("function");
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        const int MiB = 1024 * 1024;
+        const QString x64 = QString(64, QLatin1Char('x'));
+        const QString notADocument = QStringLiteral("invalid-argument: \"%1…\" is a collection, not a document").arg(x64);
+        const QString notAllowed = QStringLiteral("permission-denied: sign in to upload or delete files (%1…)").arg(x64);
+        QTest::newRow("document read of 5 MiB, chunked") << QByteArray("gh_get") << 5 * MiB << true << 413
+                                                      << QStringLiteral("invalid-argument: the request is larger than 2 MiB");
+        QTest::newRow("document read of 2 MiB and a byte, chunked") << QByteArray("gh_get") << 2 * MiB + 1 << true << 413
+                                                                 << QStringLiteral("invalid-argument: the request is larger than 2 MiB");
+        QTest::newRow("upload of 14 MiB and a byte, chunked") << QByteArray("gh_storagePut") << 14 * MiB + 1 << true << 413
+                                                           << QStringLiteral("invalid-argument: the request is larger than 14 MiB");
+        // Within the bounds the function answers, quoting a short start of the path.
+        QTest::newRow("document read of 2 MiB, chunked") << QByteArray("gh_get") << 2 * MiB << true << 400 << notADocument;
+        QTest::newRow("document read of 1 MiB, with a length") << QByteArray("gh_get") << MiB << false << 400 << notADocument;
+        QTest::newRow("upload of 14 MiB, chunked") << QByteArray("gh_storagePut") << 14 * MiB << true << 400 << notAllowed;
+    }
+
+    void bodiesWithoutALengthAreBounded()
+    {
+        QFETCH(QByteArray, function);
+        QFETCH(int, bodyBytes);
+        QFETCH(bool, chunked);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        // A path of one long segment: no document, and no file an anonymous caller may write.
+        const QByteArray prefix = q("{'path':'");
+        const QByteArray suffix = function == "gh_get" ? q("'}") : q("/a.jpg','data':''}");
+        const QByteArray body = prefix + QByteArray(bodyBytes - prefix.size() - suffix.size(), 'x') + suffix;
+        QCOMPARE(body.size(), bodyBytes);
+        const Answer answer = rawRequest(m_server.serverUrl(), m_server.appId(), "/functions/" + function, body, chunked);
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.error(), error);
+    }
+
+    // A few KiB of deflated body would be inflated to megabytes past every bound its bytes on
+    // the wire meet.
+    void compressedBodiesAreRefused()
+    {
+        const QByteArray inflated = q("{'path':'") + QByteArray(3 * 1024 * 1024, 'x') + q("'}");
+        const QByteArray deflated = qCompress(inflated, 9).mid(4);  // the zlib stream, without Qt's length
+        QVERIFY(deflated.size() < 64 * 1024);
+        const Answer answer = rawRequest(m_server.serverUrl(), m_server.appId(), "/functions/gh_get", deflated, false,
+                                         "Content-Encoding: deflate\r\n");
+        QCOMPARE(answer.status, 415);
+        QCOMPARE(answer.error(), QStringLiteral("invalid-argument: compressed request bodies are not accepted"));
     }
 
     void queryLimitsAreChecked_data()
