@@ -801,7 +801,7 @@ QCoro::Task<> AccountPageState::changePasswordTask()
     if (!answer.isValid() || answer.isNull())
         co_return;
     const QString newPassword = answer.toString();
-    if (characterCount(newPassword) < 6)
+    if (codePointCount(newPassword) < 6)
         co_return;
     try {
         co_await whileAlive(this, changePasswordEverywhere(m_prefs ? *m_prefs : settingsStore(), newPassword));

@@ -16,7 +16,8 @@ const LAUNCH_FIELDS = ['deviceId', 'lastLaunch', 'launchCount', 'platform'];
 const WORLD_CHAT = 'world_chat_messages';
 const MARKETPLACE = 'marketplace';
 const LISTING_LIFE_MS = 30 * 24 * 3600 * 1000 + 60 * 1000; // 30 days, and a minute of clock drift
-// Texts users type, at most this many characters (code points: an emoji is one).
+// Texts users type, at most this many characters as users count them (grapheme clusters: a flag
+// or a family emoji is one), as the program counts them.
 const REPORT_LIMITS = { name: 100, title: 200, message: 5000 };
 const CHAT_LIMITS = { message: 2000 };
 
@@ -68,11 +69,21 @@ function isCommunityCollection(c) {
   return COMMUNITY.includes(c[0]) && (c.length === 1 || (c.length === 3 && c[2] === 'comments'));
 }
 
+const GRAPHEMES = new Intl.Segmenter('en', { granularity: 'grapheme' });
+
+// Whether `text` has more than `limit` characters; stops counting as soon as it has.
+function longerThan(text, limit) {
+  if (text.length <= limit) return false; // a character is at least one UTF-16 unit
+  let count = 0;
+  for (const _ of GRAPHEMES.segment(text)) if (++count > limit) return true;
+  return false;
+}
+
 function checkTextLimits(data, limits, path) {
   for (const [field, characters] of Object.entries(limits)) {
     if (!(field in data)) continue;
     const value = data[field];
-    if (typeof value !== 'string' || [...value].length > characters)
+    if (typeof value !== 'string' || longerThan(value, characters))
       deny(path, `${field} must be a text of at most ${characters} characters`);
   }
 }

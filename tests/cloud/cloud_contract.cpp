@@ -806,12 +806,21 @@ QCoro::Task<> asAlice(RuleContext& c, std::function<QCoro::Task<>()> action)
     return both([&c] { return signInAlice(c.target); }, std::move(action));
 }
 
-// A text of `count` characters; every tenth one lies outside the basic plane (two UTF-16 units).
+// A text of `count` characters as users count them; of every ten, the last two are emoji: a
+// chequered flag, then a country flag (two code points), a family (five) or a rainbow flag (four),
+// so neither UTF-16 units nor code points add up to it, and a flag follows an emoji.
 QString textOf(int count)
 {
+    static const QString second[] = {QStringLiteral("🇩🇪"), QStringLiteral("👨‍👩‍👧"), QStringLiteral("🏳️‍🌈")};
     QString text;
-    for (int i = 0; i < count; ++i)
-        text += i % 10 == 9 ? QStringLiteral("🏁") : QStringLiteral("a");
+    for (int i = 0; i < count; ++i) {
+        if (i % 10 == 8)
+            text += QStringLiteral("🏁");
+        else if (i % 10 == 9)
+            text += second[(i / 10) % 3];
+        else
+            text += QLatin1Char('a');
+    }
     return text;
 }
 

@@ -244,10 +244,17 @@ private Q_SLOTS:
         QTest::newRow("title 36 after trim") << QString(36, u'x') << u"Good"_s << u"TX"_s << u"10"_s << u"a@b.co"_s << u"5550100000"_s << 1
                                              << u"Title cannot exceed 35 characters."_s;
         QTest::newRow("title 35 with blanks") << (u" "_s + QString(35, u'x') + u" "_s) << u"Good"_s << u"TX"_s << u"10"_s << u"a@b.co"_s << u"5550100000"_s << 1 << QString();
-        // Characters as the back ends count them: an emoji is one.
+        // Characters as users count them: an emoji is one.
         QTest::newRow("title 35 emoji") << u"🏁"_s.repeated(35) << u"Good"_s << u"TX"_s << u"10"_s << u"a@b.co"_s << u"5550100000"_s << 1 << QString();
         QTest::newRow("title 36 emoji") << u"🏁"_s.repeated(36) << u"Good"_s << u"TX"_s << u"10"_s << u"a@b.co"_s << u"5550100000"_s << 1
                                         << u"Title cannot exceed 35 characters."_s;
+        // Characters as users see them: a flag (two code points) and a family (five) are one each.
+        const QString seen19 = u"🇩🇪 Flag wheel 👨‍👩‍👧 base"_s;
+        QTest::newRow("title of 35 seen, flag and family") << seen19 + QString(16, u'x') << u"Good"_s << u"TX"_s << u"10"_s << u"a@b.co"_s
+                                                           << u"5550100000"_s << 1 << QString();
+        QTest::newRow("title of 36 seen, flag and family") << seen19 + QString(17, u'x') << u"Good"_s << u"TX"_s << u"10"_s << u"a@b.co"_s
+                                                           << u"5550100000"_s << 1 << u"Title cannot exceed 35 characters."_s;
+        QTest::newRow("title 35 flags") << u"🇩🇪"_s.repeated(35) << u"Good"_s << u"TX"_s << u"10"_s << u"a@b.co"_s << u"5550100000"_s << 1 << QString();
         QTest::newRow("bad email before bad phone") << u"Wheel"_s << u"Good"_s << u"TX"_s << u"10"_s << u"a@b.c"_s << u"5"_s << 1
                                                     << u"Please enter a valid email address."_s;
         QTest::newRow("7-digit phone") << u"Wheel"_s << u"Good"_s << u"TX"_s << u"10"_s << u"a@b.co"_s << u"5550100"_s << 1
@@ -296,6 +303,7 @@ private Q_SLOTS:
         QTest::newRow("long title") << QString(36, u'x') << u"http://tp.example"_s << 2 << u"Title cannot exceed 35 characters."_s;
         QTest::newRow("35 emoji title") << u"🎨"_s.repeated(35) << u"http://tp.example"_s << 2 << QString();
         QTest::newRow("36 emoji title") << u"🎨"_s.repeated(36) << u"http://tp.example"_s << 2 << u"Title cannot exceed 35 characters."_s;
+        QTest::newRow("35 families title") << u"👨‍👩‍👧"_s.repeated(35) << u"http://tp.example"_s << 2 << QString();
         QTest::newRow("javascript link") << u"Livery"_s << u"javascript:alert(1)"_s << 2 << badLink;
         QTest::newRow("file link") << u"Livery"_s << u"file:///etc/passwd"_s << 2 << badLink;
         QTest::newRow("no host") << u"Livery"_s << u"https://"_s << 2 << badLink;

@@ -90,7 +90,7 @@ QString normalisedEmail(const QString& email)
 
 void checkPasswordStrength(const QString& password)
 {
-    if (characterCount(password) < LocalCloudAuth::kMinimumPasswordLength)
+    if (codePointCount(password) < LocalCloudAuth::kMinimumPasswordLength)
         throw CloudError(QStringLiteral("weak-password: a password needs at least %1 characters")
                              .arg(LocalCloudAuth::kMinimumPasswordLength));
 }

@@ -60,7 +60,7 @@ QString normalisedEmail(const QString& email)
 
 void checkPasswordStrength(const QString& password)
 {
-    if (characterCount(password) < kMinimumPasswordLength)
+    if (codePointCount(password) < kMinimumPasswordLength)
         throw CloudError(QStringLiteral("weak-password: the password must have at least 6 characters"));
 }
 
