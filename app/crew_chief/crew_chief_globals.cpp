@@ -84,7 +84,8 @@ void CrewChiefGlobals::releasePageState(CrewChiefPageState* state)
 {
     if (state && state == m_state) {
         // Push-to-talk, the overlay's Talk and the race context all read the state in use, and a
-        // closed page's state takes no voice command: the page left on screen takes over.
+        // closed page's state takes no voice command: a page still open takes over, and the
+        // closed state is retired once idle as any replaced one is.
         passOnFrom(state);
         return;
     }
