@@ -82,7 +82,26 @@ CrewChiefPageState* CrewChiefGlobals::newPageState()
 
 void CrewChiefGlobals::releasePageState(CrewChiefPageState* state)
 {
+    if (state && state == m_state) {
+        // Push-to-talk, the overlay's Talk and the race context all read the state in use, and a
+        // closed page's state takes no voice command: a page still open takes over, and the
+        // closed state is retired once idle as any replaced one is.
+        passOnFrom(state);
+        return;
+    }
     retireWhenIdle(state);
+}
+
+void CrewChiefGlobals::passOnFrom(CrewChiefPageState* closed)
+{
+    const QList<CrewChiefPageState*> states = CrewChiefPageState::liveStates();
+    for (auto it = states.crbegin(); it != states.crend(); ++it) {
+        if (*it != closed && (*it)->isPageOpen()) {
+            setState(*it);
+            return;
+        }
+    }
+    createDetachedCrewChiefState();
 }
 
 CrewChiefPageState* crewChiefState()

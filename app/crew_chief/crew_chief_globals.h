@@ -9,8 +9,9 @@
 namespace gridhawk {
 
 // The crew chief state in use (`crewChiefState`). None until start-up makes the first one; every
-// crew chief page that opens takes it over, and the telemetry page replaces a state whose page has
-// closed. The on/off switch itself is Globals::crewChiefEnabled (app/globals.h).
+// crew chief page that opens takes it over, and gives it on when it closes (releasePageState), so
+// that it is never a closed page's state. The on/off switch itself is Globals::crewChiefEnabled
+// (app/globals.h).
 GRIDHAWK_APP_EXPORT CrewChiefPageState* crewChiefState();
 GRIDHAWK_APP_EXPORT void setCrewChiefState(CrewChiefPageState* state);
 
@@ -31,7 +32,9 @@ public:
     void setState(CrewChiefPageState* state);
     // The state of a crew chief page: owned here, not by the page, so that a switched-on crew
     // chief goes on after its page closes. The page gives it back with releasePageState once it
-    // has closed it; it ends when it is no longer in use and idle.
+    // has closed it; it ends when it is no longer in use and idle. When it was the state in use,
+    // the newest crew chief page still open takes over (the dashboard keeps one), or a new
+    // detached state when none is.
     Q_INVOKABLE gridhawk::CrewChiefPageState* newPageState();
     Q_INVOKABLE void releasePageState(gridhawk::CrewChiefPageState* state);
     // A state that is being destroyed leaves the global without being retired again.
@@ -42,6 +45,7 @@ Q_SIGNALS:
 
 private:
     CrewChiefGlobals() = default;
+    void passOnFrom(CrewChiefPageState* closed);
     QPointer<CrewChiefPageState> m_state;
 };
 

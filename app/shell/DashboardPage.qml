@@ -458,7 +458,8 @@ Item {
     }
 
     // The hidden crew chief page: never shown, it lives as long as the dashboard and keeps a
-    // mounted crew chief state in use (its state becomes `crewChiefState` when it starts).
+    // mounted crew chief state in use (its state becomes `crewChiefState` when it starts, and
+    // again when a crew chief page opened above it closes).
     Loader {
         id: hiddenCrewChiefPage
         objectName: "hiddenCrewChiefPage"

@@ -1,6 +1,7 @@
 #include "app/shell/app_main.h"
 
 #include "app/shell/app_theme.h"
+#include "app/shell/double_click_guard.h"
 #include "app/shell/gridhawk_logger.h"
 #include "app/shell/startup_sequence.h"
 #include "platform/core/console.h"
@@ -47,6 +48,7 @@ QQuickItem* startScreenTree(QQmlEngine& engine, QQuickWindow& window)
     }
     item->setParent(&window);
     item->setParentItem(window.contentItem());
+    DoubleClickGuard::install(window);
     return item;
 }
 

@@ -16,7 +16,8 @@ inline constexpr char kRootScreenUrl[] = "qrc:/qml/shell/GridhawkApp.qml";
 // failure is reported and ends the event loop with exit code 1.
 GRIDHAWK_APP_EXPORT bool runApp(EngineContext& context);
 
-// Builds the root screen in the window. Throws StartupError when it cannot be built.
+// Builds the root screen in the window, whose double-clicks are guarded from then on
+// (DoubleClickGuard). Throws StartupError when it cannot be built.
 GRIDHAWK_APP_EXPORT QQuickItem* startScreenTree(QQmlEngine& engine, QQuickWindow& window);
 
 }  // namespace gridhawk

@@ -37,7 +37,8 @@ TelemetryConfig TelemetryConfig::fromConfig(const AppConfig& config)
     if (c.bindAddress.isEmpty())
         c.bindAddress = defaultBindAddress();
     const int port = config.integer(QStringLiteral("feeds.overlayPort"), defaultOverlayPort);
-    c.overlayPort = (port > 0 && port <= 65535) ? static_cast<quint16>(port) : defaultOverlayPort;
+    // 0 lets the system pick a free port (the page reports the one bound).
+    c.overlayPort = (port >= 0 && port <= 65535) ? static_cast<quint16>(port) : defaultOverlayPort;
     c.geolocationUrl = config.string(QStringLiteral("telemetry.geolocationUrl"), defaultGeolocationUrl());
     if (c.geolocationUrl.endsWith(QLatin1Char('/')))
         c.geolocationUrl.chop(1);

@@ -115,6 +115,8 @@ private Q_SLOTS:
             << "replay.py" << "0.0.0.0" << 6100 << "http://geo.local";
         QTest::newRow("port out of range") << QByteArray(R"({"feeds":{"overlayPort":70000}})") << "iracing_telemetry.py"
                                            << "127.0.0.1" << 5005 << "https://ipinfo.io";
+        QTest::newRow("port 0: the system picks") << QByteArray(R"({"feeds":{"overlayPort":0}})") << "iracing_telemetry.py"
+                                                  << "127.0.0.1" << 0 << "https://ipinfo.io";
     }
     void configuration()
     {

@@ -1,0 +1,381 @@
+// Race mode through the program's own start-up, root and navigation. Every way in (the
+// dashboard's cards, the crew chief page and the telemetry page's chip to it), then what a driver
+// does in the race: a race call comes from the crew feed and is spoken, and Shift+Z (the handler
+// start-up registered with the hotkey service) records a question whose answer is spoken. And a
+// double-click on the button that enters or leaves race mode, with the platform's mouse events.
+
+#include "app/crew_chief/crew_chief_globals.h"
+#include "app/crew_chief/crew_chief_page_state.h"
+#include "app/crew_chief/crew_feed_wiring.h"
+#include "app/crew_chief/crew_telemetry_hub.h"
+#include "app/crew_chief/speech_folder.h"
+#include "app/crew_chief/windows_audio.h"
+#include "app/globals.h"
+#include "app/qml_registration.h"
+#include "app/shell/app_main.h"
+#include "app/shell/navigator.h"
+#include "app/shell/startup_sequence.h"
+#include "app/telemetry/telemetry_page_state.h"
+#include "platform/core/app_config.h"
+#include "platform/registry/platform_registry.h"
+#include "tests/support/ai_fixture_server.h"
+#include "tests/support/await_task.h"
+#include "tests/support/bound_udp_port.h"
+#include "tests/support/cloud_fixture.h"
+#include "tests/support/fake_audio_recorder.h"
+#include "tests/support/fake_display_service.h"
+#include "tests/support/fake_hotkey_service.h"
+#include "tests/support/fake_web_view_service.h"
+#include "tests/support/fake_window_manager.h"
+#include "tests/support/fake_windows_audio_platform.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/memory_settings_store.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStyleHints>
+#include <QUdpSocket>
+#include <QtTest>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+
+namespace {
+
+// With the feed's choices fixed at the first entry, this update's call is the pace call.
+const QByteArray kRaceUpdate = R"({"TrackName": "Okayama", "IsOnTrack": true, "PaceMode": 4, "CurrentPosition": 4, "IncidentCount": 2})";
+const QString kRaceCall = QStringLiteral("Pacing is over — green flag next time by. Bring the thunder.");
+
+}  // namespace
+
+class TestRaceModeNavigation : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    ManualClock m_clock;
+    MemorySettingsStore m_settings;
+    AppConfig m_config;
+    AiFixtureServer m_ai;
+    std::shared_ptr<FakeWindowsAudioPlatform> m_audio = std::make_shared<FakeWindowsAudioPlatform>();
+    std::unique_ptr<CloudFixture> m_cloud;
+    FakeWindowManager m_windows;
+    FakeDisplayService m_displays;
+    FakeHotkeyService m_hotkeys;
+    FakeAudioRecorder m_recorder;
+    FakeWebViewService m_webView;
+    QString m_uid;
+    quint16 m_crewPort = 0;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+
+    static QQuickItem* currentPage() { return Navigator::instance().currentPage(); }
+
+    // Lets the pages' timers and the awaited steps run, the app's clock moving by `ms`.
+    void runFor(int ms)
+    {
+        for (int passed = 0; passed < ms; passed += 100) {
+            m_clock.advance(100);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Runs the app's time until `done` holds (at most ten seconds of it).
+    bool runUntil(const std::function<bool()>& done)
+    {
+        for (int step = 0; step < 100 && !done(); ++step)
+            runFor(100);
+        return done();
+    }
+
+    // A press and its release at `at` (scene coordinates) as the platform delivers them, with
+    // the event times given: whether two presses make a double-click depends on those.
+    void click(const QPointF& at, int pressTime)
+    {
+        const QPointF global = m_window->mapToGlobal(at);
+        qt_handleMouseEvent(m_window.get(), at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, pressTime);
+        qt_handleMouseEvent(m_window.get(), at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                            pressTime + 60);
+        QCoreApplication::processEvents();
+    }
+
+    int sessionRecords()
+    {
+        cloud::Query sessions;
+        sessions.collectionPath = QStringLiteral("users/%1/sessions").arg(m_uid);
+        return int(awaitTask(m_cloud->documents().query(sessions)).size());
+    }
+
+    // Waits until the navigator's StackView has ended its transition.
+    static bool settled()
+    {
+        QQuickItem* stack = Navigator::instance().stackView();
+        return stack && !stack->property("busy").toBool();
+    }
+
+    void takeStep(const QString& step)
+    {
+        QQuickItem* page = currentPage();
+        QVERIFY(page);
+        if (step == QLatin1String("back")) {
+            Navigator::instance().pop();
+        } else if (step == QLatin1String("switchOn")) {
+            QObject* toggle = page->findChild<QObject*>(QStringLiteral("enableSwitch"));
+            QVERIFY2(toggle, qPrintable(page->objectName()));
+            QVERIFY(QMetaObject::invokeMethod(toggle, "toggle"));
+            QVERIFY(QMetaObject::invokeMethod(toggle, "toggled"));
+            QVERIFY(Globals::instance().crewChiefEnabled());
+        } else {
+            QObject* control = page->findChild<QObject*>(step);
+            QVERIFY2(control, qPrintable(step + QStringLiteral(" on ") + page->objectName()));
+            QVERIFY(QMetaObject::invokeMethod(control, "clicked"));
+        }
+        QTRY_VERIFY(settled());
+        runFor(600);
+    }
+
+    QStringList spokenLines() const
+    {
+        QStringList inputs;
+        for (const auto& request : m_ai.requests()) {
+            if (request.path == QLatin1String("/v1/audio/speech"))
+                inputs << QJsonDocument::fromJson(request.body).object().value(QStringLiteral("input")).toString();
+        }
+        return inputs;
+    }
+    int requests(const QString& path) const
+    {
+        int n = 0;
+        for (const auto& request : m_ai.requests())
+            n += request.path == path ? 1 : 0;
+        return n;
+    }
+    int plays() const { return int(m_audio->calls.count(QStringLiteral("play"))); }
+
+    // Every line started has been played out and the too-soon window after it has passed.
+    void letSpeechEnd()
+    {
+        const auto speaking = [] {
+            for (CrewChiefPageState* state : CrewChiefPageState::liveStates()) {
+                if (state->isSpeaking)
+                    return true;
+            }
+            return false;
+        };
+        for (int round = 0; round < 50 && speaking(); ++round)
+            runFor(1000);
+        QVERIFY(!speaking());
+        runFor(1500);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir::setCurrent(m_dir.path());
+        qputenv("GRIDHAWK_APP_SUPPORT_DIR", m_dir.filePath(QStringLiteral("support")).toUtf8());
+        setAssetsDir(QStringLiteral(GRIDHAWK_BINARY_DIR "/data/app_assets"));
+        setAppClock(&m_clock);
+        setSettingsStore(&m_settings);
+        m_ai.listen();
+        m_config.set(QStringLiteral("ai.baseUrl"), m_ai.baseUrl());
+        m_config.set(QStringLiteral("ai.apiKey"), m_ai.apiKey());
+        m_config.set(QStringLiteral("telemetry.script"), QStringLiteral("no_such_script.py"));
+        m_config.set(QStringLiteral("feeds.overlayPort"), 0);
+        m_config.set(QStringLiteral("telemetry.geolocationUrl"), QStringLiteral("http://127.0.0.1:9"));
+        setAppConfig(&m_config);
+        setSpeechFolderPath(m_dir.filePath(QStringLiteral("speech")));
+        WindowsAudioPlatform::setInstance(m_audio);
+        CrewChiefPageState::setRandomSource([](int) { return 0; });
+        setCrewFeedRandomIndex([](int) { return 0; });
+        registerAllQmlTypes();
+
+        m_cloud = std::make_unique<CloudFixture>(&m_clock);
+        m_uid = m_cloud->signUp(QStringLiteral("driver@example.com")).uid;
+        auto& registry = PlatformRegistry::instance();
+        registry.registerService(QString::fromLatin1(service::kWebView), &m_webView);
+        registry.registerService(QString::fromLatin1(service::kWindowManager), &m_windows);
+        registry.registerService(QString::fromLatin1(service::kDisplays), &m_displays);
+        registry.registerService(QString::fromLatin1(service::kHotkeys), &m_hotkeys);
+        m_recorder.devices = {QStringLiteral("Yeti")};
+        registry.registerService(QString::fromLatin1(service::kAudioRecording), &m_recorder);
+        m_settings.setString(CrewChiefPageState::selectedMicKey(), QStringLiteral("Yeti"));
+        // One engine for the whole run: the app's singletons belong to a single engine.
+        m_engine = std::make_unique<QQmlEngine>();
+    }
+    void cleanupTestCase()
+    {
+        m_engine.reset();
+        m_cloud.reset();
+        PlatformRegistry::instance().clear();
+        setCrewFeedRandomIndex({});
+        CrewChiefPageState::setRandomSource({});
+        WindowsAudioPlatform::setInstance(nullptr);
+        setSpeechFolderPath({});
+        setAppConfig(nullptr);
+        setSettingsStore(nullptr);
+        setAppClock(nullptr);
+    }
+
+    // The program as it starts: start-up in order, its root, the splash handing over to the
+    // dashboard, Shift+Z registered.
+    void init()
+    {
+        // The app's hub holds the crew feed's port before any state listens on it.
+        BoundUdpPort crew;
+        QVERIFY(crew.isValid());
+        m_crewPort = crew.port();
+        QVERIFY(CrewTelemetryHub::instance().adopt(crew.take()));
+        m_config.set(QStringLiteral("feeds.crewPort"), m_crewPort);
+
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(1280, 720);
+        StartupDependencies deps = StartupDependencies::fromRegistry();
+        deps.owner = m_window.get();
+        deps.startScreenTree = [this] { startScreenTree(*m_engine, *m_window); };
+        awaitTask(runStartupSequence(std::move(deps)));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_VERIFY(currentPage());
+        for (int i = 0; i < 4 && currentPage()->objectName() != QLatin1String("dashboardPage"); ++i)
+            runFor(800);
+        QTRY_COMPARE(currentPage()->objectName(), QStringLiteral("dashboardPage"));
+        QTRY_VERIFY(settled());
+        QVERIFY(m_hotkeys.registeredIdentifiers().size() >= 1);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        Navigator::instance().attach(nullptr);
+        for (CrewChiefPageState* state : CrewChiefPageState::liveStates())
+            delete state;
+        setCrewChiefState(nullptr);
+        Globals::instance().setCrewChiefEnabled(false);
+        m_ai.clearRequests();
+        m_audio->calls.clear();
+        m_recorder.recordedPaths.clear();
+    }
+
+    void raceCallsAndShiftZAfterEveryRoute_data()
+    {
+        QTest::addColumn<QStringList>("route");
+        QTest::newRow("crew chief card, Race Mode opens the telemetry page")
+            << QStringList{"crewChiefCard", "switchOn", "raceModeButton", "enterRaceModeButton"};
+        QTest::newRow("switched on, back, telemetry card")
+            << QStringList{"crewChiefCard", "switchOn", "back", "telemetryCard", "enterRaceModeButton"};
+        QTest::newRow("telemetry card, chip, Race Mode back to it")
+            << QStringList{"telemetryCard", "crewChiefButton", "switchOn", "raceModeButton", "enterRaceModeButton"};
+        QTest::newRow("telemetry card, chip and back twice over")
+            << QStringList{"telemetryCard", "crewChiefButton", "switchOn", "raceModeButton",
+                           "crewChiefButton", "raceModeButton", "enterRaceModeButton"};
+        QTest::newRow("crew chief card's telemetry page, chip and back")
+            << QStringList{"crewChiefCard", "switchOn", "raceModeButton", "crewChiefButton", "raceModeButton",
+                           "enterRaceModeButton"};
+    }
+    void raceCallsAndShiftZAfterEveryRoute()
+    {
+        QFETCH(QStringList, route);
+        for (const QString& step : route) {
+            takeStep(step);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(currentPage()->objectName(), QStringLiteral("telemetryPage"));
+        auto* telemetry = currentPage()->property("pageState").value<TelemetryPageState*>();
+        QVERIFY(telemetry);
+        QTRY_VERIFY(telemetry->raceMode);
+        // Only one telemetry page is open whatever the route.
+        QCOMPARE(m_window->findChildren<TelemetryPageState*>().size(), 1);
+
+        // Navigation leaves the crew chief state in use on a page that is still open.
+        CrewChiefPageState* inUse = crewChiefState();
+        QVERIFY(inUse);
+        QVERIFY(!inUse->isPageClosed());
+        QVERIFY(inUse->isMounted());
+        letSpeechEnd();
+
+        // A race call from the feed is spoken.
+        const int playsBefore = plays();
+        QUdpSocket sender;
+        QCOMPARE(sender.writeDatagram(kRaceUpdate, QHostAddress::LocalHost, m_crewPort), qint64(kRaceUpdate.size()));
+        QTRY_VERIFY(spokenLines().contains(kRaceCall));
+        QTRY_VERIFY(plays() > playsBefore);
+        letSpeechEnd();
+
+        // Shift+Z records a question and the answer is spoken.
+        const int recordings = m_recorder.recordedPaths.size();
+        const int chats = requests(QStringLiteral("/v1/chat/completions"));
+        const int answersBefore = int(spokenLines().count(QStringLiteral("Tires are fine. Keep pushing.")));
+        const int playsBeforeAnswer = plays();
+        QVERIFY(m_hotkeys.press(Qt::Key_Z, Qt::ShiftModifier));
+        QTRY_COMPARE(m_recorder.recordedPaths.size(), recordings + 1);
+        QTRY_COMPARE(requests(QStringLiteral("/v1/chat/completions")), chats + 1);
+        QTRY_COMPARE(int(spokenLines().count(QStringLiteral("Tires are fine. Keep pushing."))), answersBefore + 1);
+        QTRY_VERIFY(plays() > playsBeforeAnswer);
+        QTRY_VERIFY(!inUse->isVoiceCommandRunning());
+        letSpeechEnd();
+    }
+
+    // "Exit Race Mode ↩️" and "Enter Race Mode 🏁" overlap: once one has done its work the other
+    // is under the pointer. The second press of a double-click is not a click on it, however
+    // quick the transition; a press after the double-click interval is. One session record per race.
+    void doubleClickOnTheRaceModeButtons_data()
+    {
+        QTest::addColumn<bool>("startInRaceMode");
+        QTest::addColumn<int>("secondPressAfterMs");
+        QTest::addColumn<bool>("raceModeAfter");
+        QTest::addColumn<int>("sessionRecordsAdded");
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QTest::newRow("exit, quick double-click") << true << 150 << false << 1;
+        QTest::newRow("exit, second press just inside the interval") << true << interval - 1 << false << 1;
+        QTest::newRow("exit, then enter after the interval") << true << interval << true << 1;
+        QTest::newRow("enter, quick double-click") << false << 150 << true << 0;
+    }
+    void doubleClickOnTheRaceModeButtons()
+    {
+        QFETCH(bool, startInRaceMode);
+        QFETCH(int, secondPressAfterMs);
+        QFETCH(bool, raceModeAfter);
+        QFETCH(int, sessionRecordsAdded);
+        takeStep(QStringLiteral("telemetryCard"));
+        QQuickItem* page = currentPage();
+        auto* telemetry = page->property("pageState").value<TelemetryPageState*>();
+        QVERIFY(telemetry);
+        auto* enter = page->findChild<QQuickItem*>(QStringLiteral("enterRaceModeButton"));
+        auto* exit = page->findChild<QQuickItem*>(QStringLiteral("exitRaceModeButton"));
+        QVERIFY(enter && exit);
+        const QRectF enterArea = enter->mapRectToScene(enter->boundingRect());
+        takeStep(QStringLiteral("enterRaceModeButton"));
+        QVERIFY(runUntil([&] { return telemetry->raceMode && exit->isVisible(); }));
+        const QRectF exitArea = exit->mapRectToScene(exit->boundingRect());
+        const QRectF both = enterArea.intersected(exitArea);
+        QVERIFY2(!both.isEmpty(), "the two buttons do not overlap");
+        const QPointF at = both.center();
+        if (!startInRaceMode) {
+            takeStep(QStringLiteral("exitRaceModeButton"));
+            QVERIFY(runUntil([&] { return !telemetry->raceMode && enter->isVisible(); }));
+        }
+        const int recordsBefore = sessionRecords();
+
+        const int start = QTest::lastMouseTimestamp + 10000;
+        click(at, start);
+        QVERIFY(runUntil([&] { return telemetry->raceMode != startInRaceMode; }));
+        // The other button is under the pointer now.
+        QQuickItem* shown = startInRaceMode ? enter : exit;
+        QVERIFY(runUntil([&] { return shown->isVisible(); }));
+        QVERIFY(shown->contains(shown->mapFromScene(at)));
+        click(at, start + secondPressAfterMs);
+        QTest::lastMouseTimestamp = start + secondPressAfterMs + 10000;
+        QVERIFY(runUntil([&] { return telemetry->raceMode == raceModeAfter; }));
+        runFor(2000);
+        QCOMPARE(telemetry->raceMode, raceModeAfter);
+        QTRY_COMPARE(sessionRecords(), recordsBefore + sessionRecordsAdded);
+        runFor(2000);
+        QCOMPARE(sessionRecords(), recordsBefore + sessionRecordsAdded);
+    }
+};
+
+QTEST_MAIN(TestRaceModeNavigation)
+#include "tst_race_mode_navigation.moc"
