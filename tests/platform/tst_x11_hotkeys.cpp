@@ -61,8 +61,8 @@ private Q_SLOTS:
         QCOMPARE(shiftZ, 1);
     }
 
-    // A key held down is one press, however often the server repeats it; once released, the
-    // next press counts again.
+    // A key held down is one press, however often the server repeats it (here as release and
+    // press pairs with one time stamp); once released, the next press counts again.
     void aHeldKeyIsOnePress()
     {
         X11HotkeyService service;
@@ -72,7 +72,7 @@ private Q_SLOTS:
         runTask(service.registerHotKey(z, [&] { ++shiftZ; }));
         runTask(service.registerHotKey(HotKey::physical(Qt::Key_X, Qt::ShiftModifier), [&] { ++shiftX; }));
         KeyPressCounter counter(service.keyCodeFor(z));
-        KeyPressCounter::switchAutoRepeatOn();
+        KeyPressCounter::switchAutoRepeat(true);
 
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift+z")}), 0);
         auto release = qScopeGuard([] {
@@ -85,7 +85,6 @@ private Q_SLOTS:
         // Events arrive in order: once this Shift+X is in, every repeat of Z is too.
         type(QStringLiteral("shift+x"));
         QTRY_COMPARE(shiftX, 1);
-        qInfo("held Shift+Z: %d presses and %d releases from the server", counter.presses, counter.releases);
         QCOMPARE(shiftZ, 1);
 
         type(QStringLiteral("shift+z"));

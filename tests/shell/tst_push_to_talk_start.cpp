@@ -136,7 +136,7 @@ private Q_SLOTS:
         // Held down while the server repeats it, Shift+Z is one press: one box, one command.
         const int boxes = MicOverlay::instance().insertions();
         KeyPressCounter counter(hotkeys->keyCodeFor(HotKey::logical(Qt::Key_Z, Qt::ShiftModifier)));
-        KeyPressCounter::switchAutoRepeatOn();
+        KeyPressCounter::switchAutoRepeat(true);
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift+z")}), 0);
         auto letGo = qScopeGuard([] {
             QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")});

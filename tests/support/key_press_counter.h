@@ -32,14 +32,14 @@ public:
         return false;
     }
 
-    // The server repeats held keys (its own setting, shared by every client).
-    static void switchAutoRepeatOn()
+    // Whether the server repeats held keys (its own setting, shared by every client).
+    static void switchAutoRepeat(bool on)
     {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         if (!x11 || !x11->connection())
             return;
-        const uint32_t on = XCB_AUTO_REPEAT_MODE_ON;
-        xcb_change_keyboard_control(x11->connection(), XCB_KB_AUTO_REPEAT_MODE, &on);
+        const uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+        xcb_change_keyboard_control(x11->connection(), XCB_KB_AUTO_REPEAT_MODE, &mode);
         xcb_flush(x11->connection());
     }
 
