@@ -204,6 +204,8 @@ QCoro::Task<> X11HotkeyService::registerHotKey(HotKey hotKey, std::function<void
         }
         grabbed.append(mods);
     }
+    // A key held while it was not ours may never report its release to us: start afresh.
+    m_keys.remove(keyCode);
     m_entries.append(std::move(entry));
     co_return;
 }
