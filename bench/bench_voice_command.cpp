@@ -76,7 +76,8 @@ void BM_RecordingEndToSpokenReply(benchmark::State& state)
         while (audio->calls.count(QStringLiteral("play")) == plays)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.SetIterationTime(double(recorder.sinceRecordingEnd.nsecsElapsed()) / 1e9);
-        // Let the spoken reply end and the next one come more than a second later.
+        // The spoken reply ends, and the next one comes more than a second later.
+        audio->endPlayback(PlaybackEnd::Finished);
         clock.advance(60000);
         while (!command.isReady() || crew->isSpeaking)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

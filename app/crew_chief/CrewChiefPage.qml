@@ -440,18 +440,36 @@ Page {
                     }
                     Rectangle {
                         objectName: "lastReplyBox"
+                        // A short answer is shown whole; a long one scrolls inside this height
+                        // instead of stretching the card down the page.
+                        readonly property int tallest: 160
                         visible: crewState.lastReply !== ""
                         width: parent.width
-                        height: visible ? replyText.implicitHeight + 20 : 0
+                        height: visible ? Math.min(replyText.implicitHeight + 20, tallest) : 0
                         radius: 8
                         color: "#33000000"
                         border.color: "#55FFFFFF"
-                        Caption {
-                            id: replyText
-                            objectName: "lastReplyText"
-                            x: 10; y: 10
-                            width: parent.width - 20
-                            text: "🧠 Corvin: " + crewState.lastReply
+                        Flickable {
+                            id: replyScroll
+                            objectName: "lastReplyScroll"
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            clip: true
+                            contentWidth: width
+                            contentHeight: replyText.implicitHeight
+                            boundsBehavior: Flickable.StopAtBounds
+                            ScrollBar.vertical: ScrollBar {
+                                policy: replyScroll.contentHeight > replyScroll.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                            }
+                            Caption {
+                                id: replyText
+                                objectName: "lastReplyText"
+                                // Room for the scroll bar, so a long answer never runs under it.
+                                width: replyScroll.width - 14
+                                text: "🧠 Corvin: " + crewState.lastReply
+                                // A new answer is read from its start.
+                                onTextChanged: replyScroll.contentY = 0
+                            }
                         }
                     }
                 }

@@ -2,10 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Gridhawk 1.0
 
-// The "Listening..." box of push-to-talk: centred over the whole window, takes no input.
+// The "Listening..." box of push-to-talk: centred over the whole window, takes no input. It lives
+// in the window's overlay layer, above every page, every open dialog and its dimming, and above
+// the notification bars.
 Item {
     id: box
     objectName: "micOverlay"
+    parent: Overlay.overlay
+    z: 1000001
     anchors.fill: parent
     enabled: false
 

@@ -380,6 +380,10 @@ void CrewChiefPageState::toggleCrewChief(bool enabled)
                 other->silence();
         }
         ++m_speechGeneration;
+        // What is playing now ends now, whichever state started it, and no flag outlives it:
+        // the goodbye below and the first line after switching on again are spoken.
+        releaseSpeech();
+        startDetached(audioPlayer.stop(), QStringLiteral("crew chief speech stop"));
     }
     appClock().singleShot(500, this, [this] { runDelayedToggleStep(); });
 }
@@ -401,12 +405,22 @@ void CrewChiefPageState::runDelayedToggleStep()
 void CrewChiefPageState::silence()
 {
     ++m_speechGeneration;
+    releaseSpeech();
     if (isEnabled) {
         isEnabled = false;
         screenUpdate();
     }
     if (isListeningToCrewTelemetry())
         startDetached(stopListeningToCrewTelemetry(), QStringLiteral("crew feed listener"));
+}
+
+void CrewChiefPageState::releaseSpeech()
+{
+    ++m_speechTurn;
+    if (isSpeaking) {
+        isSpeaking = false;
+        screenUpdate();
+    }
 }
 
 // ---- page lifecycle --------------------------------------------------------------------------

@@ -212,15 +212,23 @@ public:
     QString getVoiceInstructions() const;
     static QString voiceInstructionsFor(const QString& tone);
     static int estimateTTSLength(const QString& text);
+    // The player reports the end of each line; this is how long a player that says nothing is
+    // waited for: twice the estimate and 500 ms, so that a slow voice is never cut short, but
+    // never more than kLongestPlaybackWaitMs, so that one long line cannot mute the crew chief.
+    static int playbackFallbackMs(const QString& text);
+    static constexpr int kLongestPlaybackWaitMs = 60000;
     static QCoro::Task<> cleanupOldAudioFiles();
     // The speech request body with its keys in the service's order (UTF-8 JSON).
     QByteArray speechRequestBody(const QString& filteredText) const;
     // Milliseconds from the last speak() call that was not dropped to the start of its playback.
     qint64 lastSpeakToPlaybackMs() const { return m_lastSpeakToPlaybackMs; }
 
-    // Stops this state's listener and any speech it has not started playing: used when the crew
-    // chief is switched off anywhere.
+    // Stops this state's listener and any speech it has not started playing, and frees its
+    // speaking flag: used when the crew chief is switched off anywhere.
     void silence();
+    // Gives up the line this state is speaking: the flag is free at once for the next line, and
+    // the line's own end leaves it alone. The sound itself is stopped by the caller.
+    void releaseSpeech();
 
     // ---- voice commands (voice_command.cpp) -------------------------------------------------
     // The microphones the recorder lists; empty (and logged) when it cannot list. Never throws.
@@ -326,6 +334,7 @@ private:
     bool m_pageOpen = false;
     bool m_pageClosed = false;
     quint64 m_speechGeneration = 0;  // bumped by silence(): speech started before it is not played
+    quint64 m_speechTurn = 0;        // the line that holds isSpeaking; bumped when it is taken away
     qint64 m_lastSpeakToPlaybackMs = -1;
     QMetaObject::Connection m_settingsConnection;
     QMetaObject::Connection m_authConnection;

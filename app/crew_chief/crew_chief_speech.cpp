@@ -202,6 +202,7 @@ QCoro::Task<> CrewChiefPageState::speakLine(QString text, SpeechKind kind)
         co_return;
     }
     isSpeaking = true;
+    const quint64 turn = ++m_speechTurn;
     screenUpdate();
 
     QPointer<CrewChiefPageState> self(this);
@@ -217,7 +218,8 @@ QCoro::Task<> CrewChiefPageState::speakLine(QString text, SpeechKind kind)
     }
     if (failure)
         log(QStringLiteral("🚨 Error during TTS playback: ") + *failure);
-    if (self) {
+    // A switch-off may have taken the flag away already, and a later line may hold it now.
+    if (self && m_speechTurn == turn) {
         isSpeaking = false;
         screenUpdate();
     }
@@ -321,15 +323,35 @@ QCoro::Task<bool> CrewChiefPageState::requestAndPlay(const QString& text, Speech
     m_lastSpeakToPlaybackMs = sinceRequest.elapsed();
     log(QStringLiteral("▶️ Audio playback triggered at ") + isoLocalTime(appClock().now()));
 
-    const int estimate = estimateTTSLength(text);
-    log(QStringLiteral("⏳ Waiting %1ms for playback to complete...").arg(estimate + 500));
-    co_await appClock().sleep(estimate + 500);
+    const int fallback = playbackFallbackMs(text);
+    log(QStringLiteral("⏳ Waiting for playback to complete (at most %1ms)...").arg(fallback));
+    auto waiting = audioPlayer.waitForEnd(fallback);
+    const PlaybackResult played = co_await std::move(waiting);
     if (!self)
         co_return false;
+    switch (played.end) {
+    case PlaybackEnd::Stopped:
+        log(QStringLiteral("⏹️ Audio playback stopped."));
+        co_return false;
+    case PlaybackEnd::Failed:
+        log(QStringLiteral("❌ Error during audio playback: ") + played.error);
+        co_return false;
+    case PlaybackEnd::Unreported:
+        log(QStringLiteral("⚠️ The player did not report the end of playback within %1ms.").arg(fallback));
+        break;
+    case PlaybackEnd::Finished:
+        break;
+    }
     log(QStringLiteral("✅ Audio playback finished."));
     lastSpeechEndMs = appClock().nowMs();
     log(QStringLiteral("🕰️ Timestamp updated: %1").arg(lastSpeechEndMs));
     co_return true;
+}
+
+int CrewChiefPageState::playbackFallbackMs(const QString& text)
+{
+    const qint64 generous = 2 * qint64(estimateTTSLength(text)) + 500;
+    return int(std::min<qint64>(generous, kLongestPlaybackWaitMs));
 }
 
 QCoro::Task<> CrewChiefPageState::cleanupOldAudioFiles()

@@ -30,7 +30,7 @@ void MicOverlay::show()
         return;
     }
     QQmlComponent component(engine, kBoxUrl);
-    QObject* made = component.create(qmlContext(host));
+    QObject* made = component.beginCreate(qmlContext(host));
     auto* box = qobject_cast<QQuickItem*>(made);
     if (!box) {
         delete made;
@@ -38,9 +38,11 @@ void MicOverlay::show()
         return;
     }
     QQmlEngine::setObjectOwnership(box, QQmlEngine::CppOwnership);
-    box->setParentItem(host);
     box->setParent(host);
-    box->setZ(1000000);
+    // In the window first: the box then lifts itself into the window's overlay layer, where
+    // dialogs and their dimming are drawn, and lies above them.
+    box->setParentItem(host);
+    component.completeCreate();
     m_item = box;
     m_shown = true;
     ++m_insertions;

@@ -171,6 +171,16 @@ QCoro::Task<SimGear> readSimGear()
     co_return gear;
 }
 
+// The page shows the whole answer; the driver hears at most its first sentences, so that one
+// long answer does not talk over the race.
+QString spokenPartOf(const QString& reply)
+{
+    const QString spoken = cutAtSentenceEnd(reply, kLongestSpokenAnswer);
+    if (spoken.size() < reply.trimmed().size())
+        log(QStringLiteral("✂️ Answer cut to %1 of %2 characters for speech.").arg(spoken.size()).arg(reply.trimmed().size()));
+    return spoken;
+}
+
 }  // namespace
 
 QCoro::Task<QStringList> CrewChiefPageState::listAvailableMics()
@@ -290,7 +300,7 @@ QCoro::Task<> CrewChiefPageState::stopAndTranscribe(QString path, quint64 comman
                 if (!reply.isEmpty() && self) {
                     lastReply = reply;
                     screenUpdate();
-                    startDetached(speak(reply), QStringLiteral("crew chief speech"));
+                    startDetached(speak(spokenPartOf(reply)), QStringLiteral("crew chief speech"));
                 }
             }
         } else {
@@ -329,6 +339,9 @@ QCoro::Task<QString> CrewChiefPageState::askCorvin(QString transcript)
                           .arg(chat.completionTokens)
                           .arg(chat.totalTokens));
             reply = straightenQuotes(chat.content);
+            // The service stopped at the token limit in the middle of a sentence.
+            if (chat.cutAtTokenLimit)
+                reply = withoutUnfinishedSentence(reply);
         } else {
             printLine(QStringLiteral("❌ GPT API Error: ") + redactKey(QString::fromUtf8(answer.body), key));
         }

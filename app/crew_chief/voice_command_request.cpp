@@ -185,6 +185,7 @@ QByteArray chatRequestBody(const QString& lastReply, const json& context)
     json body;
     body["model"] = "gpt-4";
     body["temperature"] = 0.9;
+    body["max_tokens"] = kChatAnswerTokenLimit;
     body["messages"] = messages;
     return QByteArray::fromStdString(body.dump());
 }
@@ -208,6 +209,7 @@ ChatAnswer chatAnswerFromReply(const QByteArray& body)
     if (reply.is_discarded() || !reply.is_object())
         throw std::runtime_error("the chat reply is not a JSON object");
     const json* content = nullptr;
+    bool cutAtTokenLimit = false;
     if (const auto choices = reply.find("choices"); choices != reply.end() && choices->is_array() && !choices->empty()) {
         const json& first = choices->front();
         if (first.is_object()) {
@@ -215,12 +217,15 @@ ChatAnswer chatAnswerFromReply(const QByteArray& body)
                 if (const auto c = message->find("content"); c != message->end() && c->is_string())
                     content = &*c;
             }
+            if (const auto reason = first.find("finish_reason"); reason != first.end() && reason->is_string())
+                cutAtTokenLimit = reason->get<std::string>() == "length";
         }
     }
     if (!content)
         throw std::runtime_error("the chat reply has no choices[0].message.content");
     ChatAnswer answer;
     answer.content = QString::fromStdString(content->get<std::string>());
+    answer.cutAtTokenLimit = cutAtTokenLimit;
     if (const auto usage = reply.find("usage"); usage != reply.end() && usage->is_object()) {
         auto count = [&](const char* key) -> qint64 {
             const auto it = usage->find(key);
@@ -231,6 +236,66 @@ ChatAnswer chatAnswerFromReply(const QByteArray& body)
         answer.totalTokens = count("total_tokens");
     }
     return answer;
+}
+
+namespace {
+
+bool closesSentence(QChar c)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?') || c == QChar(0x2026);
+}
+
+bool closesQuote(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char(')') || c == QChar(0x201D)
+           || c == QChar(0x2019);
+}
+
+// The length of the longest start of `text` that ends with a whole sentence and is at most
+// `limit` long; 0 when there is none.
+qsizetype lastSentenceEnd(const QString& text, qsizetype limit)
+{
+    qsizetype best = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!closesSentence(text[i]))
+            continue;
+        qsizetype end = i + 1;
+        while (end < text.size() && (closesSentence(text[end]) || closesQuote(text[end])))
+            ++end;
+        if (end > limit)
+            break;
+        if (end == text.size() || text[end].isSpace())
+            best = end;
+        i = end - 1;
+    }
+    return best;
+}
+
+}  // namespace
+
+QString withoutUnfinishedSentence(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype end = lastSentenceEnd(trimmed, trimmed.size());
+    return end > 0 ? trimmed.left(end) : trimmed;
+}
+
+QString cutAtSentenceEnd(const QString& text, int maxChars)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() <= maxChars)
+        return trimmed;
+    if (const qsizetype end = lastSentenceEnd(trimmed, maxChars); end > 0)
+        return trimmed.left(end);
+    // One sentence longer than the limit: its words up to the limit, the "…" included.
+    const qsizetype room = std::max(1, maxChars - 1);
+    qsizetype cut = trimmed.lastIndexOf(QLatin1Char(' '), room);
+    if (cut <= 0) {
+        cut = room;
+        if (trimmed[cut - 1].isHighSurrogate())
+            --cut;
+    }
+    return trimmed.left(cut).trimmed() + QChar(0x2026);
 }
 
 QString straightenQuotes(const QString& text)

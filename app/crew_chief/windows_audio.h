@@ -22,6 +22,19 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
+// How a sound that was started came to its end.
+enum class PlaybackEnd {
+    Finished,    // played to its end
+    Stopped,     // stopped, or replaced by another sound
+    Failed,      // broke off; `error` says why
+    Unreported,  // the player said nothing within the fallback time
+};
+
+struct PlaybackResult {
+    PlaybackEnd end = PlaybackEnd::Unreported;
+    QString error;
+};
+
 // The app side of the audio playback channel: one process-wide implementation behind a small
 // interface, so tests can stand in for it.
 class GRIDHAWK_APP_EXPORT WindowsAudioPlatform {
@@ -30,6 +43,11 @@ public:
     virtual QCoro::Task<> load(const QString& path) = 0;
     virtual QCoro::Task<> setVolume(double volume) = 0;
     virtual QCoro::Task<> play() = 0;
+    // Ends the sound that plays; nothing when none does.
+    virtual QCoro::Task<> stop() = 0;
+    // Completes when the sound last started has ended (at once when it already has): Finished or
+    // Stopped; throws AudioPlaybackError when it broke off.
+    virtual QCoro::Task<PlaybackEnd> waitForEnd() = 0;
 
     // Made on first use as a MethodChannelWindowsAudio; lives for the rest of the process.
     static WindowsAudioPlatform& instance();
@@ -45,9 +63,11 @@ public:
     QCoro::Task<> load(const QString& path) override;
     QCoro::Task<> setVolume(double volume) override;
     QCoro::Task<> play() override;
+    QCoro::Task<> stop() override;
+    QCoro::Task<PlaybackEnd> waitForEnd() override;
 
 private:
-    QCoro::Task<> invoke(QString method, QVariant argument, QString failureText);
+    QCoro::Task<QVariant> invoke(QString method, QVariant argument, QString failureText);
 };
 
 // The facade each crew chief state holds (audioPlayer). Keeps no state of its own.
@@ -56,6 +76,10 @@ public:
     QCoro::Task<> load(const QString& path);
     QCoro::Task<> setVolume(double volume);
     QCoro::Task<> play();
+    QCoro::Task<> stop();
+    // Waits for the end of the sound last started, as the player reports it; a player that says
+    // nothing for `fallbackMs` on the app clock gives Unreported then. Never throws.
+    QCoro::Task<PlaybackResult> waitForEnd(int fallbackMs);
 };
 
 }  // namespace gridhawk

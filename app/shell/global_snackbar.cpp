@@ -65,13 +65,10 @@ void forgetShownSnackMessagesForTests()
     shownSet().clear();
 }
 
-void showGlobalSnackbar(const QString& message, const QColor& color)
-{
-    if (shownSet().contains(message))
-        return;
-    shownSet().insert(message);
-    NotificationBars::instance().clearAll();
+namespace {
 
+void showOnAppBar(const QString& message, const QColor& color)
+{
     QQuickItem* host = navigatorKey().overlayParent();
     QQmlEngine* engine = host ? qmlEngine(host) : nullptr;
     if (!engine) {
@@ -99,6 +96,25 @@ void showGlobalSnackbar(const QString& message, const QColor& color)
     }
     QMetaObject::invokeMethod(appBar, "show", Q_ARG(QVariant, message), Q_ARG(QVariant, color), Q_ARG(QVariant, 0),
                               Q_ARG(QVariant, true));
+}
+
+}  // namespace
+
+void showGlobalSnackbar(const QString& message, const QColor& color)
+{
+    if (shownSet().contains(message))
+        return;
+    shownSet().insert(message);
+    NotificationBars::instance().clearAll();
+    showOnAppBar(message, color);
+}
+
+void showGlobalSnackbarAfterOthers(const QString& message, const QColor& color)
+{
+    if (shownSet().contains(message))
+        return;
+    shownSet().insert(message);
+    showOnAppBar(message, color);
 }
 
 }  // namespace gridhawk

@@ -34,6 +34,10 @@ private:
 // outside any page. Each distinct text is shown at most once per run; a new text first removes
 // every notification bar that is showing or queued, the pages' own included.
 GRIDHAWK_APP_EXPORT void showGlobalSnackbar(const QString& message, const QColor& color = QColor(0xFF, 0x52, 0x52));
+// The same notification, once per run, but queued on the app's bar behind what it shows now
+// instead of removing the other bars' messages: for a notice that must not hide another.
+GRIDHAWK_APP_EXPORT void showGlobalSnackbarAfterOthers(const QString& message,
+                                                       const QColor& color = QColor(0xFF, 0x52, 0x52));
 // `shownSnackMessages`: every text shown so far in this run.
 GRIDHAWK_APP_EXPORT const QSet<QString>& shownSnackMessages();
 // Tests start each case with a fresh run's set.

@@ -4,6 +4,7 @@
 #include "app/crew_chief/mic_overlay.h"
 #include "app/globals.h"
 #include "app/shell/global_snackbar.h"
+#include "app/shell/gridhawk_logger.h"
 #include "app/shell/navigator.h"
 #include "app/shell/startup_hooks.h"
 #include "platform/cloud/cloud.h"
@@ -32,6 +33,21 @@ const bool installed = [] {
 }();
 
 }  // namespace
+
+QString pushToTalkUnavailableNotice(const QString& why)
+{
+    return QStringLiteral("Push-to-Talk Unavailable ⚠️ — Shift+Z could not be registered: %1.").arg(why);
+}
+
+void reportPushToTalkUnavailable(const QString& why)
+{
+    const QString line = QStringLiteral("❌ Shift+Z registration failed: ") + why;
+    printLine(line);
+    GridhawkLogger::log(line);
+    // Queued behind a start-up notice that may be on screen (an unusable configuration file)
+    // rather than in its place.
+    showGlobalSnackbarAfterOthers(pushToTalkUnavailableNotice(why));
+}
 
 QCoro::Task<> handlePushToTalk()
 {

@@ -3,6 +3,7 @@
 #include "platform/core/export.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
 
 namespace gridhawk {
 
@@ -10,5 +11,12 @@ namespace gridhawk {
 // shows the microphone box, runs a voice command on `crewChiefState` and hides the box again.
 // Completes when the voice command it started has ended. Never throws.
 GRIDHAWK_APP_EXPORT QCoro::Task<> handlePushToTalk();
+
+// Shift+Z could not be registered (another program holds it, a second instance runs, no
+// system-wide keys on this display): said on the console, in the log and in a notification bar,
+// since push-to-talk is then missing for the whole run.
+GRIDHAWK_APP_EXPORT void reportPushToTalkUnavailable(const QString& why);
+// The notification bar's text for `why`.
+GRIDHAWK_APP_EXPORT QString pushToTalkUnavailableNotice(const QString& why);
 
 }  // namespace gridhawk

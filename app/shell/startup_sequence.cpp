@@ -4,6 +4,7 @@
 #include "app/shell/config_notice.h"
 #include "app/shell/gridhawk_logger.h"
 #include "app/shell/minimum_size_guard.h"
+#include "app/shell/push_to_talk.h"
 #include "app/shell/startup_hooks.h"
 #include "platform/cloud/cloud.h"
 #include "platform/core/app_config.h"
@@ -60,9 +61,16 @@ QCoro::Task<> showMainWindow(QPointer<WindowManager> windowManager)
 
 QCoro::Task<> registerPushToTalk(QPointer<HotkeyService> hotkeys, std::function<void()> handler)
 {
-    if (!hotkeys)
-        throw HotkeyError(QStringLiteral("the hotkey service is not available"));
-    co_await hotkeys->registerHotKey(HotKey::logical(Qt::Key_Z, Qt::ShiftModifier), std::move(handler));
+    std::optional<QString> failure;
+    try {
+        if (!hotkeys)
+            throw HotkeyError(QStringLiteral("the hotkey service is not available"));
+        co_await hotkeys->registerHotKey(HotKey::logical(Qt::Key_Z, Qt::ShiftModifier), std::move(handler));
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (failure)
+        reportPushToTalkUnavailable(*failure);
 }
 
 }  // namespace

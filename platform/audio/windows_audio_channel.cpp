@@ -76,14 +76,36 @@ MultimediaAudioChannel::MultimediaAudioChannel(QObject* parent, const QString& a
 {
     m_player->setAudioOutput(m_output);
     m_output->setVolume(gainForVolume(1.0));
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        if (state == QMediaPlayer::PlayingState && m_sound == Sound::Starting)
+            m_sound = Sound::Playing;
+        // The player stops by itself at the end of the sound (our own stops end the sound first).
+        else if (state == QMediaPlayer::StoppedState && m_sound == Sound::Playing)
+            endSound(Sound::Finished);
+    });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
-            Q_EMIT playbackFinished();
+        if (status == QMediaPlayer::EndOfMedia && soundRuns())
+            endSound(Sound::Finished);
     });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
-        if (error != QMediaPlayer::NoError)
-            Q_EMIT playbackFailed(text);
+        if (error != QMediaPlayer::NoError && soundRuns())
+            endSound(Sound::Failed, text.isEmpty() ? playerError(m_player) : text);
     });
+}
+
+void MultimediaAudioChannel::endSound(Sound how, const QString& error)
+{
+    if (!soundRuns())
+        return;
+    m_sound = how;
+    m_soundError = error;
+    if (how == Sound::Finished)
+        Q_EMIT playbackFinished();
+    else if (how == Sound::Stopped)
+        Q_EMIT playbackStopped();
+    else
+        Q_EMIT playbackFailed(error);
+    Q_EMIT soundEnded(how);
 }
 
 MultimediaAudioChannel::~MultimediaAudioChannel() = default;
@@ -114,6 +136,13 @@ QCoro::Task<QVariant> MultimediaAudioChannel::invokeMethod(const QString& method
     }
     if (method == QLatin1String("play"))
         co_return co_await play();
+    if (method == QLatin1String("stop")) {
+        endSound(Sound::Stopped);
+        m_player->stop();
+        co_return QVariant();
+    }
+    if (method == QLatin1String("waitForEnd"))
+        co_return co_await waitForEnd();
     throw MissingPluginError(method, channelName());
 }
 
@@ -134,7 +163,9 @@ QCoro::Task<QVariant> MultimediaAudioChannel::load(const QVariant& argument)
     if (!QFileInfo(path).isFile())
         throw PlatformError(QStringLiteral("LOAD_FAILED"), QStringLiteral("file not found: %1").arg(path));
 
+    endSound(Sound::Stopped);
     m_player->stop();
+    m_sound = Sound::None;
     PlayerWatch watch(m_player, m_timeoutMs);
     m_player->setSource(QUrl::fromLocalFile(path));
     for (;;) {
@@ -163,10 +194,12 @@ QCoro::Task<QVariant> MultimediaAudioChannel::play()
                                                if (state == QMediaPlayer::PlayingState)
                                                    started = true;
                                            });
+    m_sound = Sound::Starting;
     m_player->play();
     for (;;) {
         if (m_player->error() != QMediaPlayer::NoError) {
             disconnect(startedConnection);
+            endSound(Sound::Failed, playerError(m_player));
             throw PlatformError(QStringLiteral("PLAY_FAILED"), playerError(m_player));
         }
         // A very short sound may already have ended by the time this looks.
@@ -177,9 +210,28 @@ QCoro::Task<QVariant> MultimediaAudioChannel::play()
         }
         if (watch.expired()) {
             disconnect(startedConnection);
+            endSound(Sound::Failed, QStringLiteral("playback did not start in time"));
+            m_player->stop();
             throw PlatformError(QStringLiteral("PLAY_FAILED"), QStringLiteral("playback did not start in time"));
         }
         co_await watch.next();
+    }
+}
+
+QCoro::Task<QVariant> MultimediaAudioChannel::waitForEnd()
+{
+    Sound how = m_sound;
+    if (soundRuns())
+        how = co_await qCoro(this, &MultimediaAudioChannel::soundEnded);
+    switch (how) {
+    case Sound::Finished:
+        co_return QStringLiteral("finished");
+    case Sound::Stopped:
+        co_return QStringLiteral("stopped");
+    case Sound::Failed:
+        throw PlatformError(QStringLiteral("PLAY_FAILED"), m_soundError);
+    default:
+        co_return QStringLiteral("idle");
     }
 }
 

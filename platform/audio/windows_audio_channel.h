@@ -34,9 +34,11 @@ public:
     MissingPluginError(const QString& method, const QString& channel);
 };
 
-// The native side of the "windows_audio" channel: the three methods "load" (text: the path
-// prefixed with "data/app_assets/"), "setVolume" (double, the app's 0..4 scale) and "play" (no
-// argument). Registered as service::kWindowsAudio.
+// The native side of the "windows_audio" channel: "load" (text: the path prefixed with
+// "data/app_assets/"), "setVolume" (double, the app's 0..4 scale), "play" (no argument), "stop"
+// (no argument: ends the sound that plays) and "waitForEnd" (no argument: answers "finished" or
+// "stopped" once the sound last started has ended, at once when it already has, "idle" when none
+// was started; a sound that broke off answers PLAY_FAILED). Registered as service::kWindowsAudio.
 class GRIDHAWK_PLATFORM_EXPORT WindowsAudioChannel : public QObject {
     Q_OBJECT
 public:
@@ -49,8 +51,9 @@ public:
     virtual QCoro::Task<QVariant> invokeMethod(const QString& method, const QVariant& argument) = 0;
 };
 
-// Plays with Qt Multimedia. "load" waits until the file is loaded (or refused); "play" waits until
-// playback has started (or failed) and answers without waiting for the end.
+// Plays with Qt Multimedia. "load" waits until the file is loaded (or refused) and stops the sound
+// that still plays; "play" waits until playback has started (or failed) and answers without
+// waiting for the end, which "waitForEnd" reports.
 class GRIDHAWK_PLATFORM_EXPORT MultimediaAudioChannel final : public WindowsAudioChannel {
     Q_OBJECT
 public:
@@ -70,20 +73,33 @@ public:
     QMediaPlayer* player() const { return m_player; }
     QAudioOutput* output() const { return m_output; }
 
+    // How the sound last started ended, as "waitForEnd" answers it.
+    enum class Sound { None, Starting, Playing, Finished, Stopped, Failed };
+
 Q_SIGNALS:
     void playbackStarted();
     void playbackFinished();
     void playbackFailed(const QString& error);
+    void playbackStopped();
+    // One of the three above happened; `how` is Finished, Stopped or Failed.
+    void soundEnded(gridhawk::audio::MultimediaAudioChannel::Sound how);
 
 private:
     QCoro::Task<QVariant> load(const QVariant& argument);
     QCoro::Task<QVariant> play();
+    QCoro::Task<QVariant> waitForEnd();
     void setVolume(const QVariant& argument);
+    // Ends the sound that is starting or playing (a new one was loaded, or "stop"): once only,
+    // so the player's own later reports of the same sound change nothing.
+    void endSound(Sound how, const QString& error = {});
+    bool soundRuns() const { return m_sound == Sound::Starting || m_sound == Sound::Playing; }
 
     QString m_assetsFolder;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_output = nullptr;
     int m_timeoutMs = 10000;
+    Sound m_sound = Sound::None;
+    QString m_soundError;
 };
 
 }  // namespace gridhawk::audio

@@ -204,6 +204,8 @@ QCoro::Task<> X11HotkeyService::registerHotKey(HotKey hotKey, std::function<void
         }
         grabbed.append(mods);
     }
+    // A key held while it was not ours may never report its release to us: start afresh.
+    m_keys.remove(keyCode);
     m_entries.append(std::move(entry));
     co_return;
 }
@@ -262,6 +264,8 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray& eventType, void* mess
         return false;
     // Press and release have the same layout.
     auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+    if (type == XCB_KEY_RELEASE && isGrabbed(press->detail))
+        noteRelease(press->detail, press->time);
     // The grab takes the key from every window, the program's own included, and reports it to the
     // root window, which Qt does not know. Typed into one of the program's text fields it is the
     // user's letter: it goes to the focused window as an ordinary key event, read with the
@@ -277,8 +281,13 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray& eventType, void* mess
         return false;
     const uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
     const uint16_t mods = press->state & relevant;
+    const bool repeat = isGrabbed(press->detail) && isAutoRepeat(press->detail, press->time);
     bool handled = false;
     for (const Entry& entry : m_entries) {
+        if (repeat && entry.keyCode == press->detail && entry.modifiers == mods) {
+            handled = true;
+            continue;
+        }
         if (entry.keyCode == press->detail && entry.modifiers == mods && entry.onKeyDown) {
             // Run after the event is dispatched, on the event loop, and not at all if the
             // registration was removed meanwhile.
@@ -299,6 +308,24 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray& eventType, void* mess
         }
     }
     return handled;
+}
+
+bool X11HotkeyService::isAutoRepeat(uint8_t keyCode, uint32_t time)
+{
+    KeyState& key = m_keys[keyCode];
+    // With detectable auto-repeat the server sends presses alone while the key is down; without
+    // it, each repeat is a release and a press at the same moment.
+    const bool repeat = key.down || (key.released && key.releasedAt == time);
+    key.down = true;
+    return repeat;
+}
+
+void X11HotkeyService::noteRelease(uint8_t keyCode, uint32_t time)
+{
+    KeyState& key = m_keys[keyCode];
+    key.down = false;
+    key.released = true;
+    key.releasedAt = time;
 }
 
 #else
@@ -340,6 +367,11 @@ bool X11HotkeyService::isGrabbed(uint8_t) const
     return false;
 }
 void X11HotkeyService::ungrab(const Entry&) {}
+bool X11HotkeyService::isAutoRepeat(uint8_t, uint32_t)
+{
+    return false;
+}
+void X11HotkeyService::noteRelease(uint8_t, uint32_t) {}
 QList<uint16_t> X11HotkeyService::lockVariants() const
 {
     return {};

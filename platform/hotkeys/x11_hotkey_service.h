@@ -3,6 +3,7 @@
 #include "platform/hotkeys/hotkey_service.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QHash>
 #include <QList>
 
 #include <cstdint>
@@ -12,7 +13,8 @@ namespace gridhawk {
 // System-wide hotkeys on X11: each combination is grabbed on the root window, once plain and
 // once with each of CapsLock and NumLock (which X counts as modifiers), and key presses are
 // picked out of the event stream by a native event filter. A grab that another program already
-// holds (BadAccess) fails the registration.
+// holds (BadAccess) fails the registration. A held key is one press: the server's auto-repeat
+// (a press while the key is down, or a release and press with the same time stamp) is ignored.
 class GRIDHAWK_PLATFORM_EXPORT X11HotkeyService : public HotkeyService, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -43,7 +45,16 @@ private:
     // Whether one of the registrations grabs this key.
     bool isGrabbed(uint8_t keyCode) const;
     QList<uint16_t> lockVariants() const;
+    // Notes a press of a grabbed key; whether it is the server repeating a held key.
+    bool isAutoRepeat(uint8_t keyCode, uint32_t time);
+    void noteRelease(uint8_t keyCode, uint32_t time);
 
+    struct KeyState {
+        bool down = false;
+        bool released = false;
+        uint32_t releasedAt = 0;
+    };
+    QHash<uint8_t, KeyState> m_keys;
     QList<Entry> m_entries;
     uint16_t m_numLockMask = 0;
 };

@@ -2,11 +2,15 @@
 #include "tests/support/console_capture.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <sys/stat.h>
 
 using namespace gridhawk;
 using namespace gridhawk::testing;
+
+Q_DECLARE_METATYPE(gridhawk::PlaybackEnd)
 
 namespace {
 qsizetype indexOfPrefix(const QStringList& lines, const QString& prefix)
@@ -34,14 +38,21 @@ private:
         state->say(text);
         QTRY_VERIFY(dropped.count() > 0 || finished.count() > 0 || f->playCount() > plays);
     }
-    // Speaks a line to its end: starts it, then lets the estimated playing time pass.
+    // Speaks a line to its end: starts it, then the player reports the end of the sound.
     void speakFully(const QString& text)
     {
         QSignalSpy finished(state, &CrewChiefPageState::speechFinished);
         startLine(text);
         if (finished.isEmpty())
-            f->clock.advance(CrewChiefPageState::estimateTTSLength(text) + 500);
+            f->audio->endPlayback(PlaybackEnd::Finished);
         QTRY_COMPARE(finished.count(), 1);
+    }
+
+    // The text of the n-th speech request.
+    QString spokenInput(int n) const
+    {
+        const auto requests = f->server.requests(QStringLiteral("/v1/audio/speech"));
+        return QJsonDocument::fromJson(requests.value(n).body).object().value(QStringLiteral("input")).toString();
     }
 
 private Q_SLOTS:
@@ -68,7 +79,7 @@ private Q_SLOTS:
             QStringLiteral("🎧 Audio loaded successfully."),
             QStringLiteral("🎤 Attempting to play audio..."),
             QStringLiteral("▶️ Audio playback triggered at 2026-01-01T12:00:00.000"),
-            QStringLiteral("⏳ Waiting 1700ms for playback to complete..."),
+            QStringLiteral("⏳ Waiting for playback to complete (at most 2900ms)..."),
             QStringLiteral("✅ Audio playback finished."),
             QStringLiteral("🕰️ Timestamp updated: %1").arg(f->clock.nowMs()),
             QStringLiteral("✅ Done speaking."),
@@ -171,7 +182,7 @@ private Q_SLOTS:
                             "and upcoming hazards.\",\"response_format\":\"mp3\"}"));
     }
 
-    void waitEstimate_data()
+    void estimate_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("estimate");
@@ -180,23 +191,116 @@ private Q_SLOTS:
         QTest::newRow("two spaces add a piece") << QStringLiteral("a  b") << 1200;
         QTest::newRow("one word") << QStringLiteral("Box") << 400;
     }
-    void waitEstimate()
+    void estimate()
     {
         QFETCH(QString, text);
         QFETCH(int, estimate);
         ConsoleCapture console;
         QCOMPARE(CrewChiefPageState::estimateTTSLength(text), estimate);
         QVERIFY(console.lines().contains(QStringLiteral("⏱️ Estimated TTS length: %1 ms").arg(estimate)));
+    }
 
+    // The player decides when a line has ended: the speaking flag is free the moment it reports
+    // the end, however long or short the estimate. Only a finished sound counts as spoken.
+    void thePlayerEndsTheLine_data()
+    {
+        QTest::addColumn<int>("after");  // ms after playback started
+        QTest::addColumn<PlaybackEnd>("how");
+        QTest::addColumn<QString>("logLine");
+        QTest::addColumn<bool>("spoken");
+        const QString finished = QStringLiteral("✅ Audio playback finished.");
+        // "Box this lap" is estimated at 1200 ms.
+        QTest::newRow("finished early") << 300 << PlaybackEnd::Finished << finished << true;
+        QTest::newRow("finished after the estimate") << 1701 << PlaybackEnd::Finished << finished << true;
+        QTest::newRow("stopped") << 300 << PlaybackEnd::Stopped << QStringLiteral("⏹️ Audio playback stopped.") << false;
+        QTest::newRow("broke off") << 300 << PlaybackEnd::Failed
+                                   << QStringLiteral("❌ Error during audio playback: Audio playback broke off: 'device lost'.") << false;
+    }
+    void thePlayerEndsTheLine()
+    {
+        QFETCH(int, after);
+        QFETCH(PlaybackEnd, how);
+        QFETCH(QString, logLine);
+        QFETCH(bool, spoken);
+        QSignalSpy finished(state, &CrewChiefPageState::speechFinished);
+        startLine(QStringLiteral("Box this lap"));
+        QVERIFY(f->audio->isPlaying());
+        f->clock.advance(after);
+        QVERIFY(state->isSpeaking);
+        f->audio->endPlayback(how, QStringLiteral("Audio playback broke off: 'device lost'."));
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!state->isSpeaking);
+        QCOMPARE(finished.at(0).at(0).toBool(), spoken);
+        const QStringList lines = f->logLines();
+        QVERIFY2(lines.contains(logLine), qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(lines.contains(QStringLiteral("✅ Audio playback finished.")), spoken);
+        QCOMPARE(state->lastSpeechEndMs, spoken ? f->clock.nowMs() : qint64(0));
+
+        // A stopped or broken line leaves no end time, so the next one goes at once; a finished
+        // one keeps the second's gap.
+        state->say(QStringLiteral("Gap is closing"));
+        QTRY_COMPARE(f->requestCount(), spoken ? 1 : 2);
+    }
+
+    // A player that never reports the end is waited for twice the estimate and 500 ms, but never
+    // more than a minute: one rambling line cannot mute the crew chief.
+    void aSilentPlayerIsWaitedForAtMostTheFallback_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("fallback");
+        QTest::newRow("one word") << QStringLiteral("Box") << 1300;
+        QTest::newRow("ten words") << QStringLiteral("one two three four five six seven eight nine ten") << 8500;
+        QTest::newRow("3,000 words") << AiFixtureServer::longAnswer(3000) << 60000;
+    }
+    void aSilentPlayerIsWaitedForAtMostTheFallback()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, fallback);
+        QCOMPARE(CrewChiefPageState::playbackFallbackMs(text), fallback);
         QSignalSpy finished(state, &CrewChiefPageState::speechFinished);
         startLine(text);
-        QVERIFY(f->logged(QStringLiteral("⏳ Waiting %1ms for playback to complete...").arg(estimate + 500)));
-        f->clock.advance(estimate + 499);
+        QVERIFY(f->logged(QStringLiteral("⏳ Waiting for playback to complete (at most %1ms)...").arg(fallback)));
+        f->clock.advance(fallback - 1);
         QVERIFY(state->isSpeaking);
         QCOMPARE(finished.count(), 0);
         f->clock.advance(1);
         QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!state->isSpeaking);
+        QVERIFY(f->logged(QStringLiteral("⚠️ The player did not report the end of playback within %1ms.").arg(fallback)));
+        QCOMPARE(state->lastSpeechEndMs, f->clock.nowMs());
+    }
+
+    // Switching off stops what plays and frees the flag at once: the goodbye is spoken, and so is
+    // the first line after switching on again.
+    void switchingOffStopsTheLineThatPlays()
+    {
+        // The crew feed is not part of this: the switch's listener does nothing here.
+        const auto noListener = [](CrewChiefPageState&) -> QCoro::Task<> { co_return; };
+        CrewChiefPageState::setCrewTelemetryListener(noListener, noListener);
+        state->isEnabled = true;
+        startLine(QStringLiteral("Box this lap, box this lap"));
+        QVERIFY(state->isSpeaking);
+        QSignalSpy finished(state, &CrewChiefPageState::speechFinished);
+
+        state->toggleCrewChief(false);
+        QVERIFY(!state->isSpeaking);
+        QVERIFY(f->audio->calls.contains(QStringLiteral("stop")));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QVERIFY(f->logged(QStringLiteral("⏹️ Audio playback stopped.")));
+
+        f->clock.advance(500);
+        QTRY_COMPARE(f->playCount(), 2);
+        QVERIFY(CrewChiefPageState::offlineLines(state->driverName).contains(spokenInput(1)));
+        f->audio->endPlayback(PlaybackEnd::Finished);
+        QTRY_COMPARE(finished.count(), 2);
+
+        f->clock.advance(1000);
+        state->toggleCrewChief(true);
+        f->clock.advance(500);
+        QTRY_COMPARE(f->playCount(), 3);
+        QVERIFY(CrewChiefPageState::onlineLines(state->driverName).contains(spokenInput(2)));
+        QVERIFY(!f->logged(QStringLiteral("⛔ Skipping speech: already speaking.")));
     }
 
     void profanityFilter_data()

@@ -243,7 +243,6 @@ private Q_SLOTS:
         f->server.setDelayMs(300);
         detached->say(QStringLiteral("Car left"));
         QTRY_COMPARE(f->server.requests().size(), 1);
-        QSignalSpy finished(detached.data(), &CrewChiefPageState::speechFinished);
 
         auto* page = new CrewChiefPageState();
         page->openPage();
@@ -251,13 +250,13 @@ private Q_SLOTS:
         QCOMPARE(probe.stops.value(detached.data()), 1);
         QVERIFY(!detached->isListeningToCrewTelemetry());
         QCOMPARE(detached->isEnabled, false);
+        QVERIFY(!detached->isSpeaking);
 
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
-        QCOMPARE(finished.at(0).at(0).toBool(), false);
-        QCOMPARE(f->playCount(), 0);
-        QVERIFY(f->logged(QStringLiteral("🔇 Speech stopped: Crew Chief was switched off.")));
-        // Replaced, silent and no longer listening: the detached state ends.
+        // Replaced, silent and no longer listening: the detached state ends, and the line it had
+        // in flight is never played.
         QTRY_VERIFY(detached.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(f->logged(QStringLiteral("✅ Done speaking.")), 5000);
+        QCOMPARE(f->playCount(), 0);
 
         // Only the switch's own goodbye is requested after the switch.
         f->server.setDelayMs(0);

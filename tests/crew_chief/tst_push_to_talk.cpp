@@ -79,13 +79,22 @@ private:
             texts << bar->property("text").toString();
         return texts;
     }
-    bool boxShown() const
+    bool boxShown() const { return root()->findChild<QQuickItem*>(QStringLiteral("micOverlay")) != nullptr; }
+
+    // Opens a modal dialog over the screen tree, as a page's info dialog is.
+    std::unique_ptr<QObject> openDialog()
     {
-        for (QQuickItem* child : root()->childItems()) {
-            if (child->objectName() == QLatin1String("micOverlay"))
-                return true;
+        QQmlComponent component(view->engine());
+        component.setData(kDialog, QUrl(QStringLiteral("qrc:/test/Dialog.qml")));
+        std::unique_ptr<QObject> dialog(component.create(qmlContext(root())));
+        if (!dialog) {
+            qWarning().noquote() << component.errorString();
+            return dialog;
         }
-        return false;
+        dialog->setParent(root());
+        dialog->setProperty("parent", QVariant::fromValue(root()));
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        return dialog;
     }
 
     // A page's own bar, as a page declares it, in the navigator's first page.
@@ -186,6 +195,27 @@ private Q_SLOTS:
         QCOMPARE(bars().first()->property("color").value<QColor>(), QColor(Qt::darkGreen));
     }
 
+    // Without Shift+Z the user is told on the console, in the log and on screen, once per run;
+    // a start-up notice already on screen (an unusable configuration file) is not pushed away.
+    void pushToTalkUnavailableIsSaidEverywhere()
+    {
+        ConsoleCapture console;
+        showGlobalSnackbar(QStringLiteral("config notice"));
+        const QString why = QStringLiteral("the key combination is already taken by another program");
+        reportPushToTalkUnavailable(why);
+        reportPushToTalkUnavailable(why);
+        QCOMPARE(barTexts(), QStringList{QStringLiteral("config notice")});
+        QCOMPARE(bars().first()->property("queue").toList().size(), 1);
+        QMetaObject::invokeMethod(bars().first(), "next");
+        QCOMPARE(barTexts(), QStringList{pushToTalkUnavailableNotice(why)});
+        QCOMPARE(barTexts().first(), QStringLiteral("Push-to-Talk Unavailable ⚠️ — Shift+Z could not be registered: ") + why
+                                         + QLatin1Char('.'));
+        QCOMPARE(bars().first()->property("queue").toList().size(), 0);
+        const QString line = QStringLiteral("❌ Shift+Z registration failed: ") + why;
+        QVERIFY(console.lines().contains(line));
+        QVERIFY(f->logged(line));
+    }
+
     // A new text drops every bar's message, on screen or waiting: the pages' own bars too.
     void aNewTextEmptiesEveryBar()
     {
@@ -217,13 +247,8 @@ private Q_SLOTS:
         QFETCH(bool, global);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        QQmlComponent component(view->engine());
-        component.setData(kDialog, QUrl(QStringLiteral("qrc:/test/Dialog.qml")));
-        std::unique_ptr<QObject> dialog(component.create(qmlContext(root())));
-        QVERIFY2(dialog, qPrintable(component.errorString()));
-        dialog->setParent(root());
-        dialog->setProperty("parent", QVariant::fromValue(root()));
-        QMetaObject::invokeMethod(dialog.get(), "open");
+        std::unique_ptr<QObject> dialog = openDialog();
+        QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("opened").toBool());
 
         const QColor colour(QStringLiteral("#2E7D32"));
@@ -252,6 +277,48 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("the bar is drawn as %1").arg(seen.name())));
         QMetaObject::invokeMethod(dialog.get(), "close");
         view->hide();
+    }
+
+    // "Listening..." is drawn above an open modal dialog and its dimming, where the dialog lies.
+    void theBoxShowsAboveAnOpenDialog()
+    {
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        std::unique_ptr<QObject> dialog = openDialog();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto closeAll = qScopeGuard([&] {
+            MicOverlay::instance().hide();
+            QMetaObject::invokeMethod(dialog.get(), "close");
+            view->hide();
+        });
+        const QImage before = view->grabWindow();
+
+        MicOverlay::instance().show();
+        QVERIFY(MicOverlay::instance().isShown());
+        auto* text = MicOverlay::instance().item()->findChild<QQuickItem*>(QStringLiteral("micOverlayText"));
+        QVERIFY(text);
+        auto* dialogItem = dialog->property("background").value<QQuickItem*>();
+        const QRectF textArea = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        QVERIFY2(dialogItem->mapRectToScene(QRectF(0, 0, dialogItem->width(), dialogItem->height())).contains(textArea),
+                 "the text lies where the dialog is drawn");
+        const QImage after = view->grabWindow();
+        if (const QString shots = qEnvironmentVariable("GRIDHAWK_SCREENSHOT_DIR"); !shots.isEmpty())
+            after.save(shots + QStringLiteral("/listening_over_dialog.png"));
+
+        // The text's ink changed the picture where the dialog lies.
+        const QRect pixels = QRectF(textArea.topLeft() * view->devicePixelRatio(), textArea.size() * view->devicePixelRatio())
+                                 .toAlignedRect();
+        int changed = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QColor a = before.pixelColor(x, y);
+                const QColor b = after.pixelColor(x, y);
+                if (qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 120)
+                    ++changed;
+            }
+        }
+        QVERIFY2(changed > 40, qPrintable(QStringLiteral("%1 pixels of \"Listening...\" are seen").arg(changed)));
     }
 
     void theBoxShowsWhileTheCommandRuns()

@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(chats().size(), 1);
         const AiFixtureServer::Request c = chats().first();
         QCOMPARE(c.contentType, QByteArray("application/json"));
-        QVERIFY(c.body.startsWith(R"({"model":"gpt-4","temperature":0.9,"messages":[)"));
+        QVERIFY(c.body.startsWith(R"({"model":"gpt-4","temperature":0.9,"max_tokens":150,"messages":[)"));
         const QJsonArray messages = bodyOf(c).value(QStringLiteral("messages")).toArray();
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[0].toObject().value(QStringLiteral("role")).toString(), QStringLiteral("system"));
@@ -240,6 +240,41 @@ private Q_SLOTS:
         }
         QVERIFY(!state->isListening);
         QCOMPARE(wavFilesIn(speechFolder()), QStringList());
+    }
+
+    // The chat asks for a short answer; what comes longer is shown whole (in whole sentences)
+    // and spoken only up to a sentence end within the spoken limit.
+    void aLongAnswerIsShownWholeAndSpokenShort_data()
+    {
+        QTest::addColumn<bool>("tokenLimitReached");
+        QTest::addColumn<int>("shownSentences");
+        QTest::newRow("3,000 words, stopped at the token limit") << true << 7;
+        QTest::newRow("120 words within the limit") << false << 12;
+    }
+    void aLongAnswerIsShownWholeAndSpokenShort()
+    {
+        QFETCH(bool, tokenLimitReached);
+        QFETCH(int, shownSentences);
+        if (tokenLimitReached) {
+            f->server.setChatReply(AiFixtureServer::longAnswer(3000));
+        } else {
+            const QJsonObject message{{QStringLiteral("content"), AiFixtureServer::longAnswer(120)}};
+            const QJsonObject choice{{QStringLiteral("message"), message}, {QStringLiteral("finish_reason"), QStringLiteral("stop")}};
+            f->server.setRawAnswer(QStringLiteral("/v1/chat/completions"), 200,
+                                   QJsonDocument(QJsonObject{{QStringLiteral("choices"), QJsonArray{choice}}}).toJson());
+        }
+        runCommand();
+        QCOMPARE(chats().size(), 1);
+        QCOMPARE(bodyOf(chats().first()).value(QStringLiteral("max_tokens")).toInt(), kChatAnswerTokenLimit);
+
+        // Every sentence of "Lap pushing … pushing." is 76 characters and a space.
+        QCOMPARE(state->lastReply.count(QLatin1Char('.')), shownSentences);
+        QVERIFY(state->lastReply.endsWith(QStringLiteral("pushing.")));
+        QTRY_COMPARE(f->playCount(), 1);
+        const QString spoken = bodyOf(f->server.requests(QStringLiteral("/v1/audio/speech")).first()).value(QStringLiteral("input")).toString();
+        QCOMPARE(spoken, state->lastReply.left(6 * 77 - 1));
+        QVERIFY(spoken.size() <= kLongestSpokenAnswer);
+        QVERIFY(f->logged(QStringLiteral("✂️ Answer cut to %1 of %2 characters for speech.").arg(spoken.size()).arg(state->lastReply.size())));
     }
 
     void theKeyNeverReachesLogOrConsole()

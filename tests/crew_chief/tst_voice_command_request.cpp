@@ -113,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(b["messages"].size(), size_t(3));
         QCOMPARE(QString::fromStdString(b["messages"][1].dump()), QStringLiteral(R"({"role":"assistant","content":"Box now."})"));
         QCOMPARE(QString::fromStdString(a["messages"][1]["content"].get<std::string>()), QStringLiteral(R"({"userPrompt":"fuel?"})"));
-        QVERIFY(first.startsWith(R"({"model":"gpt-4","temperature":0.9,"messages":[{"role":"system","content":)"));
+        QVERIFY(first.startsWith(R"({"model":"gpt-4","temperature":0.9,"max_tokens":150,"messages":[{"role":"system","content":)"));
     }
 
     void personaPrompt()
@@ -163,9 +163,53 @@ private Q_SLOTS:
         QCOMPARE(full.promptTokens, 10);
         const ChatAnswer bare = chatAnswerFromReply(R"({"choices":[{"message":{"content":"Push."}}]})");
         QCOMPARE(bare.promptTokens + bare.completionTokens + bare.totalTokens, 0);
+        QVERIFY(!full.cutAtTokenLimit);
+        QVERIFY(chatAnswerFromReply(R"({"choices":[{"message":{"content":"Push and"},"finish_reason":"length"}]})").cutAtTokenLimit);
+        QVERIFY(!chatAnswerFromReply(R"({"choices":[{"message":{"content":"Push."},"finish_reason":"stop"}]})").cutAtTokenLimit);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, chatAnswerFromReply(R"({"choices":[{"message":{}}]})"));
         QCOMPARE(straightenQuotes(QStringLiteral(" “Box” ‘now’ ")), QStringLiteral(R"("Box" 'now')"));
         QCOMPARE(redactKey(QStringLiteral("bad key sk-1 sent"), QStringLiteral("sk-1")), QStringLiteral("bad key <redacted> sent"));
+    }
+
+    // What is spoken of a long answer: whole sentences up to the limit.
+    void cutAtSentenceEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("fits whole") << "Box now. Tyres are gone." << 24 << "Box now. Tyres are gone.";
+        QTest::newRow("one over: the last sentence goes") << "Box now. Tyres are gone." << 23 << "Box now.";
+        QTest::newRow("sentence end exactly at the limit") << "Box now! Push hard. Go." << 19 << "Box now! Push hard.";
+        QTest::newRow("question and closing quote") << "Why? He said \"push.\" Then more text." << 22 << "Why? He said \"push.\"";
+        QTest::newRow("a decimal point is no sentence end") << "Gap is 1.5 seconds and closing. Next." << 20 << "Gap is 1.5 seconds…";
+        QTest::newRow("ellipsis ends a sentence") << QStringLiteral("Wait for it… Now go go go.") << 14 << QStringLiteral("Wait for it…");
+        QTest::newRow("first sentence too long: cut at a word") << "Push push push push push." << 12 << "Push push…";
+        QTest::newRow("one long word") << "Aaaaaaaaaaaaaaaaaaaa" << 8 << "Aaaaaaa…";
+        QTest::newRow("spaces around are dropped") << "  Box now.  " << 8 << "Box now.";
+    }
+    void cutAtSentenceEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QString, spoken);
+        const QString cut = gridhawk::cutAtSentenceEnd(text, limit);
+        QCOMPARE(cut, spoken);
+        QVERIFY(cut.size() <= limit);
+    }
+
+    void anUnfinishedSentenceIsDropped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("cut mid-sentence") << "Box now. Tyres are gone. The rear left is" << "Box now. Tyres are gone.";
+        QTest::newRow("already whole") << "Box now." << "Box now.";
+        QTest::newRow("no sentence finished") << "The rear left is" << "The rear left is";
+    }
+    void anUnfinishedSentenceIsDropped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QCOMPARE(withoutUnfinishedSentence(text), kept);
     }
 };
 

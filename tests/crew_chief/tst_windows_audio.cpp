@@ -3,11 +3,18 @@
 #include "platform/registry/platform_registry.h"
 #include "tests/support/ai_fixture_server.h"
 
+#include "app/globals.h"
+#include "tests/support/await_task.h"
+#include "tests/support/manual_clock.h"
+
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QMediaPlayer>
 #include <QtTest>
 
 using namespace gridhawk;
+
+Q_DECLARE_METATYPE(gridhawk::PlaybackEnd)
 
 namespace {
 
@@ -20,14 +27,35 @@ public:
     QString errorMessage;
     bool errorHasMessage = true;
 
+    QVariant endAnswer;         // what "waitForEnd" answers
+    bool endNeverAnswers = false;  // a native side that never reports the end
+
     QCoro::Task<QVariant> invokeMethod(const QString& method, const QVariant& argument) override
     {
         received.append({method, argument});
         if (!errorCode.isEmpty())
             throw audio::PlatformError(errorCode, errorMessage, errorHasMessage);
+        if (method == QLatin1String("waitForEnd")) {
+            if (endNeverAnswers) {
+                // Resumed only as the channel goes away: nothing of it is read after that.
+                co_await qCoro(this, &QObject::destroyed);
+                co_return QVariant();
+            }
+            co_return endAnswer;
+        }
         co_return QVariant();
     }
 };
+
+// Writes the fixture's short MP3 into `dir` and gives its path.
+QString speechFile(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("crew_chief_audio_1.mp3"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(testing::AiFixtureServer::defaultSpeechAudio());
+    return path;
+}
 
 // Runs a task to its end on the event loop; gives the error text it threw, or empty.
 QString run(QCoro::Task<> task)
@@ -135,6 +163,64 @@ private Q_SLOTS:
         QCOMPARE(run(std::move(task)), record);
     }
 
+    // How the native side says the sound ended, as the crew chief learns it.
+    void theEndAsTheChannelReportsIt_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<QString>("errorMessage");
+        QTest::addColumn<PlaybackEnd>("end");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("finished") << QVariant(QStringLiteral("finished")) << QString() << PlaybackEnd::Finished << QString();
+        QTest::newRow("stopped") << QVariant(QStringLiteral("stopped")) << QString() << PlaybackEnd::Stopped << QString();
+        QTest::newRow("nothing was playing") << QVariant(QStringLiteral("idle")) << QString() << PlaybackEnd::Finished << QString();
+        QTest::newRow("broke off") << QVariant() << QStringLiteral("device lost") << PlaybackEnd::Failed
+                                   << QStringLiteral("Audio playback broke off: 'device lost'.");
+    }
+    void theEndAsTheChannelReportsIt()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(QString, errorMessage);
+        QFETCH(PlaybackEnd, end);
+        QFETCH(QString, error);
+        testing::ManualClock clock;
+        setAppClock(&clock);
+        auto restore = qScopeGuard([] { setAppClock(nullptr); });
+        m_channel->endAnswer = answer;
+        if (!errorMessage.isEmpty()) {
+            m_channel->errorCode = QStringLiteral("PLAY_FAILED");
+            m_channel->errorMessage = errorMessage;
+            QTest::ignoreMessage(QtCriticalMsg, qPrintable(error));
+        }
+        WindowsAudio audio;
+        const PlaybackResult result = testing::awaitTask(audio.waitForEnd(5000));
+        QCOMPARE(result.end, end);
+        QCOMPARE(result.error, error);
+        QCOMPARE(m_channel->received.last().first, QStringLiteral("waitForEnd"));
+
+        m_channel->errorCode.clear();
+        QCOMPARE(run(audio.stop()), QString());
+        QCOMPARE(m_channel->received.last().first, QStringLiteral("stop"));
+    }
+
+    // A native side that never reports the end holds the caller for the fallback time only.
+    void aSilentChannelEndsAtTheFallback()
+    {
+        testing::ManualClock clock;
+        setAppClock(&clock);
+        auto restore = qScopeGuard([] { setAppClock(nullptr); });
+        m_channel->endNeverAnswers = true;
+        WindowsAudio audio;
+        std::optional<PlaybackResult> result;
+        [](WindowsAudio& a, std::optional<PlaybackResult>& out) -> QCoro::Task<> {
+            out = co_await a.waitForEnd(5000);
+        }(audio, result);
+        clock.advance(4999);
+        QVERIFY(!result);
+        clock.advance(1);
+        QTRY_VERIFY(result);
+        QCOMPARE(result->end, PlaybackEnd::Unreported);
+    }
+
     void withoutANativeHandlerTheCallerSeesTheChannelError()
     {
         PlatformRegistry::instance().clear();
@@ -196,10 +282,42 @@ private Q_SLOTS:
         QCOMPARE(run(audio.setVolume(1.0)), QString());
         QCOMPARE(run(audio.load(path)), QString());
         QCOMPARE(run(audio.play()), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1 || failed.count() > 0, 15000);
+        QCOMPARE(testing::awaitTask(audio.waitForEnd(20000)).end, PlaybackEnd::Finished);
+        QCOMPARE(finished.count(), 1);
         QCOMPARE(failed.count(), 0);
         QCOMPARE(channel.player()->mediaStatus(), QMediaPlayer::EndOfMedia);
         QVERIFY(channel.player()->duration() > 400);
+        // Asked again after the end, the answer is the same and comes at once.
+        QCOMPARE(testing::awaitTask(audio.waitForEnd(20000)).end, PlaybackEnd::Finished);
+    }
+
+    // A sound that is stopped, or replaced by the next one, ends as stopped, not as played.
+    void realChannelStopsAndReplacesTheSound_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("stop") << false;
+        QTest::newRow("the next sound is loaded") << true;
+    }
+    void realChannelStopsAndReplacesTheSound()
+    {
+        QFETCH(bool, replace);
+        QTemporaryDir dir;
+        const QString path = speechFile(dir);
+        audio::MultimediaAudioChannel channel;
+        PlatformRegistry::instance().registerService(QString::fromLatin1(service::kWindowsAudio), &channel);
+        QSignalSpy finished(&channel, &audio::MultimediaAudioChannel::playbackFinished);
+        WindowsAudio audio;
+        QCOMPARE(run(audio.load(path)), QString());
+        QCOMPARE(run(audio.play()), QString());
+        std::optional<PlaybackResult> result;
+        [](WindowsAudio& a, std::optional<PlaybackResult>& out) -> QCoro::Task<> {
+            out = co_await a.waitForEnd(20000);
+        }(audio, result);
+        QVERIFY(!result);
+        QCOMPARE(run(replace ? audio.load(path) : audio.stop()), QString());
+        QTRY_VERIFY(result);
+        QCOMPARE(result->end, PlaybackEnd::Stopped);
+        QCOMPARE(finished.count(), 0);
     }
 };
 

@@ -2,6 +2,7 @@
 // xdotool through the XTEST extension, and a grab held by another client.
 
 #include "platform/hotkeys/x11_hotkey_service.h"
+#include "tests/support/key_press_counter.h"
 #include "tests/support/run_task.h"
 
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 
 using namespace gridhawk;
 using namespace gridhawk::testing;
+
 
 class TestX11Hotkeys : public QObject {
     Q_OBJECT
@@ -57,6 +59,36 @@ private Q_SLOTS:
         type(QStringLiteral("shift+x"));
         QTRY_COMPARE(shiftX, 2);
         QCOMPARE(shiftZ, 1);
+    }
+
+    // A key held down is one press, however often the server repeats it (here as release and
+    // press pairs with one time stamp); once released, the next press counts again.
+    void aHeldKeyIsOnePress()
+    {
+        X11HotkeyService service;
+        int shiftZ = 0;
+        int shiftX = 0;
+        const HotKey z = HotKey::logical(Qt::Key_Z, Qt::ShiftModifier);
+        runTask(service.registerHotKey(z, [&] { ++shiftZ; }));
+        runTask(service.registerHotKey(HotKey::physical(Qt::Key_X, Qt::ShiftModifier), [&] { ++shiftX; }));
+        KeyPressCounter counter(service.keyCodeFor(z));
+        KeyPressCounter::switchAutoRepeat(true);
+
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift+z")}), 0);
+        auto release = qScopeGuard([] {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")});
+        });
+        // The server repeats the held key; wait until it has done so several times.
+        QTRY_VERIFY_WITH_TIMEOUT(counter.presses >= 6, 15000);
+        release.dismiss();
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")}), 0);
+        // Events arrive in order: once this Shift+X is in, every repeat of Z is too.
+        type(QStringLiteral("shift+x"));
+        QTRY_COMPARE(shiftX, 1);
+        QCOMPARE(shiftZ, 1);
+
+        type(QStringLiteral("shift+z"));
+        QTRY_COMPARE(shiftZ, 2);
     }
 
     void lockKeysDoNotHideTheHotkey()

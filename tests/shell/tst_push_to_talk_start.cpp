@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/qml_registration.h"
 #include "app/shell/app_main.h"
+#include "app/shell/gridhawk_logger.h"
 #include "app/shell/navigator.h"
 #include "platform/hotkeys/x11_hotkey_service.h"
 #include "platform/recording/audio_recorder.h"
@@ -15,6 +16,7 @@
 #include "platform/window/window_manager.h"
 #include "tests/support/cloud_fixture.h"
 #include "tests/support/fake_web_view_service.h"
+#include "tests/support/key_press_counter.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/memory_settings_store.h"
 
@@ -130,6 +132,23 @@ private Q_SLOTS:
         QVERIFY2(boxUpWhenRecordingEnded, "the box was gone before the recording ended");
         QTRY_VERIFY_WITH_TIMEOUT(!state->isVoiceCommandRunning(), 20000);
         QTRY_VERIFY(!MicOverlay::instance().isShown());
+
+        // Held down while the server repeats it, Shift+Z is one press: one box, one command.
+        const int boxes = MicOverlay::instance().insertions();
+        KeyPressCounter counter(hotkeys->keyCodeFor(HotKey::logical(Qt::Key_Z, Qt::ShiftModifier)));
+        KeyPressCounter::switchAutoRepeat(true);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift+z")}), 0);
+        auto letGo = qScopeGuard([] {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")});
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(counter.presses >= 6, 15000);
+        letGo.dismiss();
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isVoiceCommandRunning() && !MicOverlay::instance().isShown(), 20000);
+        QCOMPARE(MicOverlay::instance().insertions(), boxes + 1);
+        QFile log(GridhawkLogger::fileName());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()).count(QStringLiteral("🎙️ Starting voice command...")), 2);
         window.hide();
     }
 };

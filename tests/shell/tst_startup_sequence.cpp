@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/qml_registration.h"
 #include "app/shell/app_main.h"
+#include "app/shell/global_snackbar.h"
 #include "app/shell/gridhawk_logger.h"
 #include "app/shell/navigator.h"
 #include "app/shell/startup_sequence.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void initTestCase() { registerAllQmlTypes(); }
     void init()
     {
+        forgetShownSnackMessagesForTests();
         QVERIFY(m_dir.isValid());
         m_previousDir = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
@@ -231,8 +233,11 @@ private Q_SLOTS:
         QCOMPARE(runSequence(), QString());
         QVERIFY(m_firstFrameAction);
         m_firstFrameAction();
-        QVERIFY2(console.contains(QStringLiteral("❌ Shift+Z registration failed: the key combination is already taken")),
-                 qPrintable(console.lines().join(QLatin1Char('\n'))));
+        const QString line = QStringLiteral("❌ Shift+Z registration failed: the key combination is already taken by another program");
+        QVERIFY2(console.lines().contains(line), qPrintable(console.lines().join(QLatin1Char('\n'))));
+        QVERIFY2(logText().contains(line), qPrintable(logText()));
+        QVERIFY(shownSnackMessages().contains(
+            QStringLiteral("Push-to-Talk Unavailable ⚠️ — Shift+Z could not be registered: the key combination is already taken by another program.")));
     }
 
     // The program's wiring: services from the registry, the real root screen in a real window,

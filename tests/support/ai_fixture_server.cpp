@@ -181,6 +181,17 @@ AiFixtureServer::Answer AiFixtureServer::transcription(const Request& request) c
             QJsonDocument(QJsonObject{{QStringLiteral("text"), m_transcript}}).toJson(QJsonDocument::Compact)};
 }
 
+QString AiFixtureServer::longAnswer(int words)
+{
+    QStringList text;
+    for (int i = 0; i < words; ++i) {
+        const bool lastOfSentence = i % 10 == 9 || i == words - 1;
+        QString word = i % 10 == 0 ? QStringLiteral("Lap") : QStringLiteral("pushing");
+        text << (lastOfSentence ? word + QLatin1Char('.') : word);
+    }
+    return text.join(QLatin1Char(' '));
+}
+
 AiFixtureServer::Answer AiFixtureServer::chat(const Request& request) const
 {
     const QJsonDocument document = QJsonDocument::fromJson(request.body);
@@ -193,13 +204,20 @@ AiFixtureServer::Answer AiFixtureServer::chat(const Request& request) const
             return errorAnswer(400, QStringLiteral("Invalid message: each needs a role and a text content."),
                                QStringLiteral("invalid_request_error"), {});
     }
+    QString answer = m_chatReply;
+    QString finishReason = QStringLiteral("stop");
+    const QJsonValue maxTokens = document.object().value(QStringLiteral("max_tokens"));
+    if (maxTokens.isDouble() && answer.size() > maxTokens.toInt() * 4) {
+        answer = answer.left(maxTokens.toInt() * 4);
+        finishReason = QStringLiteral("length");
+    }
     const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
-                              {QStringLiteral("content"), m_chatReply}};
+                              {QStringLiteral("content"), answer}};
     const QJsonObject choice{{QStringLiteral("index"), 0},
                              {QStringLiteral("message"), message},
-                             {QStringLiteral("finish_reason"), QStringLiteral("stop")}};
+                             {QStringLiteral("finish_reason"), finishReason}};
     const int prompt = int(request.body.size() / 4);
-    const int completion = int(m_chatReply.size() / 4) + 1;
+    const int completion = int(answer.size() / 4) + 1;
     const QJsonObject usage{{QStringLiteral("prompt_tokens"), prompt},
                             {QStringLiteral("completion_tokens"), completion},
                             {QStringLiteral("total_tokens"), prompt + completion}};

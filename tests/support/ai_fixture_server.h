@@ -61,7 +61,12 @@ public:
     void setSpeechAudio(const QByteArray& audio) { m_audio = audio; }
     static QByteArray defaultSpeechAudio();
     void setTranscript(const QString& text) { m_transcript = text; }
+    // The chat answer. A request with "max_tokens" gets at most that many tokens of it (four
+    // characters each, as the fixture counts them), cut where it falls, with finish_reason
+    // "length", as the service does.
     void setChatReply(const QString& text) { m_chatReply = text; }
+    // An answer of `words` words in sentences of ten words each, for a service that rambles.
+    static QString longAnswer(int words);
     // Answers `path` with exactly this status and body (raw: any body a broken service may give)
     // until cleared; the key is still checked first.
     void setRawAnswer(const QString& path, int status, const QByteArray& body) { m_rawAnswers.insert(path, {status, "application/json", body}); }

@@ -1,5 +1,6 @@
 // Runs the AI service fixture by hand: speech, transcription and chat on the loopback address.
 //   gridhawk_ai_fixture_server [--port N] [--delay MS] [--status CODE] [--transcript TEXT] [--reply TEXT]
+//                              [--reply-words N]
 // The bearer key it accepts comes from GRIDHAWK_AI_APIKEY (as the app reads it), else the
 // fixture's own test key. Point the app at it with ai.baseUrl = the printed address.
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("status"), QStringLiteral("Answer every request with this status."), QStringLiteral("code"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("transcript"), QStringLiteral("Text of every transcription."), QStringLiteral("text")});
     parser.addOption({QStringLiteral("reply"), QStringLiteral("Answer of every chat request."), QStringLiteral("text")});
+    parser.addOption({QStringLiteral("reply-words"),
+                      QStringLiteral("Answer every chat request with this many words (a long answer); a request's max_tokens still cuts it."),
+                      QStringLiteral("words")});
     parser.process(app);
 
     gridhawk::testing::AiFixtureServer server;
@@ -33,6 +37,8 @@ int main(int argc, char** argv)
         server.setTranscript(parser.value(QStringLiteral("transcript")));
     if (parser.isSet(QStringLiteral("reply")))
         server.setChatReply(parser.value(QStringLiteral("reply")));
+    if (parser.isSet(QStringLiteral("reply-words")))
+        server.setChatReply(gridhawk::testing::AiFixtureServer::longAnswer(parser.value(QStringLiteral("reply-words")).toInt()));
     if (server.listen(quint16(parser.value(QStringLiteral("port")).toUInt())) == 0) {
         std::fprintf(stderr, "cannot listen on port %s\n", qPrintable(parser.value(QStringLiteral("port"))));
         return 1;

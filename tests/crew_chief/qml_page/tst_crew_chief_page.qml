@@ -165,6 +165,34 @@ TestCase {
         compare(backend.recordings(), 1)
     }
 
+    // A short answer is shown whole; a long one scrolls inside a box of bounded height.
+    function test_aLongAnswerScrollsInsideItsBox() {
+        backend.signIn()
+        var page = openPage()
+        var box = child(page, "lastReplyBox")
+        var scroll = child(page, "lastReplyScroll")
+        var card = child(page, "talkCard")
+        backend.setRace(page.crewState, { lastReply: "Box now." })
+        tryCompare(box, "visible", true)
+        compare(scroll.contentHeight, scroll.height)
+        verify(box.height < box.tallest)
+        var shortCard = card.height
+
+        var answer = ""
+        for (var i = 0; i < 120; ++i)
+            answer += "Lap pushing pushing pushing. "
+        backend.setRace(page.crewState, { lastReply: answer })
+        tryVerify(function() { return child(page, "lastReplyText").implicitHeight > 2 * box.tallest })
+        compare(box.height, box.tallest)
+        verify(card.height - shortCard <= box.tallest)
+        compare(scroll.contentY, 0)
+        mouseWheel(scroll, scroll.width / 2, scroll.height / 2, 0, -360)
+        tryVerify(function() { return scroll.contentY > 0 })
+        // A new answer is read from its start.
+        backend.setRace(page.crewState, { lastReply: answer + "Box." })
+        tryCompare(scroll, "contentY", 0)
+    }
+
     function test_pickersWriteTheirChoices() {
         var uid = backend.signIn()
         var page = openPage()
