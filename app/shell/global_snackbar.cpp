@@ -65,7 +65,7 @@ void forgetShownSnackMessagesForTests()
     shownSet().clear();
 }
 
-void showGlobalSnackbar(const QString& message, const QColor& color)
+void showGlobalSnackbar(const QString& message, const QColor& color, SnackbarLife life)
 {
     if (shownSet().contains(message))
         return;
@@ -97,8 +97,10 @@ void showGlobalSnackbar(const QString& message, const QColor& color)
         component.completeCreate();
         appBar = bar;
     }
-    QMetaObject::invokeMethod(appBar, "show", Q_ARG(QVariant, message), Q_ARG(QVariant, color), Q_ARG(QVariant, 0),
-                              Q_ARG(QVariant, true));
+    // The bar's own time (0), or a negative one: until closed.
+    const int durationMs = life == SnackbarLife::UntilClosed ? -1 : 0;
+    QMetaObject::invokeMethod(appBar, "show", Q_ARG(QVariant, message), Q_ARG(QVariant, color),
+                              Q_ARG(QVariant, durationMs), Q_ARG(QVariant, true));
 }
 
 }  // namespace gridhawk
