@@ -165,10 +165,11 @@ private Q_SLOTS:
         QCOMPARE(driving->throttlePercentText(), throttleText);
         QCOMPARE(driving->brakePercentText(), brakeText);
 
-        // Releasing a pedal empties its bar with the record that says so.
+        // Releasing a pedal empties its bar with the record that says so; the held brake goes on
+        // filling with the next frame tick.
         state.handleOverlayDatagram(pedalRecord(0, 1));
         QCOMPARE(state.smoothedThrottle, 0.0);
-        m_clock->advance(TelemetryPageState::kDisplayFrameMs);
+        m_clock->advance(100);
         QCOMPARE(driving->throttlePercentText(), QStringLiteral("0.0%"));
         QCOMPARE(driving->throttleStatus(), QStringLiteral("🛑 Throttle Released"));
         QVERIFY(state.smoothedBrake > 1 - std::pow(0.85, steps));
