@@ -210,7 +210,7 @@ TestCase {
         verify(row !== null, "the row is drawn")
         compare(row.text, data.shown)
         compare(row.width, list.width)
-        mouseClick(row, row.width - 6, row.height / 2)
+        mouseClick(row, list.width - 6, row.height / 2)
         tryCompare(picker.popup, "visible", false)
         compare(page.crewState[data.field], data.value)
         compare(picker.displayText, data.shown)
