@@ -240,20 +240,6 @@ Page {
                     model: crewState.availableMics
                     currentIndex: crewState.availableMics.indexOf(crewState.micName)
                     displayText: currentIndex < 0 ? "Select" : currentText
-                    // Long device names are cut with an ellipsis, in the list and in the box.
-                    delegate: ItemDelegate {
-                        required property string modelData
-                        width: micPicker.width
-                        text: modelData
-                    }
-                    contentItem: Text {
-                        leftPadding: 10
-                        text: micPicker.displayText
-                        elide: Text.ElideRight
-                        // The style's palette is the light one: its button text is black.
-                        color: "white"
-                        verticalAlignment: Text.AlignVCenter
-                    }
                     onActivated: index => {
                         crewState.selectMic(model[index])
                         currentIndex = Qt.binding(() => crewState.availableMics.indexOf(crewState.micName))
@@ -525,10 +511,7 @@ Page {
                         model: crewState.voiceIds
                         currentIndex: crewState.voiceIds.indexOf(crewState.voiceName)
                         displayText: crewState.voiceLabel(crewState.voiceName)
-                        delegate: ItemDelegate {
-                            required property string modelData
-                            text: crewState.voiceLabel(modelData)
-                        }
+                        textOf: voiceId => crewState.voiceLabel(voiceId)
                         onActivated: index => crewState.selectVoice(model[index])
                     }
                     Caption { text: "Tone"; font.bold: true; font.pixelSize: 16 }
@@ -538,10 +521,7 @@ Page {
                         model: crewState.toneChoices
                         currentIndex: crewState.toneChoices.indexOf(crewState.toneName)
                         displayText: crewState.toneName.toUpperCase()
-                        delegate: ItemDelegate {
-                            required property string modelData
-                            text: modelData.toUpperCase()
-                        }
+                        textOf: tone => tone.toUpperCase()
                         onActivated: index => crewState.selectTone(model[index])
                     }
                     Row {

@@ -11,10 +11,12 @@ namespace gridhawk::driver {
 
 namespace {
 
-// position / entries; nullopt when there is no ratio to speak of.
+// position / entries; nullopt when there is no ratio to speak of: an empty field, or a driver
+// without a position (the feed sends -1 or nothing before the race has placed him; 0 is no
+// place either).
 std::optional<double> positionRatio(qint64 position, qsizetype entryCount)
 {
-    if (entryCount <= 0)
+    if (entryCount <= 0 || position < 1)
         return std::nullopt;
     return static_cast<double>(position) / static_cast<double>(entryCount);
 }
@@ -39,7 +41,7 @@ QString licenceColour(const QString& licenseClass)
 QString moodWord(qint64 position, qsizetype entryCount)
 {
     const std::optional<double> a = positionRatio(position, entryCount);
-    if (position == 0 || !a)
+    if (!a)
         return QStringLiteral("🏁 Waiting...");
     if (*a < 0.15)
         return QStringLiteral("🏆 Dominating");

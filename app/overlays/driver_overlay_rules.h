@@ -44,12 +44,14 @@ GRIDHAWK_APP_EXPORT PlayerLicense getPlayerLicenseData(const Standings& standing
 // The colour of a licence class text (trimmed, compared exactly; anything else white).
 GRIDHAWK_APP_EXPORT QString licenceColour(const QString& licenseClass);
 
-// The mood word from position / entries; "🏁 Waiting..." for position 0 (and for an empty field,
-// which has no ratio).
+// The mood word from position / entries; "🏁 Waiting..." without a position (below 1) and for an
+// empty field, neither of which has a ratio.
 GRIDHAWK_APP_EXPORT QString moodWord(qint64 position, qsizetype entryCount);
-// Width of the position bar's fill on its 80 px track: ratio x 80, never below 0.
+// Width of the position bar's fill on its 80 px track: ratio x 80, within the track; empty
+// without a ratio.
 GRIDHAWK_APP_EXPORT double positionBarFill(qint64 position, qsizetype entryCount);
-// Grey with at most one entry; otherwise by ratio from blue accent (leading) to red accent.
+// Grey with at most one entry or without a ratio; otherwise by ratio from blue accent (leading)
+// to red accent.
 GRIDHAWK_APP_EXPORT QString positionBarColour(qint64 position, qsizetype entryCount);
 inline constexpr double kPositionBarWidth = 80;
 

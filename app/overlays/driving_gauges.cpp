@@ -104,7 +104,7 @@ double clampPedal(double raw)
     return std::clamp(raw, 0.0, 1.0);
 }
 
-double smoothPedal(Pedal pedal, double previous, double raw)
+double smoothPedal(Pedal pedal, double previous, double raw, double elapsedMs)
 {
     const double x = clampPedal(raw);
     if (pedal == Pedal::Other)
@@ -112,7 +112,9 @@ double smoothPedal(Pedal pedal, double previous, double raw)
     if (x == 0)
         return 0;
     const double factor = pedal == Pedal::Throttle ? 0.23 : 0.15;
-    return previous + (x - previous) * factor;
+    const double steps = std::max(0.0, elapsedMs) / kPedalStepMs;
+    const double next = x + (previous - x) * std::pow(1 - factor, steps);
+    return std::abs(next - x) < kPedalSettled ? x : next;
 }
 
 int pedalSegmentsLit(double value)

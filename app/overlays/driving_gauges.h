@@ -49,9 +49,18 @@ enum class Pedal { Throttle, Brake, Other };
 // "LIVE THROTTLE" -> Throttle, "LIVE BRAKE" -> Brake, anything else -> Other.
 GRIDHAWK_APP_EXPORT Pedal pedalForTitle(const QString& title);
 GRIDHAWK_APP_EXPORT double clampPedal(double raw);
-// One smoothing step towards the clamped input: released (exactly 0) empties at once, pressing
-// moves by 0.23 (throttle) or 0.15 (brake) of the difference. Other titles show the input as it is.
-GRIDHAWK_APP_EXPORT double smoothPedal(Pedal pedal, double previous, double raw);
+// The time in which a pressed pedal's bar covers 0.23 (throttle) or 0.15 (brake) of its way to the
+// pedal: one record of the simulator's 60 Hz feed.
+inline constexpr double kPedalStepMs = 1000.0 / 60;
+// What is left of the way once the bar is drawn on the reading itself: under the 0.1 % the
+// overlay shows, so the bar lights the reading's segments instead of stopping one short.
+inline constexpr double kPedalSettled = 0.0005;
+// The smoothed pedal `elapsedMs` after `previous`, while the pedal held `raw` (clamped): the bar
+// moves along an exponential curve that covers 0.23 (throttle) or 0.15 (brake) of the difference
+// in each kPedalStepMs, so it takes the same path however often it is stepped, and it lands on
+// the reading once less than kPedalSettled is left. Released (exactly 0) empties at once, whatever
+// the time. Other titles show the input as it is.
+GRIDHAWK_APP_EXPORT double smoothPedal(Pedal pedal, double previous, double raw, double elapsedMs);
 // Lit segments of a pedal bar: all 10 above 0.9, else the integer part of 10 v.
 GRIDHAWK_APP_EXPORT int pedalSegmentsLit(double value);
 GRIDHAWK_APP_EXPORT QString pedalStatusLine(Pedal pedal, double value);

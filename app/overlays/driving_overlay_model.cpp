@@ -130,7 +130,7 @@ void DrivingOverlayModel::setFuelSampleCount(int count)
 
 void DrivingOverlayModel::setThrottle(double throttle)
 {
-    m_throttle = throttle;  // shown from the next frame tick on
+    m_throttle = throttle;  // the bar moves towards it from the next smoothing step on
 }
 
 void DrivingOverlayModel::setBrake(double brake)
@@ -178,14 +178,17 @@ QString DrivingOverlayModel::brakeStatus() const
     return pedalStatusLine(Pedal::Brake, m_smoothedBrake);
 }
 
-void DrivingOverlayModel::smoothPedals(bool throttleShown, bool brakeShown)
+void DrivingOverlayModel::smoothPedals(bool throttleShown, bool brakeShown, double elapsedMs)
 {
-    if (throttleShown)
-        m_smoothedThrottle = smoothPedal(Pedal::Throttle, m_smoothedThrottle, m_throttle);
-    if (brakeShown)
-        m_smoothedBrake = smoothPedal(Pedal::Brake, m_smoothedBrake, m_brake);
-    if (throttleShown || brakeShown)
-        Q_EMIT pedalsChanged();
+    const double throttle =
+        throttleShown ? smoothPedal(Pedal::Throttle, m_smoothedThrottle, m_throttle, elapsedMs) : m_smoothedThrottle;
+    const double brake = brakeShown ? smoothPedal(Pedal::Brake, m_smoothedBrake, m_brake, elapsedMs) : m_smoothedBrake;
+    // Steps come with every rebuild of the page; a settled bar must not redraw its overlay.
+    if (throttle == m_smoothedThrottle && brake == m_smoothedBrake)
+        return;
+    m_smoothedThrottle = throttle;
+    m_smoothedBrake = brake;
+    Q_EMIT pedalsChanged();
 }
 
 }  // namespace gridhawk

@@ -13,7 +13,7 @@ namespace gridhawk {
 // What the Speed, Fuel, Throttle and Brake overlays show. The page feeds the race values in
 // (bindings to the telemetry page state); the overlays bind to the results. Everything the
 // overlays display is computed here in C++: the speed and fuel results when a value arrives, the
-// pedal smoothing once per record (smoothPedals), only for a pedal overlay that is shown, so a
+// pedal smoothing by elapsed time (smoothPedals), only for a pedal overlay that is shown, so a
 // hidden one keeps its smoothed value and resumes from it.
 class GRIDHAWK_APP_EXPORT DrivingOverlayModel : public QObject {
     Q_OBJECT
@@ -96,8 +96,9 @@ public:
     QString throttleStatus() const;
     QString brakeStatus() const;
 
-    // One smoothing step (a record arrived) for each pedal overlay that is shown.
-    Q_INVOKABLE void smoothPedals(bool throttleShown, bool brakeShown);
+    // Moves each shown pedal overlay's bar `elapsedMs` further towards its pedal (no time at all
+    // only empties a released one); pedalsChanged only when a bar moved.
+    Q_INVOKABLE void smoothPedals(bool throttleShown, bool brakeShown, double elapsedMs);
 
 Q_SIGNALS:
     void speedChanged();

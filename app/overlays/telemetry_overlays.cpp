@@ -1,5 +1,6 @@
 #include "app/overlays/telemetry_overlays.h"
 
+#include "app/globals.h"
 #include "app/overlays/driving_overlay_model.h"
 #include "app/overlays/overlay_layout.h"
 #include "app/overlays/overlay_table.h"
@@ -8,6 +9,8 @@
 #include "app/telemetry/telemetry_page_state.h"
 
 #include <QQmlEngine>
+
+#include <algorithm>
 
 namespace gridhawk {
 
@@ -65,6 +68,7 @@ TelemetryOverlays::TelemetryOverlays(TelemetryPageState& state)
     , m_state(state)
     , m_layout(new OverlayLayout(this))
     , m_driving(new DrivingOverlayModel(this))
+    , m_lastSmoothingMs(appClock().nowMs())
 {
     for (auto signal : {&OverlayLayout::offsetsChanged, &OverlayLayout::overlayVisibilityChanged,
                         &OverlayLayout::overlaysLockedChanged, &OverlayLayout::snappingEnabledChanged,
@@ -72,6 +76,7 @@ TelemetryOverlays::TelemetryOverlays(TelemetryPageState& state)
         connect(m_layout, signal, this, &TelemetryOverlays::copyLayoutToState);
     connect(&state, &TelemetryPageState::stateChanged, this, &TelemetryOverlays::readState);
     connect(&state, &TelemetryPageState::recordApplied, this, &TelemetryOverlays::smoothPedals);
+    connect(&state, &TelemetryPageState::rebuilding, this, &TelemetryOverlays::smoothPedals);
     // The state starts with every overlay shown, as the layout does.
     copyLayoutToState();
     readState();
@@ -111,13 +116,21 @@ void TelemetryOverlays::readState()
 
 void TelemetryOverlays::smoothPedals()
 {
-    // One step per record, whatever the feed's rate and however many records one drawn frame
-    // folds together: a step per frame tick (ten a second) left the bars seconds behind the
-    // pedals. The screen shows the result with the record's display rebuild.
+    // The bars follow the pedals by elapsed time: a step brings them up to now towards the readings
+    // held since the step before, then takes the newest readings (a release empties its bar at
+    // once). Counting steps instead left a bar short of the last reading once the feed stopped;
+    // now every record and every rebuild (the 100 ms frame tick's among them) steps, so the bars
+    // go on to the last reading and the path does not depend on the feed's rate.
+    const qint64 now = appClock().nowMs();
+    const double elapsedMs = static_cast<double>(std::max<qint64>(0, now - m_lastSmoothingMs));
+    m_lastSmoothingMs = now;
+    const bool throttleShown = m_layout->isVisible(QStringLiteral("Throttle"));
+    const bool brakeShown = m_layout->isVisible(QStringLiteral("Brake"));
     DrivingOverlayModel& d = *m_driving;
+    d.smoothPedals(throttleShown, brakeShown, elapsedMs);
     d.setThrottle(m_state.throttle);
     d.setBrake(m_state.brake);
-    d.smoothPedals(m_layout->isVisible(QStringLiteral("Throttle")), m_layout->isVisible(QStringLiteral("Brake")));
+    d.smoothPedals(throttleShown, brakeShown, 0);
     m_state.smoothedThrottle = d.smoothedThrottle();
     m_state.smoothedBrake = d.smoothedBrake();
 }

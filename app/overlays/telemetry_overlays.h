@@ -15,7 +15,7 @@ class TelemetryPageState;
 // snapping, VR flag, with their settings) and the driving-overlay model. It lives as a child of
 // the state, copies every layout change into the state's layout fields (so the rest of the page
 // reads them there), feeds the driving overlays from the state's race values, and runs the pedal
-// smoothing once per record.
+// smoothing by elapsed time, stepped by each record and each rebuild.
 class GRIDHAWK_APP_EXPORT TelemetryOverlays : public QObject {
     Q_OBJECT
     Q_PROPERTY(OverlayLayout* layout READ layout CONSTANT)
@@ -40,6 +40,7 @@ private:
     OverlayLayout* m_layout;
     DrivingOverlayModel* m_driving;
     bool m_copying = false;
+    qint64 m_lastSmoothingMs;
 };
 
 }  // namespace gridhawk

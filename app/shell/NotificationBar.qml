@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Gridhawk 1.0
+import "dashboard"
 
 // The app's notification bar: a text on a background colour at the bottom of the window. It is
 // drawn in the window's overlay, above open dialogs and their dimming. A page's bar belongs to its
 // page (`ownerPage`) and shows only while that page is the one on top of the navigator; the app's own
-// bar has no page. Messages queue, each shown for its time; `showOnly` first drops what is shown
-// or waiting, and the app's global notification drops every bar's messages (NotificationBars).
+// bar has no page. Messages queue, each shown for its time, or, given a negative time, with a "✕"
+// until the user closes it; `showOnly` first drops what is shown or waiting, and the app's global
+// notification drops every bar's messages (NotificationBars).
 Rectangle {
     id: bar
     objectName: "notificationBar"
@@ -17,7 +19,8 @@ Rectangle {
     property int plainDuration: 4000
     property bool plainDocked: true
 
-    // The message on screen ("" when none), its time and form, and those waiting.
+    // The message on screen ("" when none), its time (negative: until closed) and form, and those
+    // waiting.
     property string text: ""
     property int duration: plainDuration
     // Docked: across the whole bottom edge; otherwise floating, centred above it.
@@ -27,15 +30,17 @@ Rectangle {
     readonly property bool pageOnTop: ownerPage === null || ownerPage.StackView.view === null
                                       || ownerPage.StackView.status === StackView.Active
     readonly property bool opened: visible
+    // The message on screen stays until the user closes it; those after it wait.
+    readonly property bool untilClosed: text !== "" && duration < 0
 
     function show(message, background, durationMs, dockedBar) {
         queue = queue.concat([{
             text: message,
             color: background !== undefined && background !== null && background !== "" ? background : plainColor,
-            duration: durationMs > 0 ? durationMs : plainDuration,
+            duration: durationMs > 0 || durationMs < 0 ? durationMs : plainDuration,
             docked: dockedBar !== undefined ? dockedBar : plainDocked
         }])
-        if (!hideTimer.running)
+        if (!hideTimer.running && !untilClosed)
             next()
     }
     function showOnly(message, background, durationMs, dockedBar) {
@@ -53,8 +58,12 @@ Rectangle {
         duration = entry.duration
         docked = entry.docked
         text = entry.text
-        hideTimer.interval = entry.duration
-        hideTimer.restart()
+        if (entry.duration > 0) {
+            hideTimer.interval = entry.duration
+            hideTimer.restart()
+        } else {
+            hideTimer.stop()
+        }
     }
     function clear() {
         queue = []
@@ -79,7 +88,7 @@ Rectangle {
         objectName: "notificationText"
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.right: closeButton.visible ? closeButton.left : parent.right
         anchors.margins: 16
         horizontalAlignment: bar.docked ? Text.AlignLeft : Text.AlignHCenter
         text: bar.text
@@ -87,9 +96,19 @@ Rectangle {
         wrapMode: Text.WordWrap
         font.pixelSize: 14
     }
+    CloseButton {
+        id: closeButton
+        objectName: "notificationClose"
+        visible: bar.untilClosed
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        onClicked: bar.next()
+    }
     // Closing a message is not drawing: the timer runs whether or not the bar can be seen.
     Timer {
         id: hideTimer
+        objectName: "notificationTimer"
         onTriggered: bar.next()
     }
 }

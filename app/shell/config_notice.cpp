@@ -14,7 +14,9 @@ void reportConfigurationProblem(const AppConfig& config)
         return;
     printLine(problem);
     GridhawkLogger::log(problem);
-    showGlobalSnackbar(problem);
+    // The program comes up on defaults behind the splash: the notice waits for the user to close
+    // it instead of passing before the dashboard appears.
+    showGlobalSnackbar(problem, QColor(0xFF, 0x52, 0x52), SnackbarLife::UntilClosed);
 }
 
 }  // namespace gridhawk

@@ -194,7 +194,7 @@ QCoro::Task<> DashboardPageState::fetchAppVersion()
     if (!self)
         co_return;
     m_productVersion = version;
-    m_versionLabel = QStringLiteral("v") + version + QStringLiteral(" ☁️");
+    m_versionLabel = versionLabelText(version);
     Q_EMIT versionLabelChanged();
     Q_EMIT productVersionKnown();
 }

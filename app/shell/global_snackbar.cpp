@@ -67,7 +67,7 @@ void forgetShownSnackMessagesForTests()
 
 namespace {
 
-void showOnAppBar(const QString& message, const QColor& color)
+void showOnAppBar(const QString& message, const QColor& color, SnackbarLife life)
 {
     QQuickItem* host = navigatorKey().overlayParent();
     QQmlEngine* engine = host ? qmlEngine(host) : nullptr;
@@ -94,19 +94,21 @@ void showOnAppBar(const QString& message, const QColor& color)
         component.completeCreate();
         appBar = bar;
     }
-    QMetaObject::invokeMethod(appBar, "show", Q_ARG(QVariant, message), Q_ARG(QVariant, color), Q_ARG(QVariant, 0),
-                              Q_ARG(QVariant, true));
+    // The bar's own time (0), or a negative one: until closed.
+    const int durationMs = life == SnackbarLife::UntilClosed ? -1 : 0;
+    QMetaObject::invokeMethod(appBar, "show", Q_ARG(QVariant, message), Q_ARG(QVariant, color),
+                              Q_ARG(QVariant, durationMs), Q_ARG(QVariant, true));
 }
 
 }  // namespace
 
-void showGlobalSnackbar(const QString& message, const QColor& color)
+void showGlobalSnackbar(const QString& message, const QColor& color, SnackbarLife life)
 {
     if (shownSet().contains(message))
         return;
     shownSet().insert(message);
     NotificationBars::instance().clearAll();
-    showOnAppBar(message, color);
+    showOnAppBar(message, color, life);
 }
 
 void showGlobalSnackbarAfterOthers(const QString& message, const QColor& color)
@@ -114,7 +116,7 @@ void showGlobalSnackbarAfterOthers(const QString& message, const QColor& color)
     if (shownSet().contains(message))
         return;
     shownSet().insert(message);
-    showOnAppBar(message, color);
+    showOnAppBar(message, color, SnackbarLife::Timed);
 }
 
 }  // namespace gridhawk

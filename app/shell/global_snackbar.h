@@ -30,10 +30,15 @@ private:
     QList<QPointer<QQuickItem>> m_bars;
 };
 
+// How long a global notification stays: the bar's plain time, or until the user closes it (a
+// notice that must not pass unread while the splash still covers the program).
+enum class SnackbarLife { Timed, UntilClosed };
+
 // `showGlobalSnackbar`: a notification bar over the whole app, above open dialogs, for code
 // outside any page. Each distinct text is shown at most once per run; a new text first removes
 // every notification bar that is showing or queued, the pages' own included.
-GRIDHAWK_APP_EXPORT void showGlobalSnackbar(const QString& message, const QColor& color = QColor(0xFF, 0x52, 0x52));
+GRIDHAWK_APP_EXPORT void showGlobalSnackbar(const QString& message, const QColor& color = QColor(0xFF, 0x52, 0x52),
+                                            SnackbarLife life = SnackbarLife::Timed);
 // The same notification, once per run, but queued on the app's bar behind what it shows now
 // instead of removing the other bars' messages: for a notice that must not hide another.
 GRIDHAWK_APP_EXPORT void showGlobalSnackbarAfterOthers(const QString& message,

@@ -124,7 +124,13 @@ std::optional<double> parsedNumber(QStringView field)
     }
     bool ok = false;
     const double value = field.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    if (ok)
+        return value;
+    // Qt refuses a number beyond a double's range but hands back its infinity: it is that
+    // infinity, not a field without a number, so "1e999" is read exactly as "inf" is.
+    if (std::isinf(value))
+        return value;
+    return std::nullopt;
 }
 
 // What a number field holds. A reading that is not finite ("inf", "nan", or a value beyond the

@@ -179,6 +179,7 @@ void TelemetryPageState::notifyChangedProperties()
 
 void TelemetryPageState::rebuild()
 {
+    Q_EMIT rebuilding();
     m_standingsCacheValid = false;
     notifyChangedProperties();
     Q_EMIT stateChanged();

@@ -344,8 +344,11 @@ public:
 Q_SIGNALS:
     void stateChanged();
     // A record was copied into the state (sent before its display rebuild is asked for): what
-    // advances with each record rather than with each drawn frame, the pedal smoothing, steps here.
+    // follows the readings in time, the pedal smoothing, takes the new ones here, when they came.
     void recordApplied();
+    // A rebuild begins (sent before any property is compared): what moves with time between
+    // rebuilds, the pedal smoothing, brings itself up to now here, so the rebuild shows it.
+    void rebuilding();
     // One signal per property, sent by rebuild() only when that value changed.
     void speedChanged();
     void rpmChanged();

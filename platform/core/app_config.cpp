@@ -1,6 +1,7 @@
 #include "platform/core/app_config.h"
 
 #include "platform/core/app_paths.h"
+#include "platform/core/json_mistake.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,12 +43,16 @@ QString AppConfig::environmentNameFor(const QString& key)
 
 namespace {
 
-// Where the parser stopped, as a person finds it in an editor: line and column (both from 1, the
-// column counted in characters) and the byte, as the parser gave it (at most the file's end: for a
-// truncated file the parser counts one past it).
-QString parsePosition(const QByteArray& data, int offset)
+// Where the mistake is, as a person finds it in an editor: line and column (both from 1, the
+// column counted in characters) and the byte. Qt's parser gives the place it had read to, which can
+// lie lines past the mistake (after "tru" it has read on to the next line's brace); the scanner
+// finds the mistake itself, and only if it cannot (a mistake that Qt's rules alone see) does
+// the parser's place stand, at most the file's end (for a truncated file it counts one past it).
+QString mistakePosition(const QByteArray& data, int parserOffset)
 {
-    const qsizetype at = std::clamp<qsizetype>(offset, 0, data.size());
+    const qsizetype parserAt = std::clamp<qsizetype>(parserOffset, 0, data.size());
+    const std::optional<qsizetype> mistake = jsonMistakeOffset(data);
+    const qsizetype at = mistake && *mistake <= parserAt ? *mistake : parserAt;
     const QByteArray before = data.left(at);
     const qsizetype lineStart = before.lastIndexOf('\n') + 1;
     const qsizetype line = before.count('\n') + 1;
@@ -76,7 +81,7 @@ bool AppConfig::loadFile(const QString& path, QString* error)
         if (parseError.error != QJsonParseError::NoError) {
             m_loadError = QStringLiteral("⚠️ Configuration %1 is broken: %2 at %3. Running on defaults.")
                               .arg(QDir::toNativeSeparators(path), parseError.errorString(),
-                                   parsePosition(data, parseError.offset));
+                                   mistakePosition(data, parseError.offset));
         } else if (!doc.isObject()) {
             m_loadError = QStringLiteral("⚠️ Configuration %1 is broken: the top level is not a JSON object. "
                                          "Running on defaults.")

@@ -124,7 +124,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("valid");
         QTest::newRow("four parts") << "1.5.5.2" << true;
         QTest::newRow("leading v") << "v2.0" << true;
-        QTest::newRow("label text") << "v1.5.5.2 ☁️" << false;
+        QTest::newRow("label text") << "v1.5.5.2 ☁️" << true;
+        QTest::newRow("the label's mark alone") << " ☁️" << false;
+        QTest::newRow("the mark before the version") << "☁️ v1.5.5.2" << false;
         QTest::newRow("loading") << "Loading..." << false;
         QTest::newRow("empty part") << "1..2" << false;
         QTest::newRow("pre-release suffix") << "1.6.0-beta" << true;
@@ -155,6 +157,12 @@ private Q_SLOTS:
         QTest::newRow("1.6.1-rc1 over 1.6.0") << "1.6.1-rc1" << "1.6.0" << true;
         QTest::newRow("1.5.5.1-hotfix over 1.5.5.2") << "1.5.5.1-hotfix" << "1.5.5.2" << false;
         QTest::newRow("1.5.10+build3 over 1.5.5.2") << "1.5.10+build3" << "1.5.5.2" << true;
+        // Every part counts, the longer version's last ones too.
+        QTest::newRow("1.6.0.1 over 1.6.0") << "1.6.0.1" << "1.6.0" << true;
+        QTest::newRow("1.6.0 over 1.6.0.1") << "1.6.0" << "1.6.0.1" << false;
+        QTest::newRow("1.6.0.0 over 1.6") << "1.6.0.0" << "1.6" << false;
+        QTest::newRow("the label of 1.6.0 over 1.5.5.2") << "v1.6.0 ☁️" << "1.5.5.2" << true;
+        QTest::newRow("the label of 1.5.5.2 over 1.5.5.2") << "v1.5.5.2 ☁️" << "1.5.5.2" << false;
     }
     void versionOrder()
     {

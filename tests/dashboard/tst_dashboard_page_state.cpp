@@ -136,8 +136,11 @@ private Q_SLOTS:
         QTest::newRow("newer, stored as a number") << true << doc(1.6, url) << QString() << true << QString() << QString();
         QTest::newRow("latest of another kind") << true << doc(QVariantList{QStringLiteral("2.0")}, url) << QString() << false
                                                 << kLatestNotice << QString();
-        QTest::newRow("latest not a version") << true << doc(QStringLiteral("v1.5.5.2 ☁️"), url) << QString() << false << kFailedNotice
-                                              << QStringLiteral("Update check failed: latest_version \"v1.5.5.2 ☁️\" is not a version");
+        // The version label's own text names the running version.
+        QTest::newRow("equal to the version label") << true << doc(QStringLiteral("v1.5.5.2 ☁️"), url) << QString() << false
+                                                    << kLatestNotice << QString();
+        QTest::newRow("latest not a version") << true << doc(QStringLiteral("Loading..."), url) << QString() << false << kFailedNotice
+                                              << QStringLiteral("Update check failed: latest_version \"Loading...\" is not a version");
         QTest::newRow("read fails") << true << QVariantMap() << QStringLiteral("network unreachable") << false << kFailedNotice
                                     << QStringLiteral("Update check failed: network unreachable");
     }

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 Q_DECLARE_METATYPE(gridhawk::Standings)
 
@@ -74,7 +75,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mood");
         QTest::addColumn<double>("fill");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("P0 of 20 waits, empty bar") << qint64(0) << 20 << "🏁 Waiting..." << 0.0 << colour::kBlueAccent;
+        // Without a position (0, or the -1 the feed sends for none) the card waits over an empty grey bar.
+        QTest::newRow("P0 of 20 waits, empty bar") << qint64(0) << 20 << "🏁 Waiting..." << 0.0 << colour::kGrey;
+        QTest::newRow("no position (-1) waits") << qint64(-1) << 20 << "🏁 Waiting..." << 0.0 << colour::kGrey;
+        QTest::newRow("a lower negative waits") << std::numeric_limits<qint64>::min() << 20 << "🏁 Waiting..." << 0.0
+                                                << colour::kGrey;
         QTest::newRow("P1 of 20 dominates") << qint64(1) << 20 << "🏆 Dominating" << 4.0 << colour::kBlueAccent;
         QTest::newRow("P2 of 20 (0.10)") << qint64(2) << 20 << "🏆 Dominating" << 8.0 << colour::kBlueAccent;
         QTest::newRow("P3 of 20 (0.15) is happy") << qint64(3) << 20 << "😃 Happy" << 12.0 << colour::kGreenAccent;
@@ -82,7 +87,6 @@ private Q_SLOTS:
         QTest::newRow("P10 of 20 (0.5) struggling") << qint64(10) << 20 << "😬 Struggling" << 40.0 << colour::kOrangeAccent;
         QTest::newRow("P15 of 20 (0.75) frustrated") << qint64(15) << 20 << "😡 Frustrated" << 60.0 << colour::kRedAccent;
         QTest::newRow("P1 of 1 frustrated, grey") << qint64(1) << 1 << "😡 Frustrated" << 80.0 << colour::kGrey;
-        QTest::newRow("negative never below 0") << qint64(-1) << 20 << "🏆 Dominating" << 0.0 << colour::kBlueAccent;
         QTest::newRow("P3 of 2: a full bar, never past its track") << qint64(3) << 2 << "😡 Frustrated" << 80.0
                                                                  << colour::kRedAccent;
         QTest::newRow("P2 of 2 fills the track") << qint64(2) << 2 << "😡 Frustrated" << 80.0 << colour::kRedAccent;

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 
 using namespace gridhawk;
@@ -134,29 +135,44 @@ private Q_SLOTS:
         QCOMPARE(fuelStatusLine(laps, estimate, samples), line);
     }
 
+    // One row per rule of the smoothing; a step is the time of one record at 60 Hz.
     void smoothing_data()
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<double>("previous");
         QTest::addColumn<double>("raw");
+        QTest::addColumn<double>("steps");
         QTest::addColumn<double>("next");
-        QTest::newRow("throttle from 0") << "LIVE THROTTLE" << 0.0 << 1.0 << 0.23;
-        QTest::newRow("throttle 0.5 to 1") << "LIVE THROTTLE" << 0.5 << 1.0 << 0.615;
-        QTest::newRow("throttle released empties") << "LIVE THROTTLE" << 0.8 << 0.0 << 0.0;
-        QTest::newRow("throttle over 1 clamps") << "LIVE THROTTLE" << 0.0 << 1.7 << 0.23;
-        QTest::newRow("throttle below 0 empties") << "LIVE THROTTLE" << 0.5 << -0.2 << 0.0;
-        QTest::newRow("brake from 0") << "LIVE BRAKE" << 0.0 << 1.0 << 0.15;
-        QTest::newRow("brake easing off") << "LIVE BRAKE" << 0.6 << 0.2 << 0.54;
-        QTest::newRow("brake released") << "LIVE BRAKE" << 0.9 << 0.0 << 0.0;
-        QTest::newRow("other title unsmoothed") << "LIVE CLUTCH" << 0.1 << 0.7 << 0.7;
+        QTest::newRow("throttle from 0") << "LIVE THROTTLE" << 0.0 << 1.0 << 1.0 << 0.23;
+        QTest::newRow("throttle 0.5 to 1") << "LIVE THROTTLE" << 0.5 << 1.0 << 1.0 << 0.615;
+        QTest::newRow("throttle two steps at once") << "LIVE THROTTLE" << 0.0 << 1.0 << 2.0 << 1 - 0.77 * 0.77;
+        QTest::newRow("throttle half a step") << "LIVE THROTTLE" << 0.0 << 1.0 << 0.5 << 1 - std::sqrt(0.77);
+        QTest::newRow("no time, no move") << "LIVE THROTTLE" << 0.3 << 1.0 << 0.0 << 0.3;
+        QTest::newRow("time going back, no move") << "LIVE THROTTLE" << 0.3 << 1.0 << -3.0 << 0.3;
+        QTest::newRow("throttle released empties at once") << "LIVE THROTTLE" << 0.8 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("throttle over 1 clamps") << "LIVE THROTTLE" << 0.0 << 1.7 << 1.0 << 0.23;
+        QTest::newRow("throttle below 0 empties") << "LIVE THROTTLE" << 0.5 << -0.2 << 1.0 << 0.0;
+        // 0.0006 x 0.77 = 0.000462 is left: under 0.0005, drawn on the reading itself.
+        QTest::newRow("throttle lands on the reading") << "LIVE THROTTLE" << 0.7994 << 0.8 << 1.0 << 0.8;
+        // 0.0007 x 0.77 = 0.000539 is left: still on its way.
+        QTest::newRow("throttle just short of landing") << "LIVE THROTTLE" << 0.7993 << 0.8 << 1.0 << 0.8 - 0.0007 * 0.77;
+        QTest::newRow("easing off lands from above") << "LIVE THROTTLE" << 0.5006 << 0.5 << 1.0 << 0.5;
+        QTest::newRow("a long wait reaches the reading") << "LIVE THROTTLE" << 0.1 << 0.8 << 600.0 << 0.8;
+        QTest::newRow("brake from 0") << "LIVE BRAKE" << 0.0 << 1.0 << 1.0 << 0.15;
+        QTest::newRow("brake easing off") << "LIVE BRAKE" << 0.6 << 0.2 << 1.0 << 0.54;
+        QTest::newRow("brake three steps at once") << "LIVE BRAKE" << 0.0 << 1.0 << 3.0 << 1 - 0.85 * 0.85 * 0.85;
+        QTest::newRow("brake released") << "LIVE BRAKE" << 0.9 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("other title unsmoothed") << "LIVE CLUTCH" << 0.1 << 0.7 << 0.0 << 0.7;
     }
     void smoothing()
     {
         QFETCH(QString, title);
         QFETCH(double, previous);
         QFETCH(double, raw);
+        QFETCH(double, steps);
         QFETCH(double, next);
-        QVERIFY(qAbs(smoothPedal(pedalForTitle(title), previous, raw) - next) < 1e-12);
+        const double smoothed = smoothPedal(pedalForTitle(title), previous, raw, steps * kPedalStepMs);
+        QVERIFY2(qAbs(smoothed - next) < 1e-12, qPrintable(QString::number(smoothed, 'g', 15)));
     }
 
     void pedalDisplay_data()
@@ -190,7 +206,7 @@ private Q_SLOTS:
         model.setThrottle(1.0);
         int ticks = 0;
         while (model.throttleSegmentsLit() < 10 && ticks < 100) {
-            model.smoothPedals(true, true);
+            model.smoothPedals(true, true, kPedalStepMs);
             ++ticks;
             if (model.throttleSegmentsLit() == 10)
                 QVERIFY(model.smoothedThrottle() > 0.9);
@@ -202,26 +218,38 @@ private Q_SLOTS:
         QCOMPARE(model.throttleStatus(), QStringLiteral("🚀 Full Throttle"));
     }
 
-    void modelSmoothsOncePerStepAndOnlyWhenShown()
+    // Only a shown pedal's bar moves, and the overlays hear of it only when a bar moved: the page
+    // steps the smoothing with every rebuild, and a settled bar must not redraw.
+    void modelSmoothsShownPedalsAndSignalsOnlyMoves()
     {
         DrivingOverlayModel model;
         QSignalSpy pedals(&model, &DrivingOverlayModel::pedalsChanged);
         model.setThrottle(1.0);
         model.setBrake(1.0);
         QCOMPARE(model.smoothedThrottle(), 0.0);  // nothing moves between steps
-        model.smoothPedals(true, false);
+        model.smoothPedals(true, false, kPedalStepMs);
         QCOMPARE(model.smoothedThrottle(), 0.23);
         QCOMPARE(model.smoothedBrake(), 0.0);  // hidden brake overlay keeps its value
-        model.smoothPedals(false, true);
+        model.smoothPedals(false, true, kPedalStepMs);
         QCOMPARE(model.smoothedThrottle(), 0.23);  // hidden throttle overlay resumes from 0.23 later
         QCOMPARE(model.smoothedBrake(), 0.15);
-        model.smoothPedals(false, false);
+        model.smoothPedals(false, false, kPedalStepMs);
+        model.smoothPedals(true, true, 0);
         QCOMPARE(pedals.count(), 2);
         model.setBrake(0.0);
-        model.smoothPedals(true, true);
+        model.smoothPedals(true, true, kPedalStepMs);
+        QCOMPARE(pedals.count(), 3);
         QCOMPARE(model.brakePercentText(), QStringLiteral("0.0%"));
         QCOMPARE(model.brakeStatus(), QStringLiteral("🚫 No Brake Applied"));
         QCOMPARE(model.throttlePercentText(), QStringLiteral("40.7%"));  // 0.23 + 0.77 x 0.23
+
+        model.setThrottle(0.8);
+        model.smoothPedals(true, true, 1000);
+        QCOMPARE(model.smoothedThrottle(), 0.8);
+        QCOMPARE(model.throttleSegmentsLit(), 8);
+        QCOMPARE(pedals.count(), 4);
+        model.smoothPedals(true, true, 100);
+        QCOMPARE(pedals.count(), 4);
     }
 
     void modelSpeedAndFuel()

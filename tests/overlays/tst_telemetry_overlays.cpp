@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "app/overlays/driving_gauges.h"
 #include "app/overlays/driving_overlay_model.h"
 #include "app/overlays/overlay_layout.h"
 #include "app/overlays/telemetry_overlays.h"
@@ -10,6 +11,8 @@
 #include "tests/support/overlay_record_builder.h"
 
 #include <QtTest>
+
+#include <cmath>
 
 using namespace gridhawk;
 
@@ -92,7 +95,7 @@ private Q_SLOTS:
         state.close();
     }
 
-    void drivingOverlaysFollowTheStateAndSmoothOnlyWithRecords()
+    void drivingOverlaysFollowTheState()
     {
         TelemetryPageState state(testing::isolatedTelemetryConfig());
         state.open();
@@ -105,49 +108,37 @@ private Q_SLOTS:
         state.brake = 1;
         state.fuel.fuelLapsEstimate = 1.5;
         state.fuel.fuelSampleCount = 3;
-        // Rebuilds and frame ticks draw; they are no records, so the pedals do not move.
-        for (int i = 0; i < 5; ++i)
-            state.rebuild();
-        m_clock->advance(1000);
+        state.rebuild();
         QCOMPARE(driving->revLightsLit(), 12);
         QCOMPARE(driving->fuelStatus(), QStringLiteral("🟥 Low Fuel – 1.5 Laps Remaining"));
-        QCOMPARE(driving->smoothedThrottle(), 0.0);
-        QCOMPARE(state.smoothedThrottle, 0.0);
+        QCOMPARE(driving->smoothedThrottle(), 0.0);  // no time has passed yet
 
-        // One record: one step, for the shown Throttle overlay only.
-        state.handleOverlayDatagram(pedalRecord(1, 1));
-        m_clock->advance(TelemetryPageState::kDisplayFrameMs);
-        QCOMPARE(driving->smoothedThrottle(), 0.23);
-        QCOMPARE(state.smoothedThrottle, 0.23);
-        QCOMPARE(state.smoothedBrake, 0.0);  // Brake overlay hidden
+        // The frame ticks carry the shown Throttle overlay to the pedal; the hidden Brake keeps 0.
+        m_clock->advance(1000);
+        QCOMPARE(driving->smoothedThrottle(), 1.0);
+        QCOMPARE(state.smoothedThrottle, 1.0);
+        QCOMPARE(state.smoothedBrake, 0.0);
         state.close();
     }
 
-    // Full throttle and brake from rest: the smoothed values after n records depend on n alone,
-    // so at the simulator's 60 records a second the bars are nearly full within a few tenths of a
-    // second, and at 360 they fill six times sooner. Records come faster than the display frame at
-    // 360 a second; every one of them still takes its step.
-    void pedalsSmoothWithEveryRecord_data()
+    // Full throttle and brake from rest: the bars follow the pedals by time, whatever the feed's
+    // rate, so 60 and 360 records a second show the same bars at the same moment.
+    void pedalsFollowByTimeAtAnyRate_data()
     {
         QTest::addColumn<int>("rate");
-        QTest::addColumn<int>("records");
-        QTest::addColumn<double>("throttle");
-        QTest::addColumn<double>("brake");
+        QTest::addColumn<int>("durationMs");
         QTest::addColumn<QString>("throttleText");
         QTest::addColumn<QString>("brakeText");
-        QTest::newRow("60/s, one record") << 60 << 1 << 0.23 << 0.15 << QStringLiteral("23.0%") << QStringLiteral("15.0%");
-        QTest::newRow("60/s, 0.1 s") << 60 << 6 << 0.791577619911 << 0.622850484375 << QStringLiteral("79.2%") << QStringLiteral("62.3%");
-        QTest::newRow("60/s, 0.3 s") << 60 << 18 << 0.990946155043 << 0.946353590194 << QStringLiteral("99.1%") << QStringLiteral("94.6%");
-        QTest::newRow("60/s, 0.45 s") << 60 << 27 << 0.999138511311 << 0.987574582382 << QStringLiteral("99.9%") << QStringLiteral("98.8%");
-        QTest::newRow("360/s, six records") << 360 << 6 << 0.791577619911 << 0.622850484375 << QStringLiteral("79.2%") << QStringLiteral("62.3%");
-        QTest::newRow("360/s, 0.1 s") << 360 << 36 << 0.999918027892 << 0.997122062715 << QStringLiteral("100.0%") << QStringLiteral("99.7%");
+        QTest::newRow("60/s, 0.1 s") << 60 << 100 << QStringLiteral("79.2%") << QStringLiteral("62.3%");
+        QTest::newRow("360/s, 0.1 s") << 360 << 100 << QStringLiteral("79.2%") << QStringLiteral("62.3%");
+        QTest::newRow("60/s, 0.3 s") << 60 << 300 << QStringLiteral("99.1%") << QStringLiteral("94.6%");
+        QTest::newRow("360/s, 0.3 s") << 360 << 300 << QStringLiteral("99.1%") << QStringLiteral("94.6%");
+        QTest::newRow("360/s, 0.05 s") << 360 << 50 << QStringLiteral("54.3%") << QStringLiteral("38.6%");
     }
-    void pedalsSmoothWithEveryRecord()
+    void pedalsFollowByTimeAtAnyRate()
     {
         QFETCH(int, rate);
-        QFETCH(int, records);
-        QFETCH(double, throttle);
-        QFETCH(double, brake);
+        QFETCH(int, durationMs);
         QFETCH(QString, throttleText);
         QFETCH(QString, brakeText);
         TelemetryPageState state(testing::isolatedTelemetryConfig());
@@ -156,25 +147,65 @@ private Q_SLOTS:
         overlays.layout()->setOverlayVisible(QStringLiteral("Throttle"), true);
         overlays.layout()->setOverlayVisible(QStringLiteral("Brake"), true);
         DrivingOverlayModel* driving = overlays.driving();
+        m_clock->advance(37);  // records fall between the frame ticks
 
         const QByteArray pressed = pedalRecord(1, 1);
-        for (int i = 0; i < records; ++i) {
+        const qint64 start = m_clock->nowMs();
+        for (int i = 0; i * 1000 / rate < durationMs; ++i) {
+            m_clock->advance(start + i * 1000 / rate - m_clock->nowMs());
             state.handleOverlayDatagram(pressed);
-            m_clock->advance((i + 1) * 1000 / rate - i * 1000 / rate);
         }
-        m_clock->advance(TelemetryPageState::kDisplayFrameMs);  // the last display rebuild
-        QVERIFY2(qAbs(state.smoothedThrottle - throttle) < 1e-9, qPrintable(QString::number(state.smoothedThrottle)));
-        QVERIFY2(qAbs(state.smoothedBrake - brake) < 1e-9, qPrintable(QString::number(state.smoothedBrake)));
+        m_clock->advance(start + durationMs - m_clock->nowMs());
+        state.rebuild();
+        const double steps = durationMs / gauges::kPedalStepMs;
+        QVERIFY2(qAbs(state.smoothedThrottle - (1 - std::pow(0.77, steps))) < 1e-9,
+                 qPrintable(QString::number(state.smoothedThrottle)));
+        QVERIFY2(qAbs(state.smoothedBrake - (1 - std::pow(0.85, steps))) < 1e-9,
+                 qPrintable(QString::number(state.smoothedBrake)));
         QCOMPARE(driving->throttlePercentText(), throttleText);
         QCOMPARE(driving->brakePercentText(), brakeText);
 
-        // Releasing a pedal empties its bar with the next record.
+        // Releasing a pedal empties its bar with the record that says so; the held brake goes on
+        // filling with the next frame tick.
         state.handleOverlayDatagram(pedalRecord(0, 1));
-        m_clock->advance(TelemetryPageState::kDisplayFrameMs);
         QCOMPARE(state.smoothedThrottle, 0.0);
+        m_clock->advance(100);
         QCOMPARE(driving->throttlePercentText(), QStringLiteral("0.0%"));
         QCOMPARE(driving->throttleStatus(), QStringLiteral("🛑 Throttle Released"));
-        QVERIFY(state.smoothedBrake > brake);
+        QVERIFY(state.smoothedBrake > 1 - std::pow(0.85, steps));
+        state.close();
+    }
+
+    // When the feed stops, the frame ticks carry the bars on to the last reading, exactly (every
+    // segment of it lit), and once there the overlays are not told again.
+    void pedalsSettleOnTheLastReadingWhenTheFeedStops()
+    {
+        TelemetryPageState state(testing::isolatedTelemetryConfig());
+        state.open();
+        TelemetryOverlays& overlays = TelemetryOverlays::of(state);
+        overlays.layout()->setOverlayVisible(QStringLiteral("Throttle"), true);
+        overlays.layout()->setOverlayVisible(QStringLiteral("Brake"), true);
+        DrivingOverlayModel* driving = overlays.driving();
+
+        const QByteArray reading = pedalRecord(0.8, 0.3);
+        for (int i = 0; i < 6; ++i) {
+            state.handleOverlayDatagram(reading);
+            m_clock->advance(i % 3 == 0 ? 16 : 17);
+        }
+        QVERIFY(driving->smoothedThrottle() < 0.7);
+        QVERIFY(driving->smoothedBrake() < 0.25);
+
+        m_clock->advance(1000);
+        QCOMPARE(state.smoothedThrottle, 0.8);
+        QCOMPARE(state.smoothedBrake, 0.3);
+        QCOMPARE(driving->throttlePercentText(), QStringLiteral("80.0%"));
+        QCOMPARE(driving->throttleSegmentsLit(), 8);
+        QCOMPARE(driving->brakePercentText(), QStringLiteral("30.0%"));
+        QCOMPARE(driving->brakeSegmentsLit(), 3);
+
+        QSignalSpy pedals(driving, &DrivingOverlayModel::pedalsChanged);
+        m_clock->advance(1000);
+        QCOMPARE(pedals.count(), 0);
         state.close();
     }
 };

@@ -59,9 +59,10 @@ private Q_SLOTS:
         QVERIFY(!config.contains(QStringLiteral("not")));
     }
 
-    // A file that cannot be used says which file, what the parser found and where it stopped (line
-    // and column as an editor shows them, and the byte), and that defaults apply; nothing of it is
-    // loaded.
+    // A file that cannot be used says which file, what the parser found and where the mistake is
+    // (line and column as an editor shows them, and the byte: the first character of what cannot
+    // stand there, not the place the parser had read on to), and that defaults apply; nothing of
+    // it is loaded.
     void brokenFileSaysWhereItBroke_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -69,13 +70,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("position");
         QTest::newRow("truncated file") << QByteArray("{\n  \"cloud\": {\n    \"backend\": \"parse\",\n    \"parse\": {\"appId\": \"gh")
                                         << "unterminated string" << "line 4, column 27 (byte 65)";  // the end of the file
+        QTest::newRow("bad literal on line 3 of four") << QByteArray("{\n  \"a\": 1,\n  \"b\": tru\n}\n")
+                                                       << "illegal value" << "line 3, column 8 (byte 19)";  // at "tru"
+        QTest::newRow("bad literal mid-line") << QByteArray("{\"a\": tru, \"b\": 2}") << "illegal value"
+                                              << "line 1, column 7 (byte 6)";
+        QTest::newRow("number with two points") << QByteArray("{\"a\": 1.2.3, \"b\": 2}") << "unterminated object"
+                                                << "line 1, column 7 (byte 6)";
         QTest::newRow("missing comma on line 3") << QByteArray("{\n  \"a\": 1\n  \"b\": 2\n}\n")
-                                                 << "unterminated object" << "line 3, column 4 (byte 14)";  // just past the quote of "b"
+                                                 << "unterminated object" << "line 3, column 3 (byte 13)";  // at the quote of "b"
+        QTest::newRow("name without quotes") << QByteArray("{\n  backend: \"local\"\n}") << "unterminated object"
+                                             << "line 2, column 3 (byte 4)";
+        QTest::newRow("comma before the closing bracket") << QByteArray("{\"a\": [1, 2,\n]}")
+                                                          << "object is missing after a comma" << "line 1, column 12 (byte 11)";
+        QTest::newRow("broken escape") << QByteArray("{\"a\": \"\\u12\"}") << "invalid escape sequence"
+                                       << "line 1, column 8 (byte 7)";
         QTest::newRow("column counts characters, not bytes")
-            << QByteArray("{\"name\": \"Zoë\" \"x\"}") << "unterminated object" << "line 1, column 17 (byte 17)";
+            << QByteArray("{\"name\": \"Zoë\" \"x\"}") << "unterminated object" << "line 1, column 16 (byte 16)";
         QTest::newRow("garbage after the object") << QByteArray("{\"a\": 1}\nx") << "garbage at the end of the document"
                                                   << "line 2, column 1 (byte 9)";
         QTest::newRow("empty file") << QByteArray() << "illegal value" << "line 1, column 1 (byte 0)";
+        QTest::newRow("number beyond a double") << QByteArray("{\"a\": 1,\n \"b\": 1e999}") << "illegal number"
+                                                << "line 2, column 7 (byte 15)";
     }
     void brokenFileSaysWhereItBroke()
     {

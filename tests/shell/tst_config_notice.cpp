@@ -114,6 +114,43 @@ private Q_SLOTS:
         QVERIFY(!config.contains(QStringLiteral("cloud.backend")));
     }
 
+    // The notice stays until the user closes it: the first seconds of the run lie under the
+    // splash. What another caller shows on the bar meanwhile waits behind it, and goes by itself.
+    void noticeStaysUntilClosed()
+    {
+        const QString path = writeConfig("{\n  \"a\": 1,\n  \"b\": tru\n}\n");
+        AppConfig config;
+        QVERIFY(!config.loadFile(path));
+        QVERIFY2(config.loadError().contains(QStringLiteral("illegal value at line 3, column 8 (byte 19)")),
+                 qPrintable(config.loadError()));
+        reportConfigurationProblem(config);
+        QQuickItem* bar = nullptr;
+        for (QQuickItem* each : NotificationBars::instance().bars())
+            if (each->objectName() == QStringLiteral("globalSnackbar"))
+                bar = each;
+        QVERIFY(bar);
+        auto* timer = bar->findChild<QObject*>(QStringLiteral("notificationTimer"));
+        auto* close = bar->findChild<QQuickItem*>(QStringLiteral("notificationClose"));
+        QVERIFY(timer && close);
+        QCOMPARE(barTexts(), QStringList{config.loadError()});
+        QVERIFY2(!timer->property("running").toBool(), "the notice has no time of its own");
+        QVERIFY(close->isVisible());
+        if (const QString dir = qEnvironmentVariable("GRIDHAWK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QTest::qWait(400);
+            m_view->grabWindow().save(dir + QStringLiteral("/config_notice_until_closed.png"));
+        }
+
+        QMetaObject::invokeMethod(bar, "show", Q_ARG(QVariant, QStringLiteral("later")), Q_ARG(QVariant, QString()),
+                                  Q_ARG(QVariant, 0), Q_ARG(QVariant, true));
+        QCOMPARE(barTexts(), QStringList{config.loadError()});
+
+        const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, centre.toPoint());
+        QCOMPARE(barTexts(), QStringList{QStringLiteral("later")});
+        QVERIFY(timer->property("running").toBool());
+        QVERIFY(!close->isVisible());
+    }
+
     void usableOrMissingFileSaysNothing_data()
     {
         QTest::addColumn<QByteArray>("content");  // empty: no file

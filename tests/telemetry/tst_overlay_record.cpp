@@ -200,6 +200,11 @@ private Q_SLOTS:
         QTest::newRow("speed beyond 64 bits") << OverlayRecordBuilder().set(0, QStringLiteral("1e300")).build()
                                               << Status::InvalidSpeed
                                               << QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
+        // Beyond a double's range is an infinity too, whichever way it is written.
+        for (const QString& beyond : {QStringLiteral("1e999"), QStringLiteral("-1e999"), QStringLiteral("1").leftJustified(400, u'0')})
+            QTest::addRow("speed %s beyond a double", qPrintable(beyond.left(12)))
+                << OverlayRecordBuilder().set(0, beyond).build() << Status::InvalidSpeed
+                << QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
     }
     void rejections()
     {

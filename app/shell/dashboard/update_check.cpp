@@ -24,11 +24,21 @@ std::optional<QString> textField(const QVariantMap& data, const QString& key)
     }
 }
 
+// What the version label shows after the version.
+const QString kLabelMark = QStringLiteral(" ☁️");
+
 }  // namespace
+
+QString versionLabelText(const QString& version)
+{
+    return QStringLiteral("v") + version + kLabelMark;
+}
 
 std::optional<QList<qulonglong>> parseVersion(const QString& text)
 {
     QString body = text.trimmed();
+    if (body.endsWith(kLabelMark))
+        body = body.chopped(kLabelMark.size()).trimmed();
     if (body.startsWith(QLatin1Char('v')) || body.startsWith(QLatin1Char('V')))
         body.remove(0, 1);
     // A pre-release or build suffix names the same numbers: it neither breaks the check nor makes

@@ -213,6 +213,77 @@ TestCase {
         compare(child(page, "voicePicker").displayText, "CORVIN V1")
     }
 
+    function openList(picker) {
+        mouseClick(picker)
+        tryCompare(picker.popup, "opened", true)
+        return picker.popup.contentItem
+    }
+
+    // A row spans the open list and takes a click anywhere on it, beside its text too.
+    function test_listRowsTakeAClickAnywhere_data() {
+        return [
+            { tag: "tone", picker: "tonePicker", index: 1, field: "toneName", value: "nascar", shown: "NASCAR" },
+            { tag: "voice", picker: "voicePicker", index: 2, field: "voiceName", value: "verse", shown: "CORVIN V3" },
+            { tag: "microphone", picker: "micPicker", index: 1, field: "micName",
+              value: "Headset Microphone (Arctis 7 Chat)", shown: "Headset Microphone (Arctis 7 Chat)" }
+        ]
+    }
+    function test_listRowsTakeAClickAnywhere(data) {
+        backend.signIn()
+        var page = openPage()
+        var picker = child(page, data.picker)
+        tryVerify(function() { return picker.count > data.index })
+        var list = openList(picker)
+        var row = list.itemAtIndex(data.index)
+        verify(row !== null, "the row is drawn")
+        compare(row.text, data.shown)
+        compare(row.width, list.width)
+        mouseClick(row, list.width - 6, row.height / 2)
+        tryCompare(picker.popup, "visible", false)
+        compare(page.crewState[data.field], data.value)
+        compare(picker.displayText, data.shown)
+    }
+
+    // The open list is as wide as its longest entry, so entries that share their start read
+    // apart in full, and it stays inside the window.
+    function test_listEntriesReadInFull_data() {
+        return [
+            { tag: "pedals", picker: "pedalsPicker", pageWidth: 1000 },
+            { tag: "wheel base", picker: "wheelBasePicker", pageWidth: 1000 }
+        ]
+    }
+    function test_listEntriesReadInFull(data) {
+        var page = openPage(data.pageWidth)
+        var picker = child(page, data.picker)
+        var list = openList(picker)
+        verify(list.width > picker.width, "the list is wider than its box")
+        var left = list.mapToItem(null, 0, 0).x
+        verify(left >= 0 && left + list.width <= picker.Window.width, "the list lies inside the window")
+        for (var i = 0; i < picker.count; ++i) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            var row = list.itemAtIndex(i)
+            verify(row !== null, picker.textAt(i) + " is drawn")
+            compare(row.width, list.width)
+            verify(!row.contentItem.truncated && row.contentItem.implicitWidth <= row.contentItem.width,
+                   picker.textAt(i) + " reads in full")
+        }
+        picker.popup.close()
+        tryCompare(picker.popup, "visible", false)
+    }
+
+    // A chosen value that does not fit its box ends in "…"; one that fits is drawn whole.
+    function test_aChosenValueTooLongForTheBoxEndsInAnEllipsis() {
+        var page = openPage()
+        var picker = child(page, "wheelBasePicker")
+        backend.setRace(page.crewState, { wheelBase: "Thrustmaster RGT Force Feedback Pro" })
+        compare(picker.displayText, "Thrustmaster RGT Force Feedback Pro")
+        verify(picker.contentItem.truncated, "drawn with an ellipsis")
+        compare(picker.contentItem.elide, Text.ElideRight)
+        backend.setRace(page.crewState, { wheelBase: "Moza R9" })
+        compare(picker.displayText, "Moza R9")
+        verify(!picker.contentItem.truncated, "drawn whole")
+    }
+
     function test_infoDialog() {
         var page = openPage()
         mouseClick(child(page, "infoButton"))

@@ -85,7 +85,7 @@ Item {
             page.layout.setOverlayVisible("Fuel", true)
             page.layout.setOverlayVisible("Throttle", true)
             page.layout.setOverlayVisible("Brake", true)
-            // Twelve records: the pedal bars take one smoothing step with each.
+            // Twelve records, one display frame apart: the pedal bars are on their way.
             for (let i = 0; i < 12; ++i)
                 verify(feeder.apply(page.pageState, { 0: "142", 1: "8600", 2: "5", 3: "47.3", 5: "0.8", 6: "0.3",
                                                       9: "9000", 10: "9000", 22: "12/30" }, []))
@@ -320,23 +320,20 @@ Item {
             page.nextSnack()
         }
 
-        // Each record is one smoothing step of the shown pedal overlays; frame ticks draw, no more.
-        function test_recordsSmoothShownPedalsOnly() {
+        // A shown pedal overlay draws the smoothed value, which moves with time (the state's tests
+        // drive that clock); a hidden one keeps its value, and a release empties the bar at once.
+        function test_recordsReachShownPedalsOnly() {
             page.layout.setOverlayVisible("Throttle", true)
             verify(feeder.apply(page.pageState, { 5: "1", 6: "1" }, []))
-            fuzzyCompare(page.driving.smoothedThrottle, 0.23, 1e-9)
+            compare(findChild(item("overlay_Throttle"), "pedalPercent").text, page.driving.throttlePercentText)
             compare(page.driving.smoothedBrake, 0)
-            compare(findChild(page, "pedalPercent").text, "23.0%")
-            for (let i = 0; i < 5; ++i)
-                tick()
-            fuzzyCompare(page.driving.smoothedThrottle, 0.23, 1e-9)
             page.layout.setOverlayVisible("Brake", true)
             page.layout.dragUpdate("Brake", 300, 0)
-            for (let i = 0; i < 2; ++i)
-                verify(feeder.apply(page.pageState, { 5: "1", 6: "1" }, []))
-            fuzzyCompare(page.driving.smoothedThrottle, 1 - 0.77 * 0.77 * 0.77, 1e-9)
-            fuzzyCompare(page.driving.smoothedBrake, 1 - 0.85 * 0.85, 1e-9)
-            snap("pedals_after_three_records")
+            verify(feeder.apply(page.pageState, { 5: "0", 6: "1" }, []))
+            compare(page.driving.smoothedThrottle, 0)
+            compare(findChild(item("overlay_Throttle"), "pedalPercent").text, "0.0%")
+            compare(findChild(item("overlay_Throttle"), "pedalStatus").text, "🛑 Throttle Released")
+            snap("pedals_throttle_released")
         }
 
         function test_screenshots() {
