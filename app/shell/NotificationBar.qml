@@ -65,10 +65,12 @@ Rectangle {
             hideTimer.stop()
         }
     }
+    // Empties the bar, except of messages the user must close: on screen or waiting, they stay.
     function clear() {
-        queue = []
+        queue = queue.filter(entry => entry.duration < 0)
         hideTimer.stop()
-        text = ""
+        if (!untilClosed)
+            next()
     }
 
     parent: Overlay.overlay

@@ -143,10 +143,14 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(bar, "show", Q_ARG(QVariant, QStringLiteral("later")), Q_ARG(QVariant, QString()),
                                   Q_ARG(QVariant, 0), Q_ARG(QVariant, true));
         QCOMPARE(barTexts(), QStringList{config.loadError()});
+        // A new text for the whole app empties every bar, but not of a notice the user must close.
+        const QString global = QStringLiteral("Login Required 🔐 — Please log in to use voice commands.");
+        showGlobalSnackbar(global);
+        QCOMPARE(barTexts(), QStringList{config.loadError()});
 
         const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, centre.toPoint());
-        QCOMPARE(barTexts(), QStringList{QStringLiteral("later")});
+        QCOMPARE(barTexts(), QStringList{global});
         QVERIFY(timer->property("running").toBool());
         QVERIFY(!close->isVisible());
     }
