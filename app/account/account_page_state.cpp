@@ -567,6 +567,10 @@ QCoro::Task<> AccountPageState::loadSavedLogin()
 
 QCoro::Task<> AccountPageState::submitFormTask()
 {
+    // One account per form: a second click while the first submission runs, or after it signed
+    // the user in (the form is on its way out), submits nothing.
+    if (m_isLoading || signedIn())
+        co_return;
     if (!validateForm()) {
         printLine(u"⚠️ Form is not valid."_s);
         co_return;
@@ -797,12 +801,17 @@ QCoro::Task<> AccountPageState::uploadImage()
 
 QCoro::Task<> AccountPageState::changePasswordTask()
 {
+    // One change at a time: a second click would ask again over the open dialog, and its answer
+    // would be the only one heard.
+    if (m_changingPassword)
+        co_return;
+    m_changingPassword = true;
     const QVariant answer = co_await askDialog(PasswordDialog);
-    if (!answer.isValid() || answer.isNull())
+    const QString newPassword = answer.isValid() && !answer.isNull() ? answer.toString() : QString();
+    if (characterCount(newPassword) < 6) {
+        m_changingPassword = false;
         co_return;
-    const QString newPassword = answer.toString();
-    if (characterCount(newPassword) < 6)
-        co_return;
+    }
     try {
         co_await whileAlive(this, changePasswordEverywhere(m_prefs ? *m_prefs : settingsStore(), newPassword));
         if (currentUser() && currentUser()->uid == m_sessionUid)
@@ -812,6 +821,7 @@ QCoro::Task<> AccountPageState::changePasswordTask()
         printLine(u"❌ Error updating password: "_s + errorText(error));
         Q_EMIT notify(u"❌ "_s + errorText(error));
     }
+    m_changingPassword = false;
 }
 
 QCoro::Task<> AccountPageState::resetPasswordTask()

@@ -555,6 +555,26 @@ private Q_SLOTS:
         QVERIFY(f->auth.resetMails.isEmpty());
     }
 
+    // "Change Password" again while a change is on its way asks nothing: its dialog would take
+    // the place of the open one, whose answer would never be heard.
+    void secondPasswordChangeWhileOneRunsAsksNothing()
+    {
+        f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        QSignalSpy asked(state.get(), &AccountPageState::passwordDialogRequested);
+        answerDialogs(*state, QVariant(QStringLiteral("new-pass-1")));
+        f->held.operation = QStringLiteral("updatePassword");
+        state->changePassword();
+        QTRY_VERIFY(f->held.holding());
+        state->changePassword();
+        QCOMPARE(asked.size(), 1);
+        f->held.release();
+        QTRY_COMPARE(noticeTexts(), QStringList{QStringLiteral("✅ Password updated")});
+
+        state->changePassword();  // the first has ended: a new change may begin
+        QCOMPARE(asked.size(), 2);
+        QTRY_COMPARE(noticeTexts().size(), 2);
+    }
+
     void resetPassword_data()
     {
         QTest::addColumn<QString>("entry");

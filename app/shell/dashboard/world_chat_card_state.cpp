@@ -285,6 +285,23 @@ void WorldChatCardState::endBusy()
         Q_EMIT busyChanged();
 }
 
+bool WorldChatCardState::beginComposing()
+{
+    // A double click on the send icon, or Enter and the icon together, would store the same text
+    // twice: the input is cleared only once the first is stored.
+    if (m_composing)
+        return false;
+    m_composing = true;
+    beginBusy();
+    return true;
+}
+
+void WorldChatCardState::endComposing()
+{
+    m_composing = false;
+    endBusy();
+}
+
 // --- sending -----------------------------------------------------------------------------------
 
 QCoro::Task<bool> WorldChatCardState::sendMessage(QString text, QString gifUrl)
@@ -336,11 +353,16 @@ QCoro::Task<> WorldChatCardState::sendPressedTask()
         showNotice(QStringLiteral("Please enter a message before sending."));
         co_return;
     }
+    if (!beginComposing())
+        co_return;
     QPointer<WorldChatCardState> self(this);
     const QString sent = m_input;
     auto send = sendMessage(sent);
     const bool stored = co_await std::move(send);
-    if (self && stored)
+    if (!self)
+        co_return;
+    endComposing();
+    if (stored)
         clearInputIfStill(sent);
 }
 
@@ -351,26 +373,53 @@ QCoro::Task<> WorldChatCardState::enterPressedTask()
         setInput(QString());
         co_return;
     }
+    if (!beginComposing())
+        co_return;
     QPointer<WorldChatCardState> self(this);
     auto send = sendMessage(sent);
     const bool stored = co_await std::move(send);
-    if (self && stored)
+    if (!self)
+        co_return;
+    endComposing();
+    if (stored)
         clearInputIfStill(sent);
 }
 
 QCoro::Task<> WorldChatCardState::pickGifTask(QString gifUrl)
 {
-    if (gifUrl.isEmpty())
+    if (gifUrl.isEmpty() || !beginComposing())
         co_return;
     QPointer<WorldChatCardState> self(this);
     const QString sent = m_input;
     auto send = sendMessage(sent, gifUrl);
     const bool stored = co_await std::move(send);
-    if (self && stored)
+    if (!self)
+        co_return;
+    endComposing();
+    if (stored)
         clearInputIfStill(sent);
 }
 
 QCoro::Task<> WorldChatCardState::attachTask()
+{
+    if (!beginComposing())
+        co_return;
+    QPointer<WorldChatCardState> self(this);
+    std::exception_ptr failure;
+    try {
+        auto attach = attachPicked();
+        co_await std::move(attach);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    endComposing();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> WorldChatCardState::attachPicked()
 {
     auto* auth = platformService<cloud::CloudAuth>(service::kCloudAuth);
     const std::optional<cloud::CloudUser> user = auth ? auth->currentUser() : std::nullopt;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import "qrc:/qml/account"
+import "qrc:/qml/shell"
 
 TestCase {
     id: testCase
@@ -16,6 +17,23 @@ TestCase {
         SupportChatPage {
             width: 1280
             height: 800
+        }
+    }
+
+    Component {
+        id: closingDialogComponent
+        AppDialog {
+            width: 300
+            anchors.centerIn: parent
+            Column {
+                Button {
+                    objectName: "closingButton"
+                    property int clicks: 0
+                    text: "Submit"
+                    onClicked: ++clicks
+                }
+                TextField { objectName: "closingField"; width: 200 }
+            }
         }
     }
 
@@ -113,6 +131,63 @@ TestCase {
         compare(reports[0].message, "Beeps twice")
         verify(reports[0].timestamp instanceof Date)
         compare(backend.reports(data.collection === "bug_reports" ? "feature_requests" : "bug_reports").length, 0)
+    }
+
+    // A second click on Submit as the dialog starts to close (a double click on a quick back end)
+    // stores nothing more and leaves the success notice in place.
+    function test_clickWhileClosingStoresNothing_data() {
+        return test_report_data()
+    }
+    function test_clickWhileClosingStoresNothing(data) {
+        var page = openPage()
+        var dialog = openDialog(page, data.button, data.dialog)
+        typeInto(dialog, "reportNameField", "Ada Racer")
+        typeInto(dialog, "reportTitleField", "Pit limiter")
+        typeInto(dialog, "reportMessageField", "Beeps twice")
+        var submit = child(dialog, "reportSubmit")
+        var clicksWhileClosing = 0
+        var clickAgain = function() {
+            verify(dialog.visible)
+            mouseClick(submit)
+            ++clicksWhileClosing
+        }
+        dialog.aboutToHide.connect(clickAgain)
+        mouseClick(submit)
+        tryCompare(dialog, "visible", false)
+        dialog.aboutToHide.disconnect(clickAgain)
+        compare(clicksWhileClosing, 1)
+        compare(backend.reports(data.collection).length, 1)
+        compare(notice(page), data.notice)
+    }
+
+    // The shared base of the dialogs that take input: once closing, neither a click nor a key
+    // reaches what it holds, though it still shows.
+    function test_closingDialogTakesNoInput() {
+        var dialog = createTemporaryObject(closingDialogComponent, testCase)
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        var button = child(dialog, "closingButton")
+        var field = child(dialog, "closingField")
+        mouseClick(button)
+        compare(button.clicks, 1)
+        var typed = false
+        var inputWhileClosing = function() {
+            verify(dialog.visible)
+            mouseClick(button)
+            field.forceActiveFocus()
+            keyClick("x")
+            typed = true
+        }
+        dialog.aboutToHide.connect(inputWhileClosing)
+        dialog.close()
+        verify(typed)
+        compare(button.clicks, 1)
+        compare(field.text, "")
+        tryCompare(dialog, "visible", false)
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        mouseClick(button)
+        compare(button.clicks, 2)  // open again, it takes input again
     }
 
     function test_blankFieldsKeepTheDialogOpen() {
