@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QQmlEngine>
+#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -239,7 +240,23 @@ QString AccountPageState::legalNotice() const
 
 QUrl AccountPageState::formAvatarSource() const
 {
-    return m_pickedAvatarFile.isEmpty() ? assetUrl(u"avatar1.png"_s) : QUrl::fromLocalFile(m_pickedAvatarFile);
+    if (m_pickedAvatarFile.isEmpty())
+        return assetUrl(u"avatar1.png"_s);
+    return QUrl::fromLocalFile(m_avatarPreview.isEmpty() ? m_pickedAvatarFile : m_avatarPreview);
+}
+
+QString AccountPageState::writeAvatarPreview(const QByteArray& picture)
+{
+    if (!m_previewFolder || !m_previewFolder->isValid())
+        m_previewFolder = std::make_unique<QTemporaryDir>();
+    const QString path = m_previewFolder->filePath(u"avatar-%1.jpg"_s.arg(++m_previewCount));
+    QSaveFile out(path);
+    if (!m_previewFolder->isValid() || !out.open(QIODevice::WriteOnly) || out.write(picture) != picture.size()
+        || !out.commit()) {
+        printLine(u"⚠️ The avatar preview could not be written: "_s + out.errorString());
+        return {};
+    }
+    return path;
 }
 
 // --- cloud services -------------------------------------------------------------------------
@@ -775,6 +792,9 @@ QCoro::Task<> AccountPageState::pickImageTask()
     }
     m_pickedAvatarFile = file;
     m_pickedAvatar = picture.bytes;
+    if (!m_avatarPreview.isEmpty())
+        QFile::remove(m_avatarPreview);
+    m_avatarPreview = writeAvatarPreview(picture.bytes);
     rebuild();
     if (signedIn())
         co_await uploadImage();

@@ -26,6 +26,7 @@ const bool registered = addQmlRegistration([] {
 });
 
 const QString kSignInFirst = QStringLiteral("❌ Sign in to send messages.");
+const QString kAttachmentLimit = QStringLiteral("Attachments can be at most 10 MB.");
 
 template <typename T>
 T* platformService(const char* name)
@@ -449,18 +450,21 @@ QCoro::Task<> WorldChatCardState::attachPicked()
         showNotice(QStringLiteral("❌ The file cannot be read."));
         co_return;
     }
-    if (file.size() > world_chat::kMaxAttachmentBytes) {
-        showNotice(QStringLiteral("❌ Attachments can be at most 10 MB."));
+    const QString name = file.fileName();
+    const bool pdf = world_chat::isPdfAddress(name);
+    // The limit is on what is uploaded: a PDF as it is, so its file is never read when too large;
+    // a picture as it is prepared, shrunk to the chat's size, below.
+    if (pdf && file.size() > world_chat::kMaxAttachmentBytes) {
+        showNotice(QStringLiteral("❌ ") + kAttachmentLimit);
         co_return;
     }
-    const QString name = file.fileName();
     QUrl address;
     beginBusy();
     try {
         // What is stored is what a row shows: a PDF must be one, and anything else a picture.
         QByteArray bytes;
         QString contentType;
-        if (world_chat::isPdfAddress(name)) {
+        if (pdf) {
             bytes = pictures::readPdfNow(file.absoluteFilePath());
             contentType = QStringLiteral("application/pdf");
         } else {
@@ -469,6 +473,8 @@ QCoro::Task<> WorldChatCardState::attachPicked()
             bytes = picture.bytes;
             contentType = picture.contentType;
         }
+        if (bytes.size() > world_chat::kMaxAttachmentBytes)
+            throw pictures::PictureError(kAttachmentLimit);
         const QString path = world_chat::uploadPath(user->uid, appClock().nowMs(), name);
         auto put = storage->putBytes(path, bytes, contentType);
         co_await std::move(put);
