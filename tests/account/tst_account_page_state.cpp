@@ -555,6 +555,35 @@ private Q_SLOTS:
         QVERIFY(f->auth.resetMails.isEmpty());
     }
 
+    // A new password reaches the remembered login only when that login is the signed-in user's
+    // (the address as typed, in any case) and Remember Me is on; any other stays as it was.
+    void passwordChangeAndTheRememberedLogin_data()
+    {
+        QTest::addColumn<QString>("savedEmail");
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<QString>("rememberedAfter");
+        QTest::newRow("the signed-in user's") << "ada@example.com" << true << "new-pass-1";
+        QTest::newRow("same address, other case and blanks") << " Ada@Example.com " << true << "new-pass-1";
+        QTest::newRow("another user's") << "bob@example.com" << true << "bob-pass-1";
+        QTest::newRow("Remember Me off") << "ada@example.com" << false << "bob-pass-1";
+    }
+    void passwordChangeAndTheRememberedLogin()
+    {
+        QFETCH(QString, savedEmail);
+        QFETCH(bool, remember);
+        QFETCH(QString, rememberedAfter);
+        f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        f->settings.setString(AccountPageState::savedEmailKey(), savedEmail);
+        f->settings.setBool(AccountPageState::rememberMeKey(), remember);
+        f->credentials.entries.insert(AccountPageState::credentialKey(), QStringLiteral("bob-pass-1"));
+        answerDialogs(*state, QVariant(QStringLiteral("new-pass-1")));
+        run(state->changePasswordTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("✅ Password updated")});
+        QCOMPARE(f->auth.accounts.value(QStringLiteral("ada@example.com")).password, QStringLiteral("new-pass-1"));
+        QCOMPARE(f->credentials.entries.value(AccountPageState::credentialKey()), rememberedAfter);
+        QCOMPARE(f->settings.getString(AccountPageState::savedEmailKey()), std::optional<QString>(savedEmail));
+    }
+
     // "Change Password" again while a change is on its way asks nothing: its dialog would take
     // the place of the open one, whose answer would never be heard.
     void secondPasswordChangeWhileOneRunsAsksNothing()

@@ -298,6 +298,82 @@ private Q_SLOTS:
             QVERIFY2(!pictures::isWhole(whole.left(cut), format), qPrintable(QString::number(cut)));
     }
 
+    // A JPEG cut where one of its segments ends and the next begins has nothing broken to find:
+    // every segment read is whole, and only the end-of-image marker is missing.
+    void jpegCutAtASegmentBoundaryIsNotWhole_data()
+    {
+        QTest::addColumn<QByteArray>("cutBefore");  // the marker the file stops before
+        QTest::newRow("before the quantisation tables") << QByteArray("\xFF\xDB");
+        QTest::newRow("before the start of scan") << QByteArray("\xFF\xDA");
+        QTest::newRow("before the end of image") << QByteArray("\xFF\xD9");
+    }
+    void jpegCutAtASegmentBoundaryIsNotWhole()
+    {
+        QFETCH(QByteArray, cutBefore);
+        const QByteArray whole = contentOf(fixture(QStringLiteral("whole.jpg")));
+        const qsizetype at = whole.lastIndexOf(cutBefore);
+        QVERIFY(at > 2);
+        const QString cutFile = fixture(QStringLiteral("boundary.jpg"));
+        QVERIFY(writeFile(cutFile, whole.left(at)));
+        QVERIFY(!pictures::isWhole(whole.left(at), "jpeg"));
+        try {
+            pictures::preparePictureNow(cutFile, pictures::kAvatar);
+            QFAIL("a cut JPEG was taken");
+        } catch (const pictures::PictureError& refused) {
+            QCOMPARE(refused.text(), QStringLiteral("\"boundary.jpg\" is not a whole picture: the file is cut short or damaged."));
+        }
+    }
+
+    // An animation kept as picked is stored byte for byte, so the program itself refuses one over
+    // 10 MB, naming it, before anything is uploaded; one of exactly 10 MB is stored.
+    void animationOverTenMegabytesIsRefused_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("10 MB") << qint64(10 * 1024 * 1024) << QString();
+        QTest::newRow("10 MB + 1 byte") << qint64(10 * 1024 * 1024 + 1)
+                                        << QStringLiteral("❌ \"big.gif\" is an animation larger than 10 MB.");
+    }
+    void animationOverTenMegabytesIsRefused()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, notice);
+        // The three frames with a comment block that brings the file to `size`: still one whole
+        // animation to every reader.
+        const QByteArray animation = contentOf(fixture(QStringLiteral("animated.gif")));
+        QVERIFY(animation.size() > 13 && (animation.at(10) & 0x80));
+        const qsizetype header = 13 + (qsizetype(3) << ((animation.at(10) & 7) + 1));
+        QByteArray comment("\x21\xFE");
+        qint64 left = size - animation.size() - 3;  // the introducer, label and terminator
+        while (left > 0) {
+            int block = int(qMin<qint64>(255, left - 1));
+            if (left - (block + 1) == 1)
+                --block;  // a lone byte left over would be an empty block: the comment's end
+            comment += char(block);
+            comment += QByteArray(block, 'x');
+            left -= block + 1;
+        }
+        comment += '\0';
+        const QByteArray big = animation.left(header) + comment + animation.mid(header);
+        QCOMPARE(big.size(), size);
+        QVERIFY(writeFile(fixture(QStringLiteral("big.gif")), big));
+        QCOMPARE(QImageReader(fixture(QStringLiteral("big.gif"))).imageCount(), 3);
+
+        TelemetryPageState page(isolatedTelemetryConfig());
+        PromoEditorState editor;
+        editor.setPageState(&page);
+        QSignalSpy notices(&editor, &PromoEditorState::noticeRequested);
+        awaitTask(editor.uploadImageToFirestore(QStringLiteral("banner"), fixture(QStringLiteral("big.gif"))));
+        const QString stored = storageDir() + QStringLiteral("/promo_banners/") + m_uid + QStringLiteral(".jpg");
+        if (notice.isEmpty()) {
+            QCOMPARE(contentOf(stored), big);
+            return;
+        }
+        QCOMPARE(spiedTexts(notices).first(), notice);
+        QVERIFY(!QFile::exists(stored));
+        QVERIFY(!userDoc().contains("promoBanner"));
+    }
+
     // The sign-up form shows the picked photo as it will be uploaded: a 6000 x 6000 photo of
     // close to 40 MB is more than a round picture reads, its 512 x 512 copy is not.
     void signUpPreviewShowsTheScaledCopy()
