@@ -581,7 +581,7 @@ private Q_SLOTS:
         QCOMPARE(noticeTexts(), QStringList{QStringLiteral("✅ Password updated")});
         QCOMPARE(f->auth.accounts.value(QStringLiteral("ada@example.com")).password, QStringLiteral("new-pass-1"));
         QCOMPARE(f->credentials.entries.value(AccountPageState::credentialKey()), rememberedAfter);
-        QCOMPARE(f->settings.getString(AccountPageState::savedEmailKey()), std::optional<QString>(savedEmail));
+        QCOMPARE(f->settings.getString(AccountPageState::savedEmailKey()).value_or(QString()), savedEmail);
     }
 
     // "Change Password" again while a change is on its way asks nothing: its dialog would take
@@ -656,6 +656,7 @@ private Q_SLOTS:
     void deletionCanBeTriedAgainWithTheSignInPassword()
     {
         const QString uid = f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"), QStringLiteral("machine-a"));
+        f->auth.user.reset();
         fillSignIn(*state, QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
         run(state->submitFormTask());
         QVERIFY(state->signedIn());

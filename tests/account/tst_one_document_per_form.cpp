@@ -110,8 +110,9 @@ private:
     std::unique_ptr<Form> comment()
     {
         signInAda();
-        const QString listingId = awaitTask(m_cloud->documents().add(
-            QStringLiteral("marketplace"), {{"userId", m_cloud->auth().currentUser()->uid}, {"title", "Seat"}}));
+        const QString listingId = QStringLiteral("seat");
+        m_cloud->seed(QStringLiteral("marketplace/") + listingId,
+                      {{"userId", m_cloud->auth().currentUser()->uid}, {"title", "Seat"}});
         auto form = std::make_unique<Form>();
         auto state = std::make_unique<CommentsDialogState>();
         CommentsDialogState* raw = state.get();

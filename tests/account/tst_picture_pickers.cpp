@@ -355,7 +355,7 @@ private Q_SLOTS:
         }
         comment += '\0';
         const QByteArray big = animation.left(header) + comment + animation.mid(header);
-        QCOMPARE(big.size(), size);
+        QCOMPARE(qint64(big.size()), size);
         QVERIFY(writeFile(fixture(QStringLiteral("big.gif")), big));
         QCOMPARE(QImageReader(fixture(QStringLiteral("big.gif"))).imageCount(), 3);
 

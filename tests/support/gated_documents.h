@@ -29,20 +29,13 @@ public:
     QCoro::Task<cloud::DocumentSnapshot> get(const QString& path) override { return m_real.get(path); }
     QCoro::Task<> set(const QString& path, const QVariantMap& data, bool merge) override
     {
-        co_await gate();
-        auto set = m_real.set(path, data, merge);
-        co_await std::move(set);
-        ++written[path.section(QLatin1Char('/'), 0, -2)];
+        return gatedSet(path, data, merge);
     }
     QCoro::Task<> update(const QString& path, const QVariantMap& data) override { return m_real.update(path, data); }
     QCoro::Task<> remove(const QString& path) override { return m_real.remove(path); }
     QCoro::Task<QString> add(const QString& collection, const QVariantMap& data) override
     {
-        co_await gate();
-        auto add = m_real.add(collection, data);
-        const QString id = co_await std::move(add);
-        ++written[collection];
-        co_return id;
+        return gatedAdd(collection, data);
     }
     QCoro::Task<QList<cloud::DocumentSnapshot>> query(const cloud::Query& query) override { return m_real.query(query); }
     cloud::CloudStream* watchQuery(const cloud::Query& query, QObject* parent) override
@@ -58,6 +51,22 @@ Q_SIGNALS:
     void released();
 
 private:
+    // By value: the caller's arguments may be temporaries that end while the write waits.
+    QCoro::Task<> gatedSet(QString path, QVariantMap data, bool merge)
+    {
+        co_await gate();
+        auto set = m_real.set(path, data, merge);
+        co_await std::move(set);
+        ++written[path.section(QLatin1Char('/'), 0, -2)];
+    }
+    QCoro::Task<QString> gatedAdd(QString collection, QVariantMap data)
+    {
+        co_await gate();
+        auto add = m_real.add(collection, data);
+        const QString id = co_await std::move(add);
+        ++written[collection];
+        co_return id;
+    }
     QCoro::Task<> gate()
     {
         if (!holding)

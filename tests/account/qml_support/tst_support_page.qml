@@ -180,6 +180,7 @@ TestCase {
         }
         dialog.aboutToHide.connect(inputWhileClosing)
         dialog.close()
+        dialog.aboutToHide.disconnect(inputWhileClosing)
         verify(typed)
         compare(button.clicks, 1)
         compare(field.text, "")
