@@ -369,7 +369,7 @@ private Q_SLOTS:
             QCOMPARE(contentOf(stored), big);
             return;
         }
-        QCOMPARE(spiedTexts(notices).first(), notice);
+        QCOMPARE(spiedTexts(notices), QStringList{notice});
         QVERIFY(!QFile::exists(stored));
         QVERIFY(!userDoc().contains("promoBanner"));
     }

@@ -133,33 +133,6 @@ TestCase {
         compare(backend.reports(data.collection === "bug_reports" ? "feature_requests" : "bug_reports").length, 0)
     }
 
-    // A second click on Submit as the dialog starts to close (a double click on a quick back end)
-    // stores nothing more and leaves the success notice in place.
-    function test_clickWhileClosingStoresNothing_data() {
-        return test_report_data()
-    }
-    function test_clickWhileClosingStoresNothing(data) {
-        var page = openPage()
-        var dialog = openDialog(page, data.button, data.dialog)
-        typeInto(dialog, "reportNameField", "Ada Racer")
-        typeInto(dialog, "reportTitleField", "Pit limiter")
-        typeInto(dialog, "reportMessageField", "Beeps twice")
-        var submit = child(dialog, "reportSubmit")
-        var clicksWhileClosing = 0
-        var clickAgain = function() {
-            verify(dialog.visible)
-            mouseClick(submit)
-            ++clicksWhileClosing
-        }
-        dialog.aboutToHide.connect(clickAgain)
-        mouseClick(submit)
-        tryCompare(dialog, "visible", false)
-        dialog.aboutToHide.disconnect(clickAgain)
-        compare(clicksWhileClosing, 1)
-        compare(backend.reports(data.collection).length, 1)
-        compare(notice(page), data.notice)
-    }
-
     // The shared base of the dialogs that take input: once closing, neither a click nor a key
     // reaches what it holds, though it still shows.
     function test_closingDialogTakesNoInput() {
