@@ -821,17 +821,18 @@ QCoro::Task<> AccountPageState::uploadImage()
 
 QCoro::Task<> AccountPageState::changePasswordTask()
 {
-    // One change at a time: a second click would ask again over the open dialog, and its answer
-    // would be the only one heard.
-    if (m_changingPassword)
+    // One change at a time: a click while the dialog is open would ask again over it (only the
+    // last dialog's answer is heard), and one while the new password is on its way would change
+    // it a second time.
+    if (m_pendingDialog != NoDialog || m_updatingPassword)
         co_return;
-    m_changingPassword = true;
     const QVariant answer = co_await askDialog(PasswordDialog);
-    const QString newPassword = answer.isValid() && !answer.isNull() ? answer.toString() : QString();
-    if (characterCount(newPassword) < 6) {
-        m_changingPassword = false;
+    if (!answer.isValid() || answer.isNull())
         co_return;
-    }
+    const QString newPassword = answer.toString();
+    if (characterCount(newPassword) < 6)
+        co_return;
+    m_updatingPassword = true;
     try {
         co_await whileAlive(this, changePasswordEverywhere(m_prefs ? *m_prefs : settingsStore(), newPassword));
         if (currentUser() && currentUser()->uid == m_sessionUid)
@@ -841,7 +842,7 @@ QCoro::Task<> AccountPageState::changePasswordTask()
         printLine(u"❌ Error updating password: "_s + errorText(error));
         Q_EMIT notify(u"❌ "_s + errorText(error));
     }
-    m_changingPassword = false;
+    m_updatingPassword = false;
 }
 
 QCoro::Task<> AccountPageState::resetPasswordTask()

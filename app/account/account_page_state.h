@@ -166,7 +166,7 @@ private:
     bool m_rememberMe = false;
     bool m_isLoading = false;
     bool m_termsAccepted = false;
-    bool m_changingPassword = false;
+    bool m_updatingPassword = false;
     QString m_formEmail, m_formPassword, m_formFirstName, m_formLastName, m_formPhone;
     QString m_pickedAvatarFile;
     // The picked picture as it is uploaded: a JPEG of at most 512 x 512.

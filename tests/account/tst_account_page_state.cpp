@@ -584,8 +584,9 @@ private Q_SLOTS:
         QCOMPARE(f->settings.getString(AccountPageState::savedEmailKey()).value_or(QString()), savedEmail);
     }
 
-    // "Change Password" again while a change is on its way asks nothing: its dialog would take
-    // the place of the open one, whose answer would never be heard.
+    // "Change Password" again while its dialog is open, or while the new password is on its way,
+    // asks nothing: its dialog would take the place of the open one, whose answer would never be
+    // heard, or change the password a second time.
     void secondPasswordChangeWhileOneRunsAsksNothing()
     {
         f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
@@ -593,8 +594,10 @@ private Q_SLOTS:
         answerDialogs(*state, QVariant(QStringLiteral("new-pass-1")));
         f->held.operation = QStringLiteral("updatePassword");
         state->changePassword();
+        state->changePassword();  // the dialog is open
+        QCOMPARE(asked.size(), 1);
         QTRY_VERIFY(f->held.holding());
-        state->changePassword();
+        state->changePassword();  // the new password is on its way
         QCOMPARE(asked.size(), 1);
         f->held.release();
         QTRY_COMPARE(noticeTexts(), QStringList{QStringLiteral("✅ Password updated")});
