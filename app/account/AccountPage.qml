@@ -177,7 +177,7 @@ Page {
         ownerPage: page
     }
 
-    Dialog {
+    AppDialog {
         id: termsDialog
         objectName: "termsDialog"
         title: "Privacy Policy & Terms of Use 🛡️"
@@ -201,7 +201,7 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: passwordDialog
         objectName: "passwordDialog"
         title: "Change Password 🔄"
@@ -233,7 +233,7 @@ Page {
         onRejected: accountState.answerPasswordDialog(undefined)
     }
 
-    Dialog {
+    AppDialog {
         id: resetDialog
         objectName: "resetDialog"
         title: "Reset Password 🔄"
@@ -273,7 +273,7 @@ Page {
         onRejected: accountState.answerResetDialog("")
     }
 
-    Dialog {
+    AppDialog {
         id: deleteDialog
         objectName: "deleteDialog"
         title: "⚠️ Confirm Deletion"

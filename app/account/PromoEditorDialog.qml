@@ -8,7 +8,7 @@ import "qrc:/qml/shell/dashboard"
 // The promo editor ("🎯 Customize Your Brand!"): the texts with their limits, the five social
 // links with their switches, and the avatar and banner uploads. Its fields edit the editor
 // state's copies; only Save writes them to the cloud.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "promoEditorDialog"
     required property PromoEditorState editor

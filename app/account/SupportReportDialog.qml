@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Gridhawk 1.0
+import "qrc:/qml/shell"
 import "qrc:/qml/shell/dashboard"
 
 // One of the support page's twin report dialogs; `form` holds its texts, colours and the submit.
 // Background, title and fields are drawn here so the dialog looks the same in every style.
-Dialog {
+AppDialog {
     id: dialog
     required property SupportReportForm form
     readonly property color ink: form.foreground
@@ -132,7 +133,7 @@ Dialog {
             objectName: "reportSubmit"
             text: "Submit"
             fill: "#1565C0"
-            available: !dialog.form.submitting
+            available: !dialog.form.submitting && !dialog.form.stored
             enabled: available
             onClicked: dialog.form.handleSubmit()
         }

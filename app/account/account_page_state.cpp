@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QQmlEngine>
+#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -239,7 +240,23 @@ QString AccountPageState::legalNotice() const
 
 QUrl AccountPageState::formAvatarSource() const
 {
-    return m_pickedAvatarFile.isEmpty() ? assetUrl(u"avatar1.png"_s) : QUrl::fromLocalFile(m_pickedAvatarFile);
+    if (m_pickedAvatarFile.isEmpty())
+        return assetUrl(u"avatar1.png"_s);
+    return QUrl::fromLocalFile(m_avatarPreview.isEmpty() ? m_pickedAvatarFile : m_avatarPreview);
+}
+
+QString AccountPageState::writeAvatarPreview(const QByteArray& picture)
+{
+    if (!m_previewFolder || !m_previewFolder->isValid())
+        m_previewFolder = std::make_unique<QTemporaryDir>();
+    const QString path = m_previewFolder->filePath(u"avatar-%1.jpg"_s.arg(++m_previewCount));
+    QSaveFile out(path);
+    if (!m_previewFolder->isValid() || !out.open(QIODevice::WriteOnly) || out.write(picture) != picture.size()
+        || !out.commit()) {
+        printLine(u"⚠️ The avatar preview could not be written: "_s + out.errorString());
+        return {};
+    }
+    return path;
 }
 
 // --- cloud services -------------------------------------------------------------------------
@@ -567,6 +584,10 @@ QCoro::Task<> AccountPageState::loadSavedLogin()
 
 QCoro::Task<> AccountPageState::submitFormTask()
 {
+    // One account per form: a second click while the first submission runs, or after it signed
+    // the user in (the form is on its way out), submits nothing.
+    if (m_isLoading || signedIn())
+        co_return;
     if (!validateForm()) {
         printLine(u"⚠️ Form is not valid."_s);
         co_return;
@@ -771,6 +792,9 @@ QCoro::Task<> AccountPageState::pickImageTask()
     }
     m_pickedAvatarFile = file;
     m_pickedAvatar = picture.bytes;
+    if (!m_avatarPreview.isEmpty())
+        QFile::remove(m_avatarPreview);
+    m_avatarPreview = writeAvatarPreview(picture.bytes);
     rebuild();
     if (signedIn())
         co_await uploadImage();
@@ -797,12 +821,18 @@ QCoro::Task<> AccountPageState::uploadImage()
 
 QCoro::Task<> AccountPageState::changePasswordTask()
 {
+    // One change at a time: a click while the dialog is open would ask again over it (only the
+    // last dialog's answer is heard), and one while the new password is on its way would change
+    // it a second time.
+    if (m_pendingDialog != NoDialog || m_updatingPassword)
+        co_return;
     const QVariant answer = co_await askDialog(PasswordDialog);
     if (!answer.isValid() || answer.isNull())
         co_return;
     const QString newPassword = answer.toString();
     if (codePointCount(newPassword) < 6)
         co_return;
+    m_updatingPassword = true;
     try {
         co_await whileAlive(this, changePasswordEverywhere(m_prefs ? *m_prefs : settingsStore(), newPassword));
         if (currentUser() && currentUser()->uid == m_sessionUid)
@@ -812,6 +842,7 @@ QCoro::Task<> AccountPageState::changePasswordTask()
         printLine(u"❌ Error updating password: "_s + errorText(error));
         Q_EMIT notify(u"❌ "_s + errorText(error));
     }
+    m_updatingPassword = false;
 }
 
 QCoro::Task<> AccountPageState::resetPasswordTask()

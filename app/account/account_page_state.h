@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
@@ -153,6 +154,8 @@ private:
     void saveForm();
     void setIsLoading(bool loading);
     void rebuild();
+    // Writes the picked avatar as it is uploaded for the form's preview; "" when it cannot.
+    QString writeAvatarPreview(const QByteArray& picture);
     QCoro::Task<QVariant> askDialog(DialogKind kind);
 
     // The password of the signed-in user if this page knows it (typed here or remembered).
@@ -163,10 +166,16 @@ private:
     bool m_rememberMe = false;
     bool m_isLoading = false;
     bool m_termsAccepted = false;
+    bool m_updatingPassword = false;
     QString m_formEmail, m_formPassword, m_formFirstName, m_formLastName, m_formPhone;
     QString m_pickedAvatarFile;
     // The picked picture as it is uploaded: a JPEG of at most 512 x 512.
     QByteArray m_pickedAvatar;
+    // That JPEG in a private folder, shown by the form: the picked file itself may be a photo far
+    // larger than a round picture reads. A new name for each pick, so no cached picture is shown.
+    std::unique_ptr<QTemporaryDir> m_previewFolder;
+    QString m_avatarPreview;
+    int m_previewCount = 0;
     QString m_uploadedAvatarUrl;
     // The uid and password of the sign-in or sign-up made on this page, for re-authentication.
     QString m_sessionUid, m_sessionPassword;

@@ -16,6 +16,7 @@
 #include <QQmlEngine>
 
 #include <optional>
+#include <utility>
 
 namespace gridhawk {
 
@@ -119,12 +120,15 @@ void SupportReportForm::reset()
 {
     m_fields = {};
     Q_EMIT fieldsChanged();
+    if (std::exchange(m_stored, false))
+        Q_EMIT submittingChanged();
 }
 
 QCoro::Task<> SupportReportForm::handleSubmitTask()
 {
-    // One tap, one report: a tap while the report is being written adds nothing.
-    if (m_submitting)
+    // One tap, one report: a tap while the report is being written, or while the dialog closes
+    // after it was stored, adds nothing (and says nothing over the success notice).
+    if (m_submitting || m_stored)
         co_return;
     const support::ReportFields fields = support::trimmedFields(m_fields);
     const support::ReportTexts& reportTexts = texts();
@@ -147,9 +151,13 @@ QCoro::Task<> SupportReportForm::handleSubmitTask()
     }
     if (!self)
         co_return;
+    if (stored) {
+        m_fields = {};
+        Q_EMIT fieldsChanged();
+        m_stored = true;
+    }
     setSubmitting(false);
     if (stored) {
-        reset();
         Q_EMIT closeRequested();
         Q_EMIT notify(reportTexts.success);
     } else {

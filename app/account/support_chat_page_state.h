@@ -17,6 +17,7 @@ class GRIDHAWK_APP_EXPORT SupportReportForm : public QObject {
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY fieldsChanged)
     Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY fieldsChanged)
     Q_PROPERTY(bool submitting READ submitting NOTIFY submittingChanged)
+    Q_PROPERTY(bool stored READ stored NOTIFY submittingChanged)
     Q_PROPERTY(QString dialogTitle READ dialogTitle CONSTANT)
     Q_PROPERTY(QString nameLabel READ nameLabel CONSTANT)
     Q_PROPERTY(QString titleLabel READ titleLabel CONSTANT)
@@ -37,6 +38,8 @@ public:
     QString message() const { return m_fields.message; }
     void setMessage(const QString& message);
     bool submitting() const { return m_submitting; }
+    // This opening's report is stored: the form takes no other until it is opened again.
+    bool stored() const { return m_stored; }
 
     QString dialogTitle() const { return texts().dialogTitle; }
     QString nameLabel() const { return texts().nameLabel; }
@@ -48,10 +51,11 @@ public:
     static int maxTitleLength() { return support::kMaxTitleLength; }
     static int maxMessageLength() { return support::kMaxMessageLength; }
 
-    // Checks the texts and stores the report once; awaitable for tests.
+    // Checks the texts and stores the report once; awaitable for tests. Refused while the report
+    // is being written and after it was stored.
     QCoro::Task<> handleSubmitTask();
 
-    // Empty texts, for a new opening of the dialog.
+    // Empty texts and no report stored, for a new opening of the dialog.
     Q_INVOKABLE void reset();
     Q_INVOKABLE void handleSubmit();
 
@@ -70,6 +74,7 @@ private:
     support::ReportKind m_kind;
     support::ReportFields m_fields;
     bool m_submitting = false;
+    bool m_stored = false;
 };
 
 // The support page: the maker's web site for ticket support, the two report dialogs and the

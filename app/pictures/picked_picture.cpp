@@ -202,11 +202,15 @@ PreparedPicture preparePictureNow(const QString& file, const StoreAs& how)
         return out;
     }
     if (how.keepAsPicked) {
-        if (!contentTypeOf(format).isEmpty()) {
+        const bool fits = size.isValid() && size.width() <= how.fit.width() && size.height() <= how.fit.height();
+        if (fits && !contentTypeOf(format).isEmpty()) {
             out.bytes = data;
             out.contentType = contentTypeOf(format);
-            out.size = size.isValid() ? size : image.size();
+            out.size = size;
             out.frames = qMax(1, frames);
+        } else if (format == "jpeg") {
+            out.bytes = encoded(image, "JPEG", kJpegQuality);
+            out.contentType = u"image/jpeg"_s;
         } else {
             out.bytes = encoded(image, "PNG", -1);
             out.contentType = u"image/png"_s;

@@ -28,13 +28,13 @@ inline constexpr int kJpegQuality = 85;
 
 // How a picked picture is stored.
 struct StoreAs {
-    // The stored picture fits in this box (never enlarged). For `keepAsPicked` only the check reads
-    // it at this size.
+    // The stored picture fits in this box (never enlarged).
     QSize fit;
     // An animated GIF is kept as picked, all its frames (its content type image/gif).
     bool keepAnimation = false;
-    // JPEG, PNG and GIF content is kept byte for byte after the check (chat attachments); other
-    // picture formats are stored as PNG.
+    // JPEG, PNG and GIF content that fits in `fit` is kept byte for byte after the check (chat
+    // attachments). A larger picture is scaled to fit, a JPEG stored as JPEG and anything else as
+    // PNG (an animated GIF as its first frame); other picture formats are stored as PNG.
     bool keepAsPicked = false;
 };
 

@@ -216,12 +216,11 @@ Item {
                             id: accountRow
                             anchors.centerIn: parent
                             spacing: 8
-                            Image {
+                            RoundAvatar {
                                 objectName: "accountAvatar"
                                 width: 30; height: 30
                                 anchors.verticalCenter: parent.verticalCenter
                                 source: dashboardState.avatarSource
-                                fillMode: Image.PreserveAspectCrop
                             }
                             Text {
                                 objectName: "accountLabel"

@@ -1,7 +1,7 @@
 // A new avatar on the screen, over the real embedded back end: the dashboard on a real navigator,
 // the account page pushed over it, two pictures uploaded one after the other to the same storage
 // path. The profile's picture, the user's own chat row and (back on the dashboard) the account
-// chip show each new picture as soon as it is stored, with no restart. Screenshots go to
+// chip, round like every avatar, show each new picture as soon as it is stored, with no restart. Screenshots go to
 // <build>/screenshots for a person to look at.
 
 #include "app/account/account_page_state.h"
@@ -194,6 +194,13 @@ private Q_SLOTS:
         QQuickItem* chip = item("dashboardPage", "accountAvatar");
         QTRY_VERIFY2(showsColour(chip, addresses.last(), Qt::blue),
                      qPrintable(QStringLiteral("chip shows %1 from %2").arg(QColor(pixelAtCentreOf(chip)).name(), chip->property("source").toString())));
+        // Round as every avatar: the chip's white shows at the corners of the picture's square.
+        const QImage frame = m_window->grabWindow();
+        for (const QPointF corner : {QPointF(1, 1), QPointF(chip->width() - 2, 1), QPointF(1, chip->height() - 2),
+                                     QPointF(chip->width() - 2, chip->height() - 2)}) {
+            const QRgb shown = frame.pixel(chip->mapToScene(corner).toPoint());
+            QVERIFY2(near(shown, Qt::white), qPrintable(QColor(shown).name()));
+        }
         saveScreenshot(QStringLiteral("dashboard_avatar_changed.png"));
     }
 };

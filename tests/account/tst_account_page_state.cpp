@@ -555,6 +555,58 @@ private Q_SLOTS:
         QVERIFY(f->auth.resetMails.isEmpty());
     }
 
+    // A new password reaches the remembered login only when that login is the signed-in user's
+    // (the address as typed, in any case) and Remember Me is on; any other stays as it was.
+    void passwordChangeAndTheRememberedLogin_data()
+    {
+        QTest::addColumn<QString>("savedEmail");
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<QString>("rememberedAfter");
+        QTest::newRow("the signed-in user's") << "ada@example.com" << true << "new-pass-1";
+        QTest::newRow("same address, other case and blanks") << " Ada@Example.com " << true << "new-pass-1";
+        QTest::newRow("another user's") << "bob@example.com" << true << "bob-pass-1";
+        QTest::newRow("Remember Me off") << "ada@example.com" << false << "bob-pass-1";
+    }
+    void passwordChangeAndTheRememberedLogin()
+    {
+        QFETCH(QString, savedEmail);
+        QFETCH(bool, remember);
+        QFETCH(QString, rememberedAfter);
+        f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        f->settings.setString(AccountPageState::savedEmailKey(), savedEmail);
+        f->settings.setBool(AccountPageState::rememberMeKey(), remember);
+        f->credentials.entries.insert(AccountPageState::credentialKey(), QStringLiteral("bob-pass-1"));
+        answerDialogs(*state, QVariant(QStringLiteral("new-pass-1")));
+        run(state->changePasswordTask());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("✅ Password updated")});
+        QCOMPARE(f->auth.accounts.value(QStringLiteral("ada@example.com")).password, QStringLiteral("new-pass-1"));
+        QCOMPARE(f->credentials.entries.value(AccountPageState::credentialKey()), rememberedAfter);
+        QCOMPARE(f->settings.getString(AccountPageState::savedEmailKey()).value_or(QString()), savedEmail);
+    }
+
+    // "Change Password" again while its dialog is open, or while the new password is on its way,
+    // asks nothing: its dialog would take the place of the open one, whose answer would never be
+    // heard, or change the password a second time.
+    void secondPasswordChangeWhileOneRunsAsksNothing()
+    {
+        f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        QSignalSpy asked(state.get(), &AccountPageState::passwordDialogRequested);
+        answerDialogs(*state, QVariant(QStringLiteral("new-pass-1")));
+        f->held.operation = QStringLiteral("updatePassword");
+        state->changePassword();
+        state->changePassword();  // the dialog is open
+        QCOMPARE(asked.size(), 1);
+        QTRY_VERIFY(f->held.holding());
+        state->changePassword();  // the new password is on its way
+        QCOMPARE(asked.size(), 1);
+        f->held.release();
+        QTRY_COMPARE(noticeTexts(), QStringList{QStringLiteral("✅ Password updated")});
+
+        state->changePassword();  // the first has ended: a new change may begin
+        QCOMPARE(asked.size(), 2);
+        QTRY_COMPARE(noticeTexts().size(), 2);
+    }
+
     void resetPassword_data()
     {
         QTest::addColumn<QString>("entry");
@@ -607,6 +659,7 @@ private Q_SLOTS:
     void deletionCanBeTriedAgainWithTheSignInPassword()
     {
         const QString uid = f->addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"), QStringLiteral("machine-a"));
+        f->auth.user.reset();
         fillSignIn(*state, QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
         run(state->submitFormTask());
         QVERIFY(state->signedIn());

@@ -1,13 +1,14 @@
 // Every picture the program uploads, through each picker's own path over the real embedded cloud
 // back end: the account avatar, the promo avatar and banner, the world chat's attachment, and the
 // listing and paint forms. A file that is no picture, a JPEG cut short and a 6000 x 6000 camera
-// photo; an animated GIF kept with its frames.
+// photo; an animated GIF kept with its frames, up to 10 MB; the sign-up form's preview.
 
 #include "app/account/account_page_state.h"
 #include "app/account/community/listing_form_state.h"
 #include "app/account/promo_editor_state.h"
 #include "app/globals.h"
 #include "app/pictures/picked_picture.h"
+#include "app/qml_registration.h"
 #include "app/shell/dashboard/world_chat_card_state.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/core/app_config.h"
@@ -23,6 +24,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 
 #include <memory>
@@ -141,6 +144,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_fixtures.isValid());
+        registerAllQmlTypes();
         QVERIFY(writeFile(fixture(QStringLiteral("fake.jpg")), "These are my lap notes, not a picture.\n"));
         QImage photo(640, 480, QImage::Format_RGB32);
         for (int y = 0; y < photo.height(); ++y)
@@ -201,18 +205,18 @@ private Q_SLOTS:
         struct Picker {
             const char* name;
             int side;
+            bool keepsWhatFits;  // a picture within `side` is stored as picked
         };
-        for (const Picker& p : {Picker{"avatar", 512}, Picker{"promo avatar", 512}, Picker{"promo banner", 1280},
-                                Picker{"listing", 1920}, Picker{"paint", 1920}, Picker{"chat", 0}}) {
+        for (const Picker& p : {Picker{"avatar", 512, false}, Picker{"promo avatar", 512, false},
+                                Picker{"promo banner", 1280, false}, Picker{"listing", 1920, false},
+                                Picker{"paint", 1920, false}, Picker{"chat", 1024, true}}) {
             const QString name = QString::fromLatin1(p.name);
             QTest::addRow("%s: text named .jpg", p.name) << name << "fake.jpg" << notPicture << 0;
             QTest::addRow("%s: JPEG cut short", p.name) << name << "cut.jpg" << cut << 0;
-            QTest::addRow("%s: whole JPEG", p.name) << name << "whole.jpg" << "" << (p.side ? qMin(p.side, 640) : 0);
-            if (name != QLatin1String("chat"))
-                QTest::addRow("%s: 6000 x 6000 photo", p.name) << name << "camera.jpg" << "" << p.side;
+            QTest::addRow("%s: whole JPEG", p.name) << name << "whole.jpg" << "" << (p.keepsWhatFits ? 0 : qMin(p.side, 640));
+            // Close to 40 MB picked; the chat's 10 MB limit is on the shrunk copy it uploads.
+            QTest::addRow("%s: 6000 x 6000 photo", p.name) << name << "camera.jpg" << "" << p.side;
         }
-        // The chat keeps an attachment as picked, up to its stated size.
-        QTest::addRow("chat: 6000 x 6000 photo") << "chat" << "camera.jpg" << "❌ Attachments can be at most 10 MB." << 0;
     }
     void everyPickerReadsThePictureFirst()
     {
@@ -292,6 +296,103 @@ private Q_SLOTS:
         QVERIFY(pictures::isWhole(whole + QByteArray(16, '\0'), format));  // what follows the end is not read
         for (const qsizetype cut : {qsizetype(1), qsizetype(2), whole.size() / 2, whole.size() - 12})
             QVERIFY2(!pictures::isWhole(whole.left(cut), format), qPrintable(QString::number(cut)));
+    }
+
+    // A JPEG cut where one of its segments ends and the next begins has nothing broken to find:
+    // every segment read is whole, and only the end-of-image marker is missing.
+    void jpegCutAtASegmentBoundaryIsNotWhole_data()
+    {
+        QTest::addColumn<QByteArray>("cutBefore");  // the marker the file stops before
+        QTest::newRow("before the quantisation tables") << QByteArray("\xFF\xDB");
+        QTest::newRow("before the start of scan") << QByteArray("\xFF\xDA");
+        QTest::newRow("before the end of image") << QByteArray("\xFF\xD9");
+    }
+    void jpegCutAtASegmentBoundaryIsNotWhole()
+    {
+        QFETCH(QByteArray, cutBefore);
+        const QByteArray whole = contentOf(fixture(QStringLiteral("whole.jpg")));
+        const qsizetype at = whole.lastIndexOf(cutBefore);
+        QVERIFY(at > 2);
+        const QString cutFile = fixture(QStringLiteral("boundary.jpg"));
+        QVERIFY(writeFile(cutFile, whole.left(at)));
+        QVERIFY(!pictures::isWhole(whole.left(at), "jpeg"));
+        try {
+            pictures::preparePictureNow(cutFile, pictures::kAvatar);
+            QFAIL("a cut JPEG was taken");
+        } catch (const pictures::PictureError& refused) {
+            QCOMPARE(refused.text(), QStringLiteral("\"boundary.jpg\" is not a whole picture: the file is cut short or damaged."));
+        }
+    }
+
+    // An animation kept as picked is stored byte for byte, so the program itself refuses one over
+    // 10 MB, naming it, before anything is uploaded; one of exactly 10 MB is stored.
+    void animationOverTenMegabytesIsRefused_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("10 MB") << qint64(10 * 1024 * 1024) << QString();
+        QTest::newRow("10 MB + 1 byte") << qint64(10 * 1024 * 1024 + 1)
+                                        << QStringLiteral("❌ \"big.gif\" is an animation larger than 10 MB.");
+    }
+    void animationOverTenMegabytesIsRefused()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, notice);
+        // The three frames with a comment block that brings the file to `size`: still one whole
+        // animation to every reader.
+        const QByteArray animation = contentOf(fixture(QStringLiteral("animated.gif")));
+        QVERIFY(animation.size() > 13 && (animation.at(10) & 0x80));
+        const qsizetype header = 13 + (qsizetype(3) << ((animation.at(10) & 7) + 1));
+        QByteArray comment("\x21\xFE");
+        qint64 left = size - animation.size() - 3;  // the introducer, label and terminator
+        while (left > 0) {
+            int block = int(qMin<qint64>(255, left - 1));
+            if (left - (block + 1) == 1)
+                --block;  // a lone byte left over would be an empty block: the comment's end
+            comment += char(block);
+            comment += QByteArray(block, 'x');
+            left -= block + 1;
+        }
+        comment += '\0';
+        const QByteArray big = animation.left(header) + comment + animation.mid(header);
+        QCOMPARE(qint64(big.size()), size);
+        QVERIFY(writeFile(fixture(QStringLiteral("big.gif")), big));
+        QCOMPARE(QImageReader(fixture(QStringLiteral("big.gif"))).imageCount(), 3);
+
+        TelemetryPageState page(isolatedTelemetryConfig());
+        PromoEditorState editor;
+        editor.setPageState(&page);
+        QSignalSpy notices(&editor, &PromoEditorState::noticeRequested);
+        awaitTask(editor.uploadImageToFirestore(QStringLiteral("banner"), fixture(QStringLiteral("big.gif"))));
+        const QString stored = storageDir() + QStringLiteral("/promo_banners/") + m_uid + QStringLiteral(".jpg");
+        if (notice.isEmpty()) {
+            QCOMPARE(contentOf(stored), big);
+            return;
+        }
+        QCOMPARE(spiedTexts(notices), QStringList{notice});
+        QVERIFY(!QFile::exists(stored));
+        QVERIFY(!userDoc().contains("promoBanner"));
+    }
+
+    // The sign-up form shows the picked photo as it will be uploaded: a 6000 x 6000 photo of
+    // close to 40 MB is more than a round picture reads, its 512 x 512 copy is not.
+    void signUpPreviewShowsTheScaledCopy()
+    {
+        m_cloud->signOut();
+        AccountPageState page;
+        m_files->pick({fixture(QStringLiteral("camera.jpg"))});
+        awaitTask(page.pickImageTask());
+        const QUrl preview = page.formAvatarSource();
+        QVERIFY2(preview.isLocalFile(), qPrintable(preview.toString()));
+        QCOMPARE(QImageReader(preview.toLocalFile()).size(), QSize(512, 512));
+
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import Gridhawk 1.0\nRoundPicture { width: 100; height: 100 }", QUrl());
+        const std::unique_ptr<QObject> round(component.create());
+        QVERIFY2(round, qPrintable(component.errorString()));
+        round->setProperty("source", preview);
+        QTRY_COMPARE(round->property("status").toInt(), 1);  // Ready
     }
 };
 

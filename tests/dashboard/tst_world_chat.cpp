@@ -74,7 +74,7 @@ private:
     {
         const QString path = dir->filePath(name);
         QByteArray start("%PDF-1.4\n");
-        if (!name.endsWith(QLatin1String(".pdf"))) {
+        if (!name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
             QImage picture(32, 24, QImage::Format_RGB32);
             picture.fill(Qt::darkCyan);
             QBuffer buffer(&start);
@@ -146,6 +146,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << int(A::None);
         QTest::newRow("https png") << QStringLiteral("https://cdn.example.test/a.png") << int(A::Image);
         QTest::newRow("https pdf with query") << QStringLiteral("https://cdn.example.test/o/x%2F1_doc.pdf?alt=media&token=1") << int(A::Pdf);
+        QTest::newRow("https PDF in capitals") << QStringLiteral("https://cdn.example.test/o/1_Manual.PDF?alt=media") << int(A::Pdf);
         QTest::newRow("pdf in query only") << QStringLiteral("https://cdn.example.test/a.png?name=x.pdf") << int(A::Image);
         QTest::newRow("plain http") << QStringLiteral("http://tracker.example.test/a.gif") << int(A::PlainText);
         QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << int(A::PlainText);
@@ -339,6 +340,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
         QTest::newRow("pdf") << QStringLiteral("setup notes.pdf") << QStringLiteral("pdf");
+        QTest::newRow("pdf in capitals") << QStringLiteral("Manual.PDF") << QStringLiteral("pdf");
         QTest::newRow("png") << QStringLiteral("lap.png") << QStringLiteral("image");
     }
     void attachmentIsUploadedBelowTheOwnersFolderAndSent()
@@ -366,20 +368,26 @@ private Q_SLOTS:
         }
     }
 
+    // The limit is on what is uploaded: a small picture padded to the size is uploaded as it is.
+    // (A large photo is uploaded shrunk: tst_picture_pickers.)
     void attachmentSizeLimit_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("10 MB") << qint64(10 * 1024 * 1024) << true;
-        QTest::newRow("10 MB + 1 byte") << qint64(10 * 1024 * 1024 + 1) << false;
+        for (const char* name : {"big.png", "big.pdf"}) {
+            QTest::addRow("%s, 10 MB", name) << QString::fromLatin1(name) << qint64(10 * 1024 * 1024) << true;
+            QTest::addRow("%s, 10 MB + 1 byte", name) << QString::fromLatin1(name) << qint64(10 * 1024 * 1024 + 1) << false;
+        }
     }
     void attachmentSizeLimit()
     {
+        QFETCH(QString, name);
         QFETCH(qint64, size);
         QFETCH(bool, sent);
         signUpAda();
         auto state = openCard();
-        files->pick({makeFile(QStringLiteral("big.png"), size)});
+        files->pick({makeFile(name, size)});
         runTask(state->attachTask());
         QCOMPARE(storedMessages().size(), sent ? 1 : 0);
         QCOMPARE(state->noticeText(), sent ? QString() : QStringLiteral("❌ Attachments can be at most 10 MB."));

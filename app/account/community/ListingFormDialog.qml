@@ -120,7 +120,7 @@ DarkDialog {
         Button {
             objectName: "formSubmitButton"
             text: "Submit"
-            enabled: !dialog.form.isSubmitting
+            enabled: !dialog.form.isSubmitting && !dialog.form.isSubmitted
             onClicked: dialog.form.submit()
         }
     }

@@ -86,7 +86,7 @@ void CommunityFormState::pickImages()
 
 void CommunityFormState::removeImage(int index)
 {
-    if (m_isSubmitting || index < 0 || index >= m_images.size())
+    if (m_isSubmitting || m_submitted || index < 0 || index >= m_images.size())
         return;
     m_images.removeAt(index);
     Q_EMIT imagesChanged();
@@ -104,7 +104,7 @@ QCoro::Task<> CommunityFormState::pickImagesTask()
         Q_EMIT notify(u"Picking images is not available."_s);
         co_return;
     }
-    if (m_picking || m_isSubmitting)
+    if (m_picking || m_isSubmitting || m_submitted)
         co_return;
     QPointer<CommunityFormState> self(this);
     setPicking(true);
@@ -160,7 +160,9 @@ QCoro::Task<> CommunityFormState::pickImagesTask()
 
 QCoro::Task<bool> CommunityFormState::submitTask()
 {
-    if (m_isSubmitting)
+    // A second click, whether it comes while the first submission runs or while the dialog
+    // closes after it, would store the same item again.
+    if (m_isSubmitting || m_submitted)
         co_return false;
     const QString message = checkMessage();
     if (!message.isEmpty()) {
@@ -194,6 +196,8 @@ QCoro::Task<bool> CommunityFormState::submitTask()
             printLine(u"❌ "_s + failure);
         co_return false;
     }
+    // Done before the button is enabled again.
+    m_submitted = failure.isEmpty();
     setIsSubmitting(false);
     if (!failure.isEmpty()) {
         printLine(consolePrefix() + failure);

@@ -26,6 +26,7 @@ class GRIDHAWK_APP_EXPORT CommunityFormState : public QObject {
     Q_PROPERTY(int imageCount READ imageCount NOTIFY imagesChanged)
     Q_PROPERTY(bool picking READ picking NOTIFY pickingChanged)
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY isSubmittingChanged)
+    Q_PROPERTY(bool isSubmitted READ isSubmitted NOTIFY isSubmittingChanged)
 public:
     static constexpr int kMaxImages = 6;
 
@@ -40,9 +41,12 @@ public:
     int imageCount() const { return static_cast<int>(m_images.size()); }
     bool picking() const { return m_picking; }
     bool isSubmitting() const { return m_isSubmitting; }
+    // The document was written: the form is done and takes no second submission.
+    bool isSubmitted() const { return m_submitted; }
 
     QCoro::Task<> pickImagesTask();
-    // True when the document was written.
+    // True when the document was written. Refused (false, nothing written) while a submission
+    // runs and once one has succeeded: one form stores at most one document.
     QCoro::Task<bool> submitTask();
 
     Q_INVOKABLE void pickImages();
@@ -84,6 +88,7 @@ private:
     QStringList m_images;
     bool m_picking = false;
     bool m_isSubmitting = false;
+    bool m_submitted = false;
     int m_pickGeneration = 0;
     std::unique_ptr<QTemporaryDir> m_folder;
 };

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import Gridhawk 1.0
+import "qrc:/qml/shell"
 
 // The dashboard's dialogs: modal, centred, dark. Background, title and footer are drawn here, so
 // they look the same whatever style the app runs with (popups do not take the page's theme).
-Dialog {
+AppDialog {
     id: dialog
     modal: true
     anchors.centerIn: parent

@@ -48,7 +48,7 @@ bool TrustedSources::trusts(const QUrl& url) const
 
 bool isPdfAddress(const QString& address)
 {
-    return address.section(QLatin1Char('?'), 0, 0).endsWith(QLatin1String(".pdf"));
+    return address.section(QLatin1Char('?'), 0, 0).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
 }
 
 Attachment attachmentOf(const QString& gifUrl, const TrustedSources& trusted)

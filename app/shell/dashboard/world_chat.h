@@ -34,7 +34,7 @@ struct TrustedSources {
     bool trusts(const QUrl& url) const;
 };
 
-// True when the address's path (the part before any "?") ends with ".pdf".
+// True when the address's path (the part before any "?") ends with ".pdf" in any case (".PDF").
 GRIDHAWK_APP_EXPORT bool isPdfAddress(const QString& address);
 GRIDHAWK_APP_EXPORT Attachment attachmentOf(const QString& gifUrl, const TrustedSources& trusted);
 

@@ -26,6 +26,7 @@ const bool registered = addQmlRegistration([] {
 });
 
 const QString kSignInFirst = QStringLiteral("❌ Sign in to send messages.");
+const QString kAttachmentLimit = QStringLiteral("Attachments can be at most 10 MB.");
 
 template <typename T>
 T* platformService(const char* name)
@@ -285,6 +286,23 @@ void WorldChatCardState::endBusy()
         Q_EMIT busyChanged();
 }
 
+bool WorldChatCardState::beginComposing()
+{
+    // A double click on the send icon, or Enter and the icon together, would store the same text
+    // twice: the input is cleared only once the first is stored.
+    if (m_composing)
+        return false;
+    m_composing = true;
+    beginBusy();
+    return true;
+}
+
+void WorldChatCardState::endComposing()
+{
+    m_composing = false;
+    endBusy();
+}
+
 // --- sending -----------------------------------------------------------------------------------
 
 QCoro::Task<bool> WorldChatCardState::sendMessage(QString text, QString gifUrl)
@@ -336,11 +354,16 @@ QCoro::Task<> WorldChatCardState::sendPressedTask()
         showNotice(QStringLiteral("Please enter a message before sending."));
         co_return;
     }
+    if (!beginComposing())
+        co_return;
     QPointer<WorldChatCardState> self(this);
     const QString sent = m_input;
     auto send = sendMessage(sent);
     const bool stored = co_await std::move(send);
-    if (self && stored)
+    if (!self)
+        co_return;
+    endComposing();
+    if (stored)
         clearInputIfStill(sent);
 }
 
@@ -351,26 +374,53 @@ QCoro::Task<> WorldChatCardState::enterPressedTask()
         setInput(QString());
         co_return;
     }
+    if (!beginComposing())
+        co_return;
     QPointer<WorldChatCardState> self(this);
     auto send = sendMessage(sent);
     const bool stored = co_await std::move(send);
-    if (self && stored)
+    if (!self)
+        co_return;
+    endComposing();
+    if (stored)
         clearInputIfStill(sent);
 }
 
 QCoro::Task<> WorldChatCardState::pickGifTask(QString gifUrl)
 {
-    if (gifUrl.isEmpty())
+    if (gifUrl.isEmpty() || !beginComposing())
         co_return;
     QPointer<WorldChatCardState> self(this);
     const QString sent = m_input;
     auto send = sendMessage(sent, gifUrl);
     const bool stored = co_await std::move(send);
-    if (self && stored)
+    if (!self)
+        co_return;
+    endComposing();
+    if (stored)
         clearInputIfStill(sent);
 }
 
 QCoro::Task<> WorldChatCardState::attachTask()
+{
+    if (!beginComposing())
+        co_return;
+    QPointer<WorldChatCardState> self(this);
+    std::exception_ptr failure;
+    try {
+        auto attach = attachPicked();
+        co_await std::move(attach);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    endComposing();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> WorldChatCardState::attachPicked()
 {
     auto* auth = platformService<cloud::CloudAuth>(service::kCloudAuth);
     const std::optional<cloud::CloudUser> user = auth ? auth->currentUser() : std::nullopt;
@@ -400,18 +450,21 @@ QCoro::Task<> WorldChatCardState::attachTask()
         showNotice(QStringLiteral("❌ The file cannot be read."));
         co_return;
     }
-    if (file.size() > world_chat::kMaxAttachmentBytes) {
-        showNotice(QStringLiteral("❌ Attachments can be at most 10 MB."));
+    const QString name = file.fileName();
+    const bool pdf = world_chat::isPdfAddress(name);
+    // The limit is on what is uploaded: a PDF as it is, so its file is never read when too large;
+    // a picture as it is prepared, shrunk to the chat's size, below.
+    if (pdf && file.size() > world_chat::kMaxAttachmentBytes) {
+        showNotice(QStringLiteral("❌ ") + kAttachmentLimit);
         co_return;
     }
-    const QString name = file.fileName();
     QUrl address;
     beginBusy();
     try {
         // What is stored is what a row shows: a PDF must be one, and anything else a picture.
         QByteArray bytes;
         QString contentType;
-        if (world_chat::isPdfAddress(name)) {
+        if (pdf) {
             bytes = pictures::readPdfNow(file.absoluteFilePath());
             contentType = QStringLiteral("application/pdf");
         } else {
@@ -420,6 +473,8 @@ QCoro::Task<> WorldChatCardState::attachTask()
             bytes = picture.bytes;
             contentType = picture.contentType;
         }
+        if (bytes.size() > world_chat::kMaxAttachmentBytes)
+            throw pictures::PictureError(kAttachmentLimit);
         const QString path = world_chat::uploadPath(user->uid, appClock().nowMs(), name);
         auto put = storage->putBytes(path, bytes, contentType);
         co_await std::move(put);

@@ -55,6 +55,7 @@ class GRIDHAWK_APP_EXPORT WorldChatCardState : public QObject {
     Q_PROPERTY(QString listError READ listError NOTIFY listChanged)
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
+    // A message or an attachment is on its way.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
     Q_PROPERTY(QVariantList gifItems READ gifItems NOTIFY gifChanged)
@@ -125,6 +126,11 @@ private:
     world_chat::TrustedSources trustedSources() const;
     void beginBusy();
     void endBusy();
+    // One message from the input row at a time (send icon, Enter, a picked GIF, an attachment):
+    // false, and nothing begins, while one is on its way.
+    bool beginComposing();
+    void endComposing();
+    QCoro::Task<> attachPicked();
 
     WorldChatMessageModel m_model;
     QPointer<cloud::CloudStream> m_stream;
@@ -134,6 +140,7 @@ private:
     QString m_input;
     QString m_uid;
     int m_busy = 0;
+    bool m_composing = false;
     ExpiringNotice m_notice;
     QHash<QString, QString> m_avatars;  // author uid -> avatar ("" for the fallback)
     QHash<QString, QPointer<cloud::CloudStream>> m_authorStreams;  // author uid -> live user document

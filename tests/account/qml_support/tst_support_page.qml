@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import "qrc:/qml/account"
+import "qrc:/qml/shell"
 
 TestCase {
     id: testCase
@@ -16,6 +17,23 @@ TestCase {
         SupportChatPage {
             width: 1280
             height: 800
+        }
+    }
+
+    Component {
+        id: closingDialogComponent
+        AppDialog {
+            width: 300
+            anchors.centerIn: parent
+            Column {
+                Button {
+                    objectName: "closingButton"
+                    property int clicks: 0
+                    text: "Submit"
+                    onClicked: ++clicks
+                }
+                TextField { objectName: "closingField"; width: 200 }
+            }
         }
     }
 
@@ -113,6 +131,37 @@ TestCase {
         compare(reports[0].message, "Beeps twice")
         verify(reports[0].timestamp instanceof Date)
         compare(backend.reports(data.collection === "bug_reports" ? "feature_requests" : "bug_reports").length, 0)
+    }
+
+    // The shared base of the dialogs that take input: once closing, neither a click nor a key
+    // reaches what it holds, though it still shows.
+    function test_closingDialogTakesNoInput() {
+        var dialog = createTemporaryObject(closingDialogComponent, testCase)
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        var button = child(dialog, "closingButton")
+        var field = child(dialog, "closingField")
+        mouseClick(button)
+        compare(button.clicks, 1)
+        var typed = false
+        var inputWhileClosing = function() {
+            verify(dialog.visible)
+            mouseClick(button)
+            field.forceActiveFocus()
+            keyClick("x")
+            typed = true
+        }
+        dialog.aboutToHide.connect(inputWhileClosing)
+        dialog.close()
+        dialog.aboutToHide.disconnect(inputWhileClosing)
+        verify(typed)
+        compare(button.clicks, 1)
+        compare(field.text, "")
+        tryCompare(dialog, "visible", false)
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        mouseClick(button)
+        compare(button.clicks, 2)  // open again, it takes input again
     }
 
     function test_blankFieldsKeepTheDialogOpen() {

@@ -257,4 +257,52 @@ TestCase {
         tryCompare(page.notification, "text", "Post submitted successfully.")
         compare(backend.first("paint_submissions").link, "https://paints.example/2")
     }
+
+    // A second click on Submit as the form's dialog starts to close (a double click on a quick
+    // back end) stores nothing more: one document, one set of pictures.
+    function test_clickWhileClosingStoresOneItem_data() {
+        return [
+            { tag: "listing", component: marketComponent, dialog: "listingForm", collection: "marketplace",
+              pictures: 1, notice: "Listing submitted successfully." },
+            { tag: "paint post", component: paintComponent, dialog: "paintForm", collection: "paint_submissions",
+              pictures: 2, notice: "Post submitted successfully." },
+        ]
+    }
+    function test_clickWhileClosingStoresOneItem(data) {
+        var uid = backend.signUp("ada@example.com", "Ada", "Racer")
+        var page = open(data.component)
+        mouseClick(child(page, "uploadButton"))
+        var dialog = page[data.dialog]
+        tryCompare(dialog, "opened", true)
+        var content = dialog.contentItem
+        typeInto(child(content, "titleInput"), "Blue lid")
+        typeInto(child(content, "descriptionInput"), "Barely used")
+        if (data.tag === "listing") {
+            typeInto(child(content, "locationInput"), "TX")
+            typeInto(child(content, "priceInput"), "12")
+            typeInto(child(content, "emailInput"), "ada@grid.racing")
+            typeInto(child(content, "phoneInput"), "555-010-0000")
+        } else {
+            typeInto(child(content, "linkInput"), "https://paints.example/2")
+        }
+        backend.answerPick(data.pictures)
+        child(content, "selectImagesButton").clicked()
+        tryCompare(child(content, "selectImagesButton"), "text", "Select Images (" + data.pictures + "/6)")
+
+        var submit = child(dialog.footer, "formSubmitButton")
+        var clicksWhileClosing = 0
+        var clickAgain = function() {
+            verify(dialog.visible)
+            mouseClick(submit)
+            ++clicksWhileClosing
+        }
+        dialog.aboutToHide.connect(clickAgain)
+        mouseClick(submit)
+        tryCompare(dialog, "visible", false)
+        dialog.aboutToHide.disconnect(clickAgain)
+        compare(clicksWhileClosing, 1)
+        tryCompare(page.notification, "text", data.notice)
+        compare(backend.count(data.collection), 1)
+        compare(backend.storedFiles(data.collection + "/" + uid), data.pictures)
+    }
 }
