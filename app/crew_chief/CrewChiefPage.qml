@@ -244,7 +244,7 @@ Page {
                     delegate: ItemDelegate {
                         required property string modelData
                         width: micPicker.width
-                        text: modelData
+                        text: micPicker.asWritten(modelData)
                     }
                     contentItem: Text {
                         leftPadding: 10
@@ -503,26 +503,28 @@ Page {
                     Caption { text: "AI Voice"; font.bold: true; font.pixelSize: 16 }
                     Caption { text: "🎤 More voices coming soon!"; color: "#CCFFFFFF" }
                     Picker {
+                        id: voicePicker
                         objectName: "voicePicker"
                         model: crewState.voiceIds
                         currentIndex: crewState.voiceIds.indexOf(crewState.voiceName)
                         displayText: crewState.voiceLabel(crewState.voiceName)
                         delegate: ItemDelegate {
                             required property string modelData
-                            text: crewState.voiceLabel(modelData)
+                            text: voicePicker.asWritten(crewState.voiceLabel(modelData))
                         }
                         onActivated: index => crewState.selectVoice(model[index])
                     }
                     Caption { text: "Tone"; font.bold: true; font.pixelSize: 16 }
                     Caption { text: "🛠️ More tones coming soon!"; color: "#CCFFFFFF" }
                     Picker {
+                        id: tonePicker
                         objectName: "tonePicker"
                         model: crewState.toneChoices
                         currentIndex: crewState.toneChoices.indexOf(crewState.toneName)
                         displayText: crewState.toneName.toUpperCase()
                         delegate: ItemDelegate {
                             required property string modelData
-                            text: modelData.toUpperCase()
+                            text: tonePicker.asWritten(modelData.toUpperCase())
                         }
                         onActivated: index => crewState.selectTone(model[index])
                     }
