@@ -19,14 +19,16 @@ Page {
     // The pages are laid out for a window at least 800 wide. A window the screen holds to less
     // (a scale of 2 on a small screen) shows them at that width and scrolls them sideways with the
     // bar below them, so nothing at their right edge is out of reach. Not flicked: the overlays of
-    // the telemetry page are dragged.
+    // the telemetry page are dragged. A window short of it by no more than a frame's borders (a
+    // screen 800 wide) lays them out at its own width.
     readonly property int pageMinimumWidth: 800
+    readonly property int frameAllowance: 24
     Flickable {
         id: viewport
         objectName: "pageViewport"
         anchors.fill: parent
         anchors.bottomMargin: sideways.visible ? sideways.height : 0
-        contentWidth: Math.max(width, root.pageMinimumWidth)
+        contentWidth: width + root.frameAllowance >= root.pageMinimumWidth ? width : root.pageMinimumWidth
         contentHeight: height
         interactive: false
         clip: contentWidth > width
@@ -39,7 +41,7 @@ Page {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            visible: viewport.contentWidth > viewport.width + 1
+            visible: viewport.contentWidth > viewport.width
             policy: ScrollBar.AlwaysOn
         }
 
