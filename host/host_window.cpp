@@ -5,9 +5,12 @@
 #include "platform/window/window_frame.h"
 
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QScreen>
+
+#include <memory>
 
 namespace gridhawk::host {
 
@@ -42,14 +45,39 @@ void prepareMainWindow(QQuickWindow& window)
         frame->centreOnScreenUnderPointer(&window);
 }
 
-void revealAtFirstFrame(QQuickWindow& window)
+namespace {
+
+void revealAfterNextFrame(QQuickWindow& window)
 {
-    window.setOpacity(0.0);
     runAfterNextFrame(window, [&window] {
         window.setOpacity(1.0);
         window.raise();
         window.requestActivate();
     });
+    window.update();
+}
+
+}  // namespace
+
+void revealAtFirstFrame(QQuickWindow& window)
+{
+    // The native window exists before its opacity is set, so the opacity is on it when it is
+    // mapped: a window manager that frames it reads it then.
+    window.create();
+    window.setOpacity(0.0);
+    // Until the app has put its first screen on the window, its frames are empty: shown, they are
+    // a frame and title bar around nothing. The window is revealed at the first frame drawn after
+    // the screen's root item has joined it.
+    QQuickItem* content = window.contentItem();
+    if (!content->childItems().isEmpty()) {
+        revealAfterNextFrame(window);
+    } else {
+        auto joined = std::make_shared<QMetaObject::Connection>();
+        *joined = QObject::connect(content, &QQuickItem::childrenChanged, &window, [joined, &window] {
+            QObject::disconnect(*joined);
+            revealAfterNextFrame(window);
+        });
+    }
     window.show();
     window.update();
 }

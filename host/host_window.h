@@ -27,7 +27,8 @@ void requestAlphaChannel();
 void prepareMainWindow(QQuickWindow& window);
 
 // A hidden Qt Quick window renders no frames, so the window is shown fully transparent and made
-// opaque when its first frame has been presented: it is never visible before that frame.
+// opaque when the first frame showing the app's screen (an item on the window's content item) has
+// been presented: it is never visible before that frame, nor around an empty inside.
 void revealAtFirstFrame(QQuickWindow& window);
 
 }  // namespace gridhawk::host

@@ -124,11 +124,12 @@ int main(int argc, char** argv)
     if (!entry)
         return fail(QStringLiteral("the app library %1 has no entry %2").arg(project.appLibraryPath, QString::fromUtf8(entryName)));
 
+    // Before the entry: its start-up shows the window (the window manager's show) as soon as its
+    // first steps are done, and the window must be transparent by then.
+    gridhawk::host::revealAtFirstFrame(window);
     gridhawk::EngineContext context{&engine, &window, project};
     if (entry(&context) != 0)
         return fail(QStringLiteral("the app library could not start"));
-
-    gridhawk::host::revealAtFirstFrame(window);
     const int code = app.exec();
 #if defined(Q_OS_WIN)
     gridhawk::host::windows::leaveComApartment();

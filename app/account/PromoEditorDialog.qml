@@ -102,19 +102,27 @@ AppDialog {
                     { label: "Instagram", url: "instagram", show: "showInstagram" },
                     { label: "Discord", url: "discord", show: "showDiscord" }
                 ]
-                RowLayout {
+                // The network's name stays above its field: a placeholder is gone once a URL is typed.
+                ColumnLayout {
                     required property var modelData
                     Layout.fillWidth: true
-                    LimitedField {
-                        objectName: "promoUrl_" + modelData.url
-                        placeholderText: modelData.label + " URL"
-                        text: dialog.editor[modelData.url]
-                        onHeld: dialog.editor[modelData.url] = text
+                    spacing: 0
+                    Heading {
+                        objectName: "promoUrlLabel_" + modelData.url
+                        text: modelData.label + " URL"
                     }
-                    Switch {
-                        objectName: "promoShow_" + modelData.url
-                        checked: dialog.editor[modelData.show]
-                        onToggled: dialog.editor[modelData.show] = checked
+                    RowLayout {
+                        Layout.fillWidth: true
+                        LimitedField {
+                            objectName: "promoUrl_" + modelData.url
+                            text: dialog.editor[modelData.url]
+                            onHeld: dialog.editor[modelData.url] = text
+                        }
+                        Switch {
+                            objectName: "promoShow_" + modelData.url
+                            checked: dialog.editor[modelData.show]
+                            onToggled: dialog.editor[modelData.show] = checked
+                        }
                     }
                 }
             }

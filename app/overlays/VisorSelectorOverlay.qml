@@ -60,7 +60,7 @@ OverlayPanel {
                     text: modelData.label
                     contentItem: Text {
                         text: visorButton.text
-                        color: "white"
+                        color: visorButton.modelData.labelColour
                         font.bold: true
                         font.pixelSize: 12
                         horizontalAlignment: Text.AlignHCenter

@@ -48,6 +48,28 @@ const QList<VisorOption>& visorOptions()
     return table;
 }
 
+namespace {
+
+// WCAG relative luminance of an opaque #RRGGBB colour.
+double relativeLuminance(const QString& colour)
+{
+    const auto channel = [&colour](int at) {
+        const double v = colour.mid(at, 2).toInt(nullptr, 16) / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+}
+
+}  // namespace
+
+QString visorLabelColour(const QString& buttonColour)
+{
+    const double luminance = relativeLuminance(buttonColour);
+    const double whiteContrast = 1.05 / (luminance + 0.05);
+    const double blackContrast = (luminance + 0.05) / 0.05;
+    return whiteContrast >= blackContrast ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000");
+}
+
 std::optional<VisorTint> visorTint(const QString& value)
 {
     for (const VisorOption& option : visorOptions()) {

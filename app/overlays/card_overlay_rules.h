@@ -30,6 +30,9 @@ struct VisorOption {
 
 // The nine visor buttons in the order they appear.
 GRIDHAWK_APP_EXPORT const QList<VisorOption>& visorOptions();
+// The colour of a visor button's label on its button colour (#RRGGBB): white, or black on a
+// button so light that white would not stand out from it.
+GRIDHAWK_APP_EXPORT QString visorLabelColour(const QString& buttonColour);
 // The race-mode tint layer for a visor value; none for "clear" and for any value not in the table.
 GRIDHAWK_APP_EXPORT std::optional<VisorTint> visorTint(const QString& value);
 // The value with its first letter in upper case ("clear" -> "Clear").

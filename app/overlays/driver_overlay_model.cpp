@@ -206,7 +206,8 @@ QVariantList DriverOverlayModel::visorOptions()
     for (const cards::VisorOption& option : cards::visorOptions())
         list.append(QVariantMap{{QStringLiteral("label"), option.label},
                                 {QStringLiteral("value"), option.value},
-                                {QStringLiteral("colour"), option.buttonColour}});
+                                {QStringLiteral("colour"), option.buttonColour},
+                                {QStringLiteral("labelColour"), cards::visorLabelColour(option.buttonColour)}});
     return list;
 }
 

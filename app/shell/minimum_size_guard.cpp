@@ -18,10 +18,10 @@ void MinimumSizeGuard::start()
     m_timer = m_clock.every(kPeriodMs, this, [this] { startDetached(tick(), QStringLiteral("Minimum-size guard")); });
 }
 
-QRect MinimumSizeGuard::grownBounds(const QRect& bounds)
+QRect MinimumSizeGuard::grownBounds(const QRect& bounds, const QSize& room)
 {
-    return QRect(bounds.topLeft(), QSize(qMax(bounds.width(), kMinimumSize.width()),
-                                         qMax(bounds.height(), kMinimumSize.height())));
+    const QSize minimum = room.isValid() ? kMinimumSize.boundedTo(room) : kMinimumSize;
+    return QRect(bounds.topLeft(), bounds.size().expandedTo(minimum));
 }
 
 QCoro::Task<> MinimumSizeGuard::tick()
@@ -31,7 +31,10 @@ QCoro::Task<> MinimumSizeGuard::tick()
         co_return;
     try {
         const QRect bounds = co_await windowManager->getBounds();
-        const QRect wanted = grownBounds(bounds);
+        if (!windowManager)
+            co_return;
+        const QSize room = co_await windowManager->getRoomOnScreen();
+        const QRect wanted = grownBounds(bounds, room);
         if (wanted != bounds && windowManager)
             co_await windowManager->setBounds(wanted, false);
     } catch (const std::exception&) {

@@ -292,7 +292,8 @@ Item {
             BarToolButton {
                 id: menuButton
                 objectName: "overlayMenuButton"
-                ToolTip.visible: hovered
+                // The open menu says what the button does: its tip would lie under the menu.
+                ToolTip.visible: hovered && !visibilityMenu.visible
                 ToolTip.text: "Select Your Overlays"
                 contentItem: Item {
                     implicitWidth: 36; implicitHeight: 36

@@ -27,7 +27,31 @@ T* platformService(const char* name)
     return PlatformRegistry::instance().get<T>(QString::fromLatin1(name));
 }
 
+// Why the back end refused or failed, said for a driver: its error texts name codes and
+// database internals that belong in the log.
+QString reasonFor(const QString& failure)
+{
+    const QString code = failure.section(QLatin1Char(':'), 0, 0).trimmed();
+    if (code == QLatin1String("unavailable")) {
+        if (failure.contains(QLatin1String("local database")))
+            return QStringLiteral("the local database could not be written");
+        return QStringLiteral("the cloud could not be reached");
+    }
+    if (code == QLatin1String("permission-denied") || code == QLatin1String("unauthenticated")
+        || code == QLatin1String("no-current-user"))
+        return QStringLiteral("your sign-in was not accepted");
+    if (code == QLatin1String("invalid-argument") || code == QLatin1String("failed-precondition")
+        || code == QLatin1String("data-loss"))
+        return QStringLiteral("the record was refused");
+    return QStringLiteral("something went wrong while writing it");
+}
+
 }  // namespace
+
+QString sessionNotSavedText(const QString& failure)
+{
+    return QStringLiteral("❌ Your session was not saved because %1. The details are in the log.").arg(reasonFor(failure));
+}
 
 SessionRecordFields buildSessionRecord(const TelemetryPageState& s)
 {
@@ -90,7 +114,7 @@ QCoro::Task<> logSessionToFirebase(TelemetryPageState& state)
     printLine(message);
     GridhawkLogger::log(message);
     if (page)
-        Q_EMIT page->snackBarRequested(QStringLiteral("❌ Session not saved: ") + failure, 3000,
+        Q_EMIT page->snackBarRequested(sessionNotSavedText(failure), 6000,
                                        QStringLiteral("#B71C1C"));
 }
 

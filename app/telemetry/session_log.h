@@ -23,6 +23,10 @@ using SessionRecordFields = QList<std::pair<QString, QVariant>>;
 GRIDHAWK_APP_EXPORT SessionRecordFields buildSessionRecord(const TelemetryPageState& state);
 GRIDHAWK_APP_EXPORT QVariantMap sessionRecordData(const SessionRecordFields& fields);
 
+// What the driver reads when the record could not be written: that it was not saved and why, in
+// a sentence; the back end's own text of `failure` goes to the log only.
+GRIDHAWK_APP_EXPORT QString sessionNotSavedText(const QString& failure);
+
 // Adds the session record to users/{uid}/sessions of the signed-in user; does nothing when nobody
 // is signed in. The record is taken before the first await, so values that arrive while the write
 // runs do not change it. A failed write is printed, logged and shown on the page (when it is still

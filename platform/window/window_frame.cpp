@@ -15,9 +15,22 @@ QPoint WindowFrameService::centredTopLeft(const QRect& workArea, const QSize& si
             workArea.y() + std::max(0, (workArea.height() - size.height()) / 2)};
 }
 
+QSize WindowFrameService::fittedSize(const QSize& wanted, const QRect& workArea, const QMargins& frame)
+{
+    const QSize room = workArea.size().shrunkBy(frame);
+    return wanted.boundedTo(room).expandedTo(QSize(1, 1));
+}
+
 void WindowFrameService::placeCentred(QWindow& window, const QRect& workArea)
 {
-    const QSize outer = window.size().grownBy(window.frameMargins());
+    const QSize fitted = fittedSize(window.size(), workArea, window.frameMargins());
+    // The window manager holds a window at its minimum: one larger than the area would win.
+    const QSize minimum = window.minimumSize().boundedTo(fitted);
+    if (minimum != window.minimumSize())
+        window.setMinimumSize(minimum);
+    if (fitted != window.size())
+        window.resize(fitted);
+    const QSize outer = fitted.grownBy(window.frameMargins());
     window.setFramePosition(centredTopLeft(workArea, outer));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/window/x11_window_state.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
@@ -34,6 +35,14 @@ void QtWindowManager::watchWindow()
     if (!m_window)
         return;
     m_lastStates = m_window->windowStates();
+    m_window->installEventFilter(this);
+    connect(m_window, &QWindow::screenChanged, this, [this](QScreen* screen) {
+        applyMinimumSize();
+        if (screen)
+            connect(screen, &QScreen::availableGeometryChanged, this, &QtWindowManager::applyMinimumSize, Qt::UniqueConnection);
+    });
+    if (QScreen* screen = m_window->screen())
+        connect(screen, &QScreen::availableGeometryChanged, this, &QtWindowManager::applyMinimumSize, Qt::UniqueConnection);
     connect(m_window, &QWindow::activeChanged, this,
             [this] { emitEvent(m_window->isActive() ? QStringLiteral("focus") : QStringLiteral("blur")); });
     connect(m_window, &QWindow::widthChanged, this, [this] { emitEvent(QStringLiteral("resize")); });
@@ -57,6 +66,46 @@ void QtWindowManager::watchWindow()
             emitEvent(now & Qt::WindowMinimized ? QStringLiteral("minimize") : QStringLiteral("restore"));
         m_lastStates = now;
     });
+}
+
+bool QtWindowManager::eventFilter(QObject* watched, QEvent* event)
+{
+    // The frame's size is known once the window manager has framed the window: by its first
+    // exposure.
+    if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
+        applyMinimumSize();
+        fitOnScreen();
+    }
+    return WindowManager::eventFilter(watched, event);
+}
+
+QRect QtWindowManager::workArea() const
+{
+    QScreen* screen = m_window ? m_window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void QtWindowManager::applyMinimumSize()
+{
+    if (!m_window || !m_resizable || !m_minimumSize.isValid())
+        return;
+    const QRect area = workArea();
+    const QSize minimum = area.isEmpty() ? m_minimumSize : WindowFrameService::fittedSize(m_minimumSize, area, m_window->frameMargins());
+    if (m_window->minimumSize() != minimum)
+        m_window->setMinimumSize(minimum);
+}
+
+void QtWindowManager::fitOnScreen()
+{
+    if (!m_window || m_frameless || (m_window->flags() & Qt::FramelessWindowHint)
+        || (m_window->windowStates() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized)))
+        return;
+    const QRect area = workArea();
+    if (area.isEmpty() || WindowFrameService::fittedSize(m_window->size(), area, m_window->frameMargins()) == m_window->size())
+        return;
+    WindowFrameService::placeCentred(*m_window, area);
 }
 
 void QtWindowManager::emitEvent(const QString& name)
@@ -89,9 +138,9 @@ QCoro::Task<> QtWindowManager::initialize()
 QCoro::Task<> QtWindowManager::setMinimumSize(QSize size)
 {
     // Qt sizes windows in logical pixels and applies the device pixel ratio itself.
-    QQuickWindow& window = requireWindow();
+    requireWindow();
     m_minimumSize = size;
-    window.setMinimumSize(size);
+    applyMinimumSize();
     co_return;
 }
 
@@ -100,7 +149,8 @@ QCoro::Task<> QtWindowManager::setResizable(bool resizable)
     QQuickWindow& window = requireWindow();
     m_resizable = resizable;
     if (resizable) {
-        window.setMinimumSize(m_minimumSize);
+        window.setMinimumSize(QSize());
+        applyMinimumSize();
         window.setMaximumSize(QSize(kMaxWindowSize, kMaxWindowSize));
     } else {
         window.setMinimumSize(window.size());
@@ -158,6 +208,12 @@ QCoro::Task<QRect> QtWindowManager::getBounds()
 {
     // The frame is the window manager's; bounds are the client area's position and size.
     co_return requireWindow().geometry();
+}
+
+QCoro::Task<QSize> QtWindowManager::getRoomOnScreen()
+{
+    QQuickWindow& window = requireWindow();
+    co_return WindowFrameService::fittedSize(QSize(kMaxWindowSize, kMaxWindowSize), workArea(), window.frameMargins());
 }
 
 QCoro::Task<> QtWindowManager::setBounds(QRect bounds, bool animate)

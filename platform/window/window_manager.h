@@ -62,6 +62,9 @@ public:
     virtual QCoro::Task<> focus() = 0;
 
     virtual QCoro::Task<QRect> getBounds() = 0;
+    // The largest client area whose window, with its frame, fits the work area of the screen the
+    // window is on (logical pixels): no size or minimum size the app asks for goes past it.
+    virtual QCoro::Task<QSize> getRoomOnScreen() = 0;
     virtual QCoro::Task<> setBounds(QRect bounds, bool animate) = 0;
 
     virtual QCoro::Task<> setFullScreen(bool fullScreen) = 0;
@@ -103,6 +106,7 @@ public:
     QCoro::Task<> show() override;
     QCoro::Task<> focus() override;
     QCoro::Task<QRect> getBounds() override;
+    QCoro::Task<QSize> getRoomOnScreen() override;
     QCoro::Task<> setBounds(QRect bounds, bool animate) override;
     QCoro::Task<> setFullScreen(bool fullScreen) override;
     QCoro::Task<bool> isFullScreen() override;
@@ -128,6 +132,14 @@ private:
     void applyFrameFlags();
     void emitEvent(const QString& name);
     void watchWindow();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The work area of the window's screen.
+    QRect workArea() const;
+    // The minimum asked for, as much of it as the screen has room for.
+    void applyMinimumSize();
+    // A framed window in no special state that does not fit its screen (its frame became known
+    // only once it was mapped, or it moved to a smaller screen) is fitted and centred again.
+    void fitOnScreen();
 
     QPointer<QQuickWindow> m_window;
     QList<WindowListener*> m_listeners;

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs a test program on an X display of its own (Xvfb) with a window manager (openbox), and a
 # compositing manager (xcompmgr) when the first argument is "composited": a desktop as users have
-# it, whose screen the test can read back.
+# it, whose screen the test can read back. The screen is 1600 x 900 unless GRIDHAWK_SCREEN_SIZE
+# says otherwise (e.g. 1280x720).
 #   run_on_own_display.sh composited|plain PROGRAM [ARGS...]
 set -euo pipefail
 mode=$1; shift
 # The server picks a free display itself (-displayfd): two of these scripts started at once never
 # race for the same number.
 numberfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 & xvfb=$!
+Xvfb -displayfd 3 -screen 0 "${GRIDHAWK_SCREEN_SIZE:-1600x900}x24" -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 & xvfb=$!
 comp= wm=
 cleanup() { for p in $comp $wm $xvfb; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -f "$numberfile"; }
 trap cleanup EXIT

@@ -5,6 +5,7 @@
 #include "app/overlays/card_overlay_rules.h"
 #include "app/overlays/confetti.h"
 #include "app/overlays/driver_overlay_rules.h"
+#include "tests/support/screen_checks.h"
 
 #include <QtTest>
 
@@ -275,6 +276,17 @@ private Q_SLOTS:
         QCOMPARE(mascotActionSprite(QStringLiteral("sleep")), QStringLiteral("assets/simagotchi_sleep.png"));
         QCOMPARE(mascotActionSprite(QStringLiteral("dance")), QStringLiteral("assets/simagotchi_dance.png"));
         QCOMPARE(mascotActionSprite(QStringLiteral("jump")), QString());
+    }
+
+    // Every visor button's label stands out from its button as the screen sweep measures text.
+    void visorLabelsAreLegible()
+    {
+        for (const auto& option : cards::visorOptions()) {
+            const QColor label(cards::visorLabelColour(option.buttonColour));
+            const double ratio = testing::contrast(label, QColor(option.buttonColour));
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                                  .arg(option.label, label.name(), option.buttonColour).arg(ratio, 0, 'f', 2)));
+        }
     }
 
     void visorTable()

@@ -1,7 +1,8 @@
-// Where the main window goes on its screen: centred on the work area, but never with its title bar
-// or controls off the screen, even when the scaled window is larger than the screen (a scale of 2
-// on a 1600 x 900 screen leaves 800 x 450 logical pixels for an 800 x 600 window). The window
-// tests run on a display of their own with a window manager, so the window has a real frame.
+// Where the main window goes on its screen: centred on the work area, and never larger than it,
+// even when the scaled window asks for more than the screen has (a scale of 2 on a 1600 x 900
+// screen leaves 800 x 450 logical pixels for an 800 x 600 window, on 1280 x 720 only 640 x 360).
+// The window tests run on a display of their own with a window manager, so the window has a real
+// frame; CTest runs them on both screens.
 
 #include "host/host_window.h"
 #include "platform/registry/platform_registry.h"
@@ -31,19 +32,27 @@ QRect workAreaUnderPointer()
 class TestWindowPlacement : public QObject {
     Q_OBJECT
 private:
-    // Waits for the window manager's frame, then checks that the whole frame's top-left corner and
-    // title bar lie on the work area and that the window kept its size.
-    void checkOnScreen(QQuickWindow& window, QSize size)
+    // Waits for the window manager's frame, then checks that the whole window, frame included,
+    // lies on the work area (so a notification bar at its bottom edge is seen), that it is as
+    // large as the area lets it be, and that its minimum size leaves the user room to resize it.
+    void checkOnScreen(QQuickWindow& window, QSize wanted)
     {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         [&] { QTRY_VERIFY(window.frameMargins().top() > 0); }();
         const QRect area = workAreaUnderPointer();
         // The scenario this guards: the window does not fit the screen.
-        QVERIFY2(area.height() < size.height(), qPrintable(QStringLiteral("work area %1 x %2").arg(area.width()).arg(area.height())));
-        QTRY_VERIFY2(window.frameGeometry().top() >= area.top() && window.frameGeometry().left() >= area.left(),
-                     qPrintable(QStringLiteral("frame at (%1, %2), work area at (%3, %4)")
-                                    .arg(window.frameGeometry().x()).arg(window.frameGeometry().y()).arg(area.x()).arg(area.y())));
-        QCOMPARE(window.size(), size);
+        QVERIFY2(area.height() < wanted.height(), qPrintable(QStringLiteral("work area %1 x %2").arg(area.width()).arg(area.height())));
+        const auto describe = [&] {
+            const QRect frame = window.frameGeometry();
+            return QStringLiteral("frame (%1, %2, %3 x %4), work area (%5, %6, %7 x %8), minimum %9 x %10")
+                .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())
+                .arg(window.minimumWidth()).arg(window.minimumHeight());
+        };
+        QTRY_VERIFY2(area.contains(window.frameGeometry()), qPrintable(describe()));
+        const QSize room = area.size().shrunkBy(window.frameMargins());
+        QCOMPARE(window.size(), wanted.boundedTo(room));
+        QVERIFY2(window.minimumWidth() <= room.width() && window.minimumHeight() <= room.height(), qPrintable(describe()));
     }
 
 private Q_SLOTS:
@@ -65,6 +74,29 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(QPoint, expected);
         QCOMPARE(WindowFrameService::centredTopLeft(workArea, size), expected);
+    }
+
+    void fittedSize_data()
+    {
+        QTest::addColumn<QSize>("wanted");
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QSize>("expected");
+        const QMargins titleBar(1, 22, 1, 1);
+        QTest::newRow("fits") << QSize(800, 600) << QRect(0, 0, 1920, 1040) << titleBar << QSize(800, 600);
+        QTest::newRow("fits exactly with its frame") << QSize(798, 577) << QRect(0, 0, 800, 600) << titleBar << QSize(798, 577);
+        QTest::newRow("1600 x 900 at 2: too tall") << QSize(800, 600) << QRect(0, 0, 800, 450) << titleBar << QSize(798, 427);
+        QTest::newRow("1280 x 720 at 2: too wide and tall") << QSize(800, 600) << QRect(0, 0, 640, 360) << titleBar << QSize(638, 337);
+        QTest::newRow("frame not known yet") << QSize(1280, 720) << QRect(0, 30, 800, 420) << QMargins() << QSize(800, 420);
+        QTest::newRow("no room at all") << QSize(800, 600) << QRect(0, 0, 0, 0) << titleBar << QSize(1, 1);
+    }
+    void fittedSize()
+    {
+        QFETCH(QSize, wanted);
+        QFETCH(QRect, workArea);
+        QFETCH(QMargins, frame);
+        QFETCH(QSize, expected);
+        QCOMPARE(WindowFrameService::fittedSize(wanted, workArea, frame), expected);
     }
 
     // The app's window set-up: 800 x 600, centred, then shown.
@@ -92,6 +124,8 @@ private Q_SLOTS:
         WindowFrameService frame;
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kWindowFrame), &frame);
         QQuickWindow window;
+        // As the host registers it: the window manager service watches the window from the start.
+        QtWindowManager manager(&window);
         host::prepareMainWindow(window);
         window.show();
         checkOnScreen(window, host::kMainWindowSize);

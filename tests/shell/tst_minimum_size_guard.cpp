@@ -1,4 +1,5 @@
-// The 100 ms guard that keeps the main window at least 800 x 600.
+// The 100 ms guard that keeps the main window at least 800 x 600, or as large as its screen has
+// room for.
 
 #include "app/shell/minimum_size_guard.h"
 #include "tests/support/fake_window_manager.h"
@@ -14,19 +15,28 @@ class TestMinimumSizeGuard : public QObject {
 private Q_SLOTS:
     void growsTooSmallWindows_data()
     {
+        QTest::addColumn<QSize>("room");
         QTest::addColumn<QRect>("before");
         QTest::addColumn<QRect>("after");
-        QTest::newRow("too narrow") << QRect(120, 80, 700, 900) << QRect(120, 80, 800, 900);
-        QTest::newRow("too low") << QRect(-30, 10, 1000, 500) << QRect(-30, 10, 1000, 600);
-        QTest::newRow("both") << QRect(5, 6, 790, 590) << QRect(5, 6, 800, 600);
-        QTest::newRow("exactly the minimum") << QRect(5, 6, 800, 600) << QRect(5, 6, 800, 600);
+        const QSize large(1920, 1040);
+        QTest::newRow("too narrow") << large << QRect(120, 80, 700, 900) << QRect(120, 80, 800, 900);
+        QTest::newRow("too low") << large << QRect(-30, 10, 1000, 500) << QRect(-30, 10, 1000, 600);
+        QTest::newRow("both") << large << QRect(5, 6, 790, 590) << QRect(5, 6, 800, 600);
+        QTest::newRow("exactly the minimum") << large << QRect(5, 6, 800, 600) << QRect(5, 6, 800, 600);
+        // A scale of 2: 1600 x 900 leaves 800 x 450 logical pixels, less the title bar.
+        QTest::newRow("1600 x 900 at 2: up to the room") << QSize(800, 429) << QRect(0, 21, 700, 300) << QRect(0, 21, 800, 429);
+        QTest::newRow("1600 x 900 at 2: as tall as the room") << QSize(800, 429) << QRect(0, 21, 800, 429) << QRect(0, 21, 800, 429);
+        QTest::newRow("1280 x 720 at 2: both dimensions") << QSize(640, 339) << QRect(0, 21, 500, 200) << QRect(0, 21, 640, 339);
+        QTest::newRow("1280 x 720 at 2: not shrunk") << QSize(640, 339) << QRect(0, 21, 900, 700) << QRect(0, 21, 900, 700);
     }
     void growsTooSmallWindows()
     {
+        QFETCH(QSize, room);
         QFETCH(QRect, before);
         QFETCH(QRect, after);
         ManualClock clock;
         FakeWindowManager window;
+        window.roomOnScreen = room;
         window.bounds = before;
         MinimumSizeGuard guard(&window, clock);
         guard.start();

@@ -93,7 +93,8 @@ const QHash<QString, QStringList>& fixedTexts()
         {u"telemetry_layout"_s, {u"[1] Select Widgets   [2] Place on Grid   [3] Lock Widgets 🔒   [4] Enter Race Mode in Car / Exit in Garage ✅"_s, u"Enter Race Mode 🏁"_s, u"NOT RACING"_s, u"BIO FOCUS"_s, u"Waiting for Race Data..."_s, u"VR Mode: OFF"_s, u"N"_s, u"🥵 Run at least 4 valid laps..."_s, u"🛑 Throttle Released"_s, u"🚫 No Brake Applied"_s, u"LIVE FUEL - BETA"_s, u"LIVE THROTTLE"_s, u"LIVE BRAKE"_s, u"Lap times will show 'N/A' if not set yet or driver disconnected."_s, u"PROXIMITY ALERT"_s, u"TIRE HEAT - PIT"_s, u"LIVE DELTA"_s, u"G-FORCE ANALYZER"_s, u"Selected Visor (no vr support): Clear"_s, u"SPEED"_s, u"LEFT"_s, u"RIGHT"_s, u"AI CREW CHIEF (CORVIN)"_s, u"Crew Chief Disabled | Hot Key SHIFT+Z"_s, u"Laps Remaining: "_s, u"HELMET VISOR TYPE"_s, u"COLD"_s, u"LAT"_s, u"--"_s, u"LONG"_s, u"VERT"_s}},
         {u"telemetry_layout.loginRequiredDialog"_s, {u"Cancel"_s}},
         {u"telemetry_layout.overlayVisibilityMenu"_s, {u"Speed"_s, u"Fuel"_s, u"Throttle"_s, u"Brake"_s, u"Standings"_s, u"Proximity"_s, u"TireHeat"_s, u"LiveDelta"_s, u"FocusMeter"_s, u"LineDeviation"_s, u"CrewChief"_s, u"VisorSelector"_s, u"DriverProfile"_s, u"Simagotchi"_s, u"TireWear"_s, u"TrackOverlay"_s, u"FlagStatus"_s, u"DriverPromo"_s, u"Trophy"_s, u"SectorTracker"_s, u"BlackBox"_s, u"TrackProgress"_s, u"YouTubePOV"_s}},
-        {u"telemetry_layout.promoEditorDialog"_s, {u"Cancel"_s}},
+        {u"telemetry_layout.promoEditorDialog"_s, {u"Cancel"_s, u"YouTube URL"_s, u"Twitch URL"_s, u"Facebook URL"_s, u"Instagram URL"_s, u"Discord URL"_s}},
+        {u"telemetry_visor_buttons"_s, {u"HELMET VISOR TYPE"_s, u"Clear"_s, u"Tinted"_s, u"Cracked"_s, u"Night"_s, u"Dirty"_s, u"Glare"_s, u"Thermal"_s, u"Polarized"_s, u"Glitch"_s, u"Selected visor will apply full-screen during Race Mode."_s}},
         {u"telemetry_layout.resetOverlaysDialog"_s, {u"Reset Overlay Positions? 🎯"_s, u"This will move every overlay back to the default center (960, 540). Are you sure you want to continue?"_s, u"Cancel"_s, u"Confirm"_s}},
         {u"telemetry_layout.telemetryHelpDialog"_s, {u"Overlay Troubleshooting & Setup ℹ️"_s, u"OK"_s, u"🛠 iRacing Display Settings:"_s, u"🧼 Hide Windows Taskbar (Recommended):"_s, u"🥽 VR Support (Meta Quest via Link):"_s, u"🧱 Windows Firewall Settings (Important):"_s}},
         {u"telemetry_layout_2"_s, {u"[1] Select Widgets   [2] Place on Grid   [3] Lock Widgets 🔒   [4] Enter Race Mode in Car / Exit in Garage ✅"_s, u"Enter Race Mode 🏁"_s, u"No POV video loaded for this track."_s, u"Amber = You   |   Purple = In Pit   |   Red = Top 5   |   Pink = 6–10   |   Cyan = Everyone Else   |   # = Current Position"_s, u"Waiting for driver data..."_s, u"Describe yourself, your stream, or your brand."_s, u"VR Mode: OFF"_s, u"Unknown Track"_s, u"Real Life POV: Driving Line Reference"_s, u"LIVE TRACK POSITIONS"_s, u"SECTOR TRACKER"_s, u"Mouse passthrough is DISABLED. Gridhawk is controlling your screen."_s, u"Track Temp"_s, u"Air Temp"_s, u"Humidity"_s, u"Wind"_s, u"Skies"_s, u"Wetness"_s, u"Declared Wet"_s, u"SIMAGOTCHI"_s, u"Bored"_s, u"WAITING..."_s, u"TIRE WEAR - BETA"_s, u"iRacing BlackBox Overlay Mode"_s, u"HotKey Shift + X to toggle. When enabled, you’ll be able to interact with your iRacing Black Box UI through Gridhawk. Please disable this once you're finished to resume normal app interactions."_s, u"🔁 Fronts"_s, u"🔁 Rears"_s, u"🔁 All"_s, u"FRESH"_s}},
@@ -232,7 +233,26 @@ private:
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY2(!popup->property("visible").toBool(), qPrintable(name));
     }
-    // The popup list of every combo box shown under `root`, opened one at a time.
+    // What the rows of a box's list say: each entry's text as its model has it, in the wording of
+    // the boxes that word their entries themselves.
+    static QStringList rowTexts(QQuickItem* box)
+    {
+        QStringList texts;
+        for (int i = 0; i < box->property("count").toInt(); ++i) {
+            QString text;
+            QMetaObject::invokeMethod(box, "textAt", Q_RETURN_ARG(QString, text), Q_ARG(int, i));
+            if (box->objectName() == u"tonePicker"_s)
+                text = text.toUpper();
+            if (box->objectName() == u"voicePicker"_s) {
+                QObject* crew = currentPage()->property("crewState").value<QObject*>();
+                QMetaObject::invokeMethod(crew, "voiceLabel", Q_RETURN_ARG(QString, text), Q_ARG(QString, text));
+            }
+            texts << text;
+        }
+        return texts;
+    }
+    // The popup list of every combo box shown under `root`, opened one at a time. Its rows must
+    // show the entries exactly as written.
     void sweepLists(const QString& name, QQuickItem* root)
     {
         QList<QQuickItem*> pending{root};
@@ -246,7 +266,9 @@ private:
             const QString listName = name + u"."_s + (item->objectName().isEmpty() ? u"list"_s : item->objectName());
             QMetaObject::invokeMethod(list, "open");
             QTRY_VERIFY2(list->property("opened").toBool(), qPrintable(listName));
-            sweep(listName, {popupItemOf(list)});
+            const QStringList rows = rowTexts(item);
+            QVERIFY2(!rows.isEmpty(), qPrintable(listName));
+            m_failures << m_sweep->check(listName, {popupItemOf(list)}, fixedTexts().value(listName) + rows);
             QMetaObject::invokeMethod(list, "close");
             QTRY_VERIFY2(!list->property("visible").toBool(), qPrintable(listName));
         }
@@ -359,6 +381,42 @@ private:
                  qPrintable(u"%1 in %2 shows %3 lines, not %4"_s.arg(fieldName, dialogName).arg(shown, 0, 'f', 2).arg(lines)));
         closePopup(dialog);
     }
+    // The visor buttons show only while the selector is open: it is opened alone on the page.
+    void sweepVisorButtons(QObject* layout, const QStringList& keys)
+    {
+        for (const QString& key : keys)
+            QMetaObject::invokeMethod(layout, "setOverlayVisible", Q_ARG(QString, key), Q_ARG(bool, key == u"VisorSelector"_s));
+        QQuickItem* visor = findItem(currentPage(), u"overlay_VisorSelector"_s);
+        QVERIFY(visor);
+        QQuickItem* toggle = findItem(visor, u"visorToggle"_s);
+        QVERIFY(toggle);
+        QMetaObject::invokeMethod(toggle, "clicked");
+        QQuickItem* polarized = findItem(visor, u"visor_polarized"_s);
+        QVERIFY(polarized);
+        QTRY_VERIFY(polarized->isVisible());
+        sweep(u"telemetry_visor_buttons"_s, {currentPage()});
+        QMetaObject::invokeMethod(toggle, "clicked");
+        QTRY_VERIFY(!polarized->isVisible());
+    }
+    // The overlay menu opened from its button with the pointer still on the button: the button's
+    // tip must not be left lying under the menu.
+    void sweepMenuOverItsTip()
+    {
+        QObject* menu = popupOf(u"overlayVisibilityMenu"_s);
+        QVERIFY(menu);
+        // The menu hangs from its button.
+        auto* button = menu->property("parent").value<QQuickItem*>();
+        QVERIFY(button);
+        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseMove(m_window.get(), centre);
+        QTRY_VERIFY(button->property("hovered").toBool());
+        openPopup(menu);
+        QQuickItem* overlay = popupItemOf(menu)->parentItem();
+        sweep(u"telemetry_layout.overlayMenuHovered"_s, {overlay});
+        closePopup(menu);
+        QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 2, m_window->height() - 2));
+    }
+
     void verifyNoFailures()
     {
         const QStringList failures = std::exchange(m_failures, {});
@@ -398,7 +456,7 @@ private Q_SLOTS:
         registry.registerService(QString::fromLatin1(service::kWindowManager), &m_windows);
         registry.registerService(QString::fromLatin1(service::kDisplays), &m_displays);
         registry.registerService(QString::fromLatin1(service::kHotkeys), &m_hotkeys);
-        m_recorder.devices = {u"Yeti Stereo Microphone"_s, u"Headset Microphone (Arctis 7 Chat)"_s};
+        m_recorder.devices = {u"Yeti Stereo Microphone"_s, u"Headset Microphone (Arctis 7 Chat)"_s, u"Mic & Line In (USB Audio)"_s};
         registry.registerService(QString::fromLatin1(service::kAudioRecording), &m_recorder);
 
         // The program's root on the program's window size, as start-up builds it.
@@ -526,6 +584,13 @@ private Q_SLOTS:
             rowHeight = std::max(rowHeight, overlay->height() + 4);
         }
         checkLines(u"promoEditorDialog"_s, u"promoDescriptionField"_s, 3);
+        // The editor as it is once the user has typed the links: each field still says its network.
+        QObject* promoEditor = popupOf(u"promoEditorDialog"_s)->property("editor").value<QObject*>();
+        QVERIFY(promoEditor);
+        for (const char* network : {"youtube", "twitch", "facebook", "instagram", "discord"})
+            promoEditor->setProperty(network, u"https://example.com/%1/gridhawk"_s.arg(QLatin1String(network)));
+        sweepMenuOverItsTip();
+        sweepVisorButtons(layout, keys);
         for (qsizetype i = 0; i < sets.size(); ++i) {
             for (const QString& key : keys)
                 QMetaObject::invokeMethod(layout, "setOverlayVisible", Q_ARG(QString, key), Q_ARG(bool, sets.at(i).contains(key)));
@@ -539,12 +604,10 @@ private Q_SLOTS:
             sweep(u"telemetry_race_"_s + suffix, {currentPage()});
         }
         state->setProperty("raceMode", false);
-        state->setProperty("raceMode", false);
         pop();
         m_window->resize(800, 600);
         verifyNoFailures();
     }
-
     void crewChiefPage()
     {
         push(u"qrc:/qml/crew_chief/CrewChiefPage.qml"_s);

@@ -76,6 +76,12 @@ QCoro::Task<QRect> FakeWindowManager::getBounds()
     co_return bounds;
 }
 
+QCoro::Task<QSize> FakeWindowManager::getRoomOnScreen()
+{
+    co_await enter(QStringLiteral("getRoomOnScreen"));
+    co_return roomOnScreen;
+}
+
 QCoro::Task<> FakeWindowManager::setBounds(QRect value, bool)
 {
     co_await enter(QStringLiteral("setBounds"));

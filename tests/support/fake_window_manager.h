@@ -20,6 +20,8 @@ public:
     QSet<QString> held;
 
     QRect bounds{100, 100, 1280, 720};
+    // The client area the screen has room for (work area less the frame).
+    QSize roomOnScreen{1920, 1040};
     QSize minimumSize;
     bool resizable = true;
     bool fullScreen = false;
@@ -48,6 +50,7 @@ public:
     QCoro::Task<> show() override;
     QCoro::Task<> focus() override;
     QCoro::Task<QRect> getBounds() override;
+    QCoro::Task<QSize> getRoomOnScreen() override;
     QCoro::Task<> setBounds(QRect value, bool animate) override;
     QCoro::Task<> setFullScreen(bool value) override;
     QCoro::Task<bool> isFullScreen() override;

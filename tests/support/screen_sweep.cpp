@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFont>
 #include <QHash>
+#include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRawFont>
@@ -41,6 +42,19 @@ QList<QQuickItem*> itemsUnder(QQuickItem* root)
 bool isText(const QQuickItem* item)
 {
     return item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput");
+}
+
+// The characters a text item draws. A control's label (QQuickMnemonicLabel) keeps the text it was
+// given in its own "text" property and draws that text with each "&" taken as a shortcut mark, so
+// the text drawn is read from the plain text item it is.
+QString drawnText(const QQuickItem* item)
+{
+    const QMetaObject* type = item->metaObject();
+    while (type && qstrcmp(type->className(), "QQuickText") != 0)
+        type = type->superClass();
+    if (!type)
+        return item->property("text").toString();
+    return type->property(type->indexOfProperty("text")).read(item).toString();
 }
 
 // A text of emoji only (a picture in the emoji font's own colours).
@@ -351,9 +365,17 @@ void ScreenSweep::checkText(const QString& name, QQuickItem* text, const QRectF&
 void ScreenSweep::checkAtPosition(const QString& name, const QList<QQuickItem*>& roots, const QImage& image, QStringList& failures)
 {
     const QRectF window(0, 0, m_window.width(), m_window.height());
+    // Every open popup (dialogs, menus, lists, tips): a text under one drawn above it is hidden.
+    QList<QQuickItem*> popups;
+    for (QQuickItem* item : itemsUnder(m_window.contentItem())) {
+        if (item->inherits("QQuickPopupItem") && item->isVisible() && effectiveOpacity(item) >= 0.1)
+            popups << item;
+    }
     for (QQuickItem* root : roots) {
         for (QQuickItem* item : itemsUnder(root)) {
-            if (!isText(item) || m_checked.contains(item) || !item->isVisible() || effectiveOpacity(item) < 0.05)
+            // By item and text: a list makes and drops its rows as it scrolls, and a row made later
+            // can take the place in memory of one dropped before.
+            if (!isText(item) || m_checked.contains({item, drawnText(item)}) || !item->isVisible() || effectiveOpacity(item) < 0.05)
                 continue;
             const QString shown = item->property("text").toString();
             if (shown.trimmed().isEmpty())
@@ -368,8 +390,8 @@ void ScreenSweep::checkAtPosition(const QString& name, const QList<QQuickItem*>&
             // Scrolled away, or only partly scrolled into view: judged at another scroll position.
             if (!contains(clips.viewport, rect))
                 continue;
-            m_checked.insert(item);
-            m_seen << shown;
+            m_checked.insert({item, drawnText(item)});
+            m_seen << drawnText(item);
             if (item->property("textFormat").toInt() == Qt::RichText) {
                 QTextDocument document;
                 document.setHtml(shown);
@@ -391,6 +413,11 @@ void ScreenSweep::checkAtPosition(const QString& name, const QList<QQuickItem*>&
             if (!contains(clips.clip, rect))
                 failures << QStringLiteral("%1: cut off by its container at (%2, %3, %4 x %5)")
                                 .arg(describe(item)).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+            for (QQuickItem* popup : std::as_const(popups)) {
+                const QRectF hidden = sceneBox(popup).intersected(shownPart);
+                if (popup != item && !isAncestor(popup, item) && hidden.width() > 2 && hidden.height() > 2 && drawnAbove(popup, item))
+                    failures << QStringLiteral("%1: lies under the open popup %2").arg(describe(item), describe(popup));
+            }
             checkText(name, item, shownPart, image, failures);
         }
     }
@@ -461,7 +488,9 @@ QStringList ScreenSweep::check(const QString& name, const QList<QQuickItem*>& ro
     const qreal start = scroller ? scroller->property("contentY").toReal() : 0;
     const qreal end = scroller ? scroller->property("contentHeight").toReal() - scroller->height() : 0;
     int page = 1;
-    for (qreal y = start;; y += scroller->height() * 0.8) {
+    // Steps overlap by at least a list row's height, so that every row lies whole in one of them.
+    const qreal step = scroller ? std::max(scroller->height() * 0.5, std::min(scroller->height() * 0.8, scroller->height() - 64)) : 0;
+    for (qreal y = start;; y += step) {
         if (scroller) {
             scroller->setProperty("contentY", std::min(y, end));
             settle(roots);

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPair>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -54,7 +55,7 @@ private:
     QQuickWindow& m_window;
     QString m_dir;
     QList<SweepException> m_exceptions;
-    QSet<QQuickItem*> m_checked;
+    QSet<QPair<QQuickItem*, QString>> m_checked;
     QStringList m_seen;
     QSet<QString> m_reported;
 };

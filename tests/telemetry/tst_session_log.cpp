@@ -23,13 +23,14 @@ namespace {
 // The local back end's documents, except that every write fails as a dropped connection would.
 class FailingDocuments : public cloud::CloudDocuments {
 public:
+    QString error = QStringLiteral("unavailable: the connection was lost");
     QCoro::Task<cloud::DocumentSnapshot> get(const QString&) override { co_return {}; }
     QCoro::Task<> set(const QString&, const QVariantMap&, bool) override { co_return; }
     QCoro::Task<> update(const QString&, const QVariantMap&) override { co_return; }
     QCoro::Task<> remove(const QString&) override { co_return; }
     QCoro::Task<QString> add(const QString&, const QVariantMap&) override
     {
-        throw cloud::CloudError(QStringLiteral("unavailable: the connection was lost"));
+        throw cloud::CloudError(error);
         co_return {};
     }
     QCoro::Task<QList<cloud::DocumentSnapshot>> query(const cloud::Query&) override { co_return {}; }
@@ -184,11 +185,35 @@ private Q_SLOTS:
         QCOMPARE(sessionsOf(cloud, racer.uid).size(), 2);
     }
 
+    // The driver reads a sentence that says why; the back end's own text is in the log.
+    void failedWriteIsLoggedAndShown_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shownText");
+        QTest::newRow("local database locked")
+            << QStringLiteral("unavailable: the local database failed: database is locked Unable to fetch row")
+            << QStringLiteral("❌ Your session was not saved because the local database could not be written. The details are in the log.");
+        QTest::newRow("connection lost")
+            << QStringLiteral("unavailable: the connection was lost")
+            << QStringLiteral("❌ Your session was not saved because the cloud could not be reached. The details are in the log.");
+        QTest::newRow("refused by the access rules")
+            << QStringLiteral("permission-denied: users/x/sessions is not yours")
+            << QStringLiteral("❌ Your session was not saved because your sign-in was not accepted. The details are in the log.");
+        QTest::newRow("record refused")
+            << QStringLiteral("invalid-argument: a document is at most 1 MiB")
+            << QStringLiteral("❌ Your session was not saved because the record was refused. The details are in the log.");
+        QTest::newRow("unknown failure")
+            << QStringLiteral("bad_alloc")
+            << QStringLiteral("❌ Your session was not saved because something went wrong while writing it. The details are in the log.");
+    }
     void failedWriteIsLoggedAndShown()
     {
+        QFETCH(QString, error);
+        QFETCH(QString, shownText);
         CloudFixture cloud(m_clock.get());
         cloud.signUp(QStringLiteral("racer@example.com"));
         FailingDocuments failing;
+        failing.error = error;
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kCloudDocuments), &failing);
         TelemetryPageState state(testing::isolatedTelemetryConfig());
         QSignalSpy shown(&state, &TelemetryPageState::snackBarRequested);
@@ -196,14 +221,14 @@ private Q_SLOTS:
         awaitTask(logSessionToFirebase(state));
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kCloudDocuments), &cloud.documents());
 
-        const QString line = QStringLiteral("❌ Failed to save session to Firebase: unavailable: the connection was lost");
+        const QString line = QStringLiteral("❌ Failed to save session to Firebase: ") + error;
         QVERIFY(console.contains(line));
         QVERIFY(!console.contains(QStringLiteral("✅ Session saved")));
         QFile log(GridhawkLogger::fileName());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll()).contains(line));
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().at(0).toString(), QStringLiteral("❌ Session not saved: unavailable: the connection was lost"));
+        QCOMPARE(shown.first().at(0).toString(), shownText);
     }
 };
 
