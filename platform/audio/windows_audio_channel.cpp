@@ -1,5 +1,7 @@
 #include "platform/audio/windows_audio_channel.h"
 
+#include "platform/core/next_signal.h"
+
 #include <QAudio>
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -221,8 +223,11 @@ QCoro::Task<QVariant> MultimediaAudioChannel::play()
 QCoro::Task<QVariant> MultimediaAudioChannel::waitForEnd()
 {
     Sound how = m_sound;
-    if (soundRuns())
-        how = co_await qCoro(this, &MultimediaAudioChannel::soundEnded);
+    if (soundRuns()) {
+        // Several waits may be on one sound, and sounds may end again before they resume.
+        auto ended = nextSignal(this, &MultimediaAudioChannel::soundEnded);
+        how = std::get<0>(co_await std::move(ended));
+    }
     switch (how) {
     case Sound::Finished:
         co_return QStringLiteral("finished");

@@ -81,7 +81,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, key);
         QFETCH(QString, message);
-        for (const QString path : {QStringLiteral("/v1/audio/speech"), QStringLiteral("/v1/chat/completions")}) {
+        for (const QString& path : {QStringLiteral("/v1/audio/speech"), QStringLiteral("/v1/chat/completions")}) {
             const Reply r = postJson(path, "{}", key);
             QCOMPARE(r.status, 401);
             const QJsonObject error = QJsonDocument::fromJson(r.body).object().value(QStringLiteral("error")).toObject();

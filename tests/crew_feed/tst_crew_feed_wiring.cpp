@@ -54,11 +54,11 @@ private:
         return inputs;
     }
 
-    // Lets a started line finish playing and the too-soon window pass.
+    // Lets a started line finish playing, as the player reports it, and the too-soon window pass.
     void finishSpeech(CrewChiefPageState* state)
     {
         QTRY_VERIFY(!state->isSpeaking || f->playCount() > 0);
-        f->clock.advance(10000);
+        f->audio->endPlayback(PlaybackEnd::Finished);
         QTRY_VERIFY(!state->isSpeaking);
         f->clock.advance(1000);
     }

@@ -1,4 +1,5 @@
 #include "platform/core/async.h"
+#include "platform/core/next_signal.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/held_call.h"
 
@@ -36,6 +37,21 @@ QCoro::Task<> waiter(QObject* owner, QCoro::Task<int> work, QString& outcome)
     }
 }
 
+// Says a number, as often as it is asked to.
+class Teller : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void told(int number);
+};
+
+// Awaits the next number `teller` says and writes it, or -1 when a second resumption came.
+QCoro::Task<> listener(Teller* teller, int& heard)
+{
+    auto next = nextSignal(teller, &Teller::told);
+    const auto [number] = co_await std::move(next);
+    heard = heard == 0 ? number : -1;
+}
+
 }  // namespace
 
 class TestAsync : public QObject {
@@ -69,6 +85,25 @@ private Q_SLOTS:
         QCoro::waitFor(std::move(waiting));
         QVERIFY(finished);  // the work itself always runs to its end
         QCOMPARE(given, outcome);
+    }
+
+    // A signal may come again, before the coroutine awaiting it resumes: it resumes once, with
+    // the first emission's arguments, and the later emissions touch nothing.
+    void nextSignalTakesTheFirstOfSeveralEmissions()
+    {
+        Teller teller;
+        int heard = 0;
+        QCoro::Task<> listening = listener(&teller, heard);
+        Q_EMIT teller.told(1);
+        Q_EMIT teller.told(2);
+        Q_EMIT teller.told(3);
+        QCoro::waitFor(std::move(listening));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(heard, 1);
+        Q_EMIT teller.told(4);
+        QCoreApplication::processEvents();
+        QCOMPARE(heard, 1);
     }
 
     void startDetachedEndsATaskWhoseOwnerWentWithoutAReport()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/crew_chief/windows_audio.h"
+#include "platform/core/next_signal.h"
 
 #include <QCoro/QCoroSignal>
 #include <QObject>
@@ -68,8 +69,10 @@ public:
     }
     QCoro::Task<PlaybackEnd> waitForEnd() override
     {
-        if (m_playing)
-            co_await qCoro(this, &FakeWindowsAudioPlatform::ended);
+        if (m_playing) {
+            auto ending = nextSignal(this, &FakeWindowsAudioPlatform::ended);
+            co_await std::move(ending);
+        }
         if (m_lastEnd == PlaybackEnd::Failed)
             throw AudioPlaybackError(m_lastError);
         co_return m_lastEnd.value_or(PlaybackEnd::Finished);
