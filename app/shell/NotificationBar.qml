@@ -65,8 +65,13 @@ Rectangle {
             hideTimer.stop()
         }
     }
-    // Empties the bar, except of messages the user must close: on screen or waiting, they stay.
     function clear() {
+        queue = []
+        hideTimer.stop()
+        text = ""
+    }
+    // Empties the bar, except of messages the user must close: on screen or waiting, they stay.
+    function clearPassing() {
         queue = queue.filter(entry => entry.duration < 0)
         hideTimer.stop()
         if (!untilClosed)

@@ -49,10 +49,10 @@ QList<QQuickItem*> NotificationBars::bars()
     return alive;
 }
 
-void NotificationBars::clearAll()
+void NotificationBars::clearAll(bool untilClosedToo)
 {
     for (QQuickItem* bar : bars())
-        QMetaObject::invokeMethod(bar, "clear");
+        QMetaObject::invokeMethod(bar, untilClosedToo ? "clear" : "clearPassing");
 }
 
 const QSet<QString>& shownSnackMessages()

@@ -20,8 +20,9 @@ class GRIDHAWK_APP_EXPORT NotificationBars : public QObject {
 public:
     static NotificationBars& instance();
     Q_INVOKABLE void add(QQuickItem* bar);
-    // Empties every bar: the message on screen and those waiting.
-    void clearAll();
+    // Empties every bar: the message on screen and those waiting, except messages the user must
+    // close, unless `untilClosedToo` (a test's fresh start).
+    void clearAll(bool untilClosedToo = false);
     // The bars alive now.
     QList<QQuickItem*> bars();
 

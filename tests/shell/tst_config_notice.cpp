@@ -79,7 +79,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        NotificationBars::instance().clearAll();
+        NotificationBars::instance().clearAll(true);
         forgetShownSnackMessagesForTests();
         QFile::remove(m_work.filePath(GridhawkLogger::fileName()));
     }
