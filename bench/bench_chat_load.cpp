@@ -677,6 +677,7 @@ void runLoad(const Layout& layout, const Load& load, const Accounts& accounts, i
     // Late events are not lost: the wait ends when every event has come or after five minutes.
     waitUntil([&] { return total(&SubscriberPart::received) >= expected; }, 300000);
     const qint64 drained = steadyUs();
+    const int closedConnections = total(&SubscriberPart::closed);
     const CpuSample cpuAfter = sampleCpu(layout, parts);
     std::printf("  the last event came %.1f s after the writers stopped\n", double(drained - stopped) / 1e6);
 
@@ -697,7 +698,10 @@ void runLoad(const Layout& layout, const Load& load, const Accounts& accounts, i
     std::printf("  write round trip: median %.1f ms, p99 %.1f ms\n", percentile(writeTimes, 0.5), percentile(writeTimes, 0.99));
     std::printf("  events delivered per second, from the first write to the last event: %.0f (offered %.0f)\n",
                 double(latencies.size()) * 1e6 / double(std::max<qint64>(1000, all.lastEventUs - writing)), double(subscribers) * load.writers);
-    std::printf("  lost %lld, delivered twice %lld\n", (long long)lost, (long long)twice);
+    // A LiveQuery server ends a connection whose answer to its ping is late (behind a backlog of
+    // events): what that connection had not received yet counts as lost.
+    std::printf("  lost %lld, delivered twice %lld; connections closed by the server %d of %d\n", (long long)lost, (long long)twice,
+                closedConnections, int((subscribers + perConnection - 1) / perConnection));
     printCpu(layout, cpuBefore, cpuAfter, double(drained - writing) / 1e6, parts.size() > 1 ? int(parts.size()) : 0);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
     for (const ServerProcess& p : layout.processes)
