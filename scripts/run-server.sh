@@ -5,6 +5,11 @@
 #
 #   scripts/run-server.sh [--data DIR] [--port N]   foreground; DIR keeps the data (default: a
 #                                                   temporary folder removed at exit)
+#   scripts/run-server.sh [--data DIR] [--port N] --api M --livequery N
+#                                                   the scaled layout: Redis, M API instances (the
+#                                                   first on --port) and N LiveQuery servers, each
+#                                                   on a port of its own; a load balancer in front
+#                                                   spreads the clients (docs/cloud-server.md)
 #   scripts/run-server.sh --postgres-only DIR       starts only the cluster in DIR, in the
 #                                                   background, and writes DIR/postgres.env (tests)
 #   scripts/run-server.sh --stop DIR                stops the cluster of DIR
@@ -57,14 +62,22 @@ case "${1:-}" in
     stop_cluster "$2"; exit 0 ;;
 esac
 
-data=""; port=""
+data=""; port=""; apis=0; lives=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --data) data="$2"; shift 2 ;;
     --port) port="$2"; shift 2 ;;
+    --api) apis="$2"; shift 2 ;;
+    --livequery) lives="$2"; shift 2 ;;
     *) echo "run-server: unknown option $1" >&2; exit 2 ;;
   esac
 done
+case "$apis$lives" in *[!0-9]*) echo "run-server: --api and --livequery take a number" >&2; exit 2 ;; esac
+scaled=0
+if [ "$apis" -gt 0 ] || [ "$lives" -gt 0 ]; then
+  scaled=1; apis=$((apis > 0 ? apis : 1)); lives=$((lives > 0 ? lives : 1))
+  command -v redis-server >/dev/null || { echo "run-server: redis-server is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+fi
 keep=1
 if [ -z "$data" ]; then data="$(mktemp -d /tmp/gridhawk-server.XXXXXX)"; keep=0; fi
 data="$(cd "$data" && pwd)"
@@ -73,8 +86,12 @@ port="${port:-$(free_port)}"
 pgport="$(free_port)"
 ensure_server_packages
 
+server_pids=()
+redis_pid=""
 cleanup() {
-  [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${server_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ -n "$redis_pid" ]; then kill "$redis_pid" 2>/dev/null || true; wait "$redis_pid" 2>/dev/null || true; fi
   stop_cluster "$data/db"
   [ "$keep" -eq 1 ] || rm -rf "$data"
 }
@@ -86,15 +103,46 @@ start_cluster "$data/db" "$pgport"
 [ -f "$data/master-key" ] || (umask 077; head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$data/master-key")
 app_id="$(cat "$data/app-id")"
 
-GRIDHAWK_ROLE=all GRIDHAWK_PORT="$port" GRIDHAWK_APP_ID="$app_id" GRIDHAWK_MASTER_KEY="$(cat "$data/master-key")" \
-GRIDHAWK_DATABASE_URI="postgres://gridhawk@127.0.0.1:$pgport/gridhawk" GRIDHAWK_DATA_DIR="$data/server" GRIDHAWK_QUIET=1 \
-  node "$root/server/index.js" &
-server_pid=$!
-for _ in $(seq 1 100); do
-  curl -fs "http://127.0.0.1:$port/health" >/dev/null 2>&1 && break
-  kill -0 "$server_pid" 2>/dev/null || { echo "run-server: the server did not start" >&2; exit 1; }
-  sleep 0.2
-done
+start_server() {  # role port [extra environment...]
+  local role="$1" server_port="$2"; shift 2
+  env "$@" GRIDHAWK_ROLE="$role" GRIDHAWK_PORT="$server_port" GRIDHAWK_APP_ID="$app_id" \
+    GRIDHAWK_MASTER_KEY="$(cat "$data/master-key")" GRIDHAWK_DATABASE_URI="postgres://gridhawk@127.0.0.1:$pgport/gridhawk" \
+    GRIDHAWK_DATA_DIR="$data/server" GRIDHAWK_QUIET=1 node "$root/server/index.js" &
+  server_pids+=($!)
+  local pid=$!
+  for _ in $(seq 1 150); do
+    curl -fs "http://127.0.0.1:$server_port/health" >/dev/null 2>&1 && return 0
+    kill -0 "$pid" 2>/dev/null || { echo "run-server: the $role server on port $server_port did not start" >&2; exit 1; }
+    sleep 0.2
+  done
+  echo "run-server: the $role server on port $server_port did not answer" >&2; exit 1
+}
+
+api_ports=("$port"); live_ports=("$port")
+if [ "$scaled" -eq 0 ]; then
+  start_server all "$port"
+else
+  redis_port="$(free_port)"
+  redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --loglevel warning >"$data/redis.log" 2>&1 &
+  redis_pid=$!
+  for _ in $(seq 1 50); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
+  redis_url="redis://127.0.0.1:$redis_port"
+  for ((i = 1; i < apis; i++)); do api_ports+=("$(free_port)"); done
+  live_ports=()
+  for ((i = 0; i < lives; i++)); do live_ports+=("$(free_port)"); done
+  # The first API instance creates the schema before the others start.
+  for p in "${api_ports[@]}"; do start_server api "$p" GRIDHAWK_REDIS_URL="$redis_url"; done
+  for ((i = 0; i < lives; i++)); do
+    start_server livequery "${live_ports[$i]}" GRIDHAWK_REDIS_URL="$redis_url" \
+      GRIDHAWK_API_URL="http://127.0.0.1:${api_ports[$((i % apis))]}/parse"
+  done
+fi
+if [ "$scaled" -eq 1 ]; then
+  echo "Scaled layout ready (Redis on 127.0.0.1:$redis_port): API instances on ports ${api_ports[*]}," \
+       "LiveQuery servers on ports ${live_ports[*]}. Put a load balancer in front that spreads" \
+       "/parse/* over the API instances and the WebSocket upgrades over the LiveQuery servers" \
+       "(docs/cloud-server.md); without one, this configuration uses the first of each:"
+fi
 cat <<JSON
 Cloud server ready on http://127.0.0.1:$port (data in $data). Put this into gridhawk.json:
 {
@@ -103,10 +151,10 @@ Cloud server ready on http://127.0.0.1:$port (data in $data). Put this into grid
     "parse": {
       "serverUrl": "http://127.0.0.1:$port/parse",
       "appId": "$app_id",
-      "liveQueryUrl": "ws://127.0.0.1:$port/parse"
+      "liveQueryUrl": "ws://127.0.0.1:${live_ports[0]}/parse"
     }
   }
 }
 Press Ctrl-C to stop.
 JSON
-wait "$server_pid"
+wait -n "${server_pids[@]}"
