@@ -415,6 +415,21 @@ private:
         sweep(u"telemetry_layout.overlayMenuHovered"_s, {overlay});
         closePopup(menu);
         QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 2, m_window->height() - 2));
+        // The button's tip fades out before the page is looked at again.
+        QTRY_VERIFY2(shownPopups().isEmpty(), qPrintable(shownPopups().join(u", "_s)));
+    }
+    // Names of the popups drawn in the window now (tips, menus, dialogs), fading ones included.
+    QStringList shownPopups() const
+    {
+        QStringList shown;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (item->inherits("QQuickPopupItem") && item->isVisible() && item->opacity() > 0)
+                shown << QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName();
+            for (QQuickItem* child : item->childItems())
+                visit(child);
+        };
+        visit(m_window->contentItem());
+        return shown;
     }
 
     void verifyNoFailures()
