@@ -15,7 +15,8 @@
 #   scripts/run-server.sh --stop DIR                stops the cluster of DIR
 #
 # The server's own settings (sign-in limits, proxy trust: docs/cloud-server.md) come from the
-# environment, e.g. GRIDHAWK_SIGNIN_ADDRESS_LIMIT=100 scripts/run-server.sh.
+# environment, e.g. GRIDHAWK_SIGNIN_ADDRESS_LIMIT=100 scripts/run-server.sh; the scaled layout's
+# Redis takes GRIDHAWK_REDIS_MAXMEMORY (default 256mb).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -123,7 +124,13 @@ if [ "$scaled" -eq 0 ]; then
   start_server all "$port"
 else
   redis_port="$(free_port)"
-  redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --loglevel warning >"$data/redis.log" 2>&1 &
+  # Bounded memory. When full, Redis drops the least used keys first (every key of the server
+  # has an expiry): a count an attacker keeps hitting is used most, so it is dropped last, while
+  # entries made by one-off requests go first. A use counts once (log factor 0) and is not
+  # forgotten within a day (decay time), so a wait of hours does not make a count look unused.
+  redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --loglevel warning \
+    --maxmemory "${GRIDHAWK_REDIS_MAXMEMORY:-256mb}" --maxmemory-policy volatile-lfu \
+    --lfu-log-factor 0 --lfu-decay-time 1440 >"$data/redis.log" 2>&1 &
   redis_pid=$!
   for _ in $(seq 1 50); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
   redis_url="redis://127.0.0.1:$redis_port"

@@ -4,6 +4,7 @@
 
 const { FILES_CLASS } = require('./cloud/store-names');
 const media = require('./cloud/media');
+const { excerpt } = require('./cloud/codec');
 
 const MiB = 1024 * 1024;
 // An upload travels as base64 in JSON: a 10 MiB file takes a little under 14 MiB. Every other
@@ -83,6 +84,26 @@ function bodyLimit(req, res, next) {
   return next();
 }
 
+// Parse answers a call of a function it does not know by quoting the whole name; this answers it
+// first, quoting a short start. Mounted before Parse on /parse, matched as loosely as Parse's own
+// route (any case, a trailing slash).
+function onlyOurFunctions(appId) {
+  const triggers = require('parse-server/lib/triggers');
+  return (req, res, next) => {
+    const called = /^\/functions\/([^/]*)\/?$/i.exec(req.path);
+    if (!called) return next();
+    let name;
+    try {
+      name = decodeURIComponent(called[1]);
+    } catch {
+      name = called[1];
+    }
+    if (triggers.getFunction(name, appId)) return next();
+    return drainThenAnswer(req, res, 0, () =>
+      res.status(404).json({ code: 141, error: `not-found: there is no function "${excerpt(name)}"` }));
+  };
+}
+
 // GET /storage/<path>: the file stored at that path now, typed by its bytes.
 function storageRoute(appId) {
   return async (req, res) => {
@@ -109,4 +130,4 @@ function noFileRoute(_req, res) {
   res.status(404).type('text/plain').send('files are served below /storage');
 }
 
-module.exports = { bodyLimit, storageRoute, noFileRoute, MAX_UPLOAD_BODY };
+module.exports = { bodyLimit, onlyOurFunctions, storageRoute, noFileRoute, MAX_UPLOAD_BODY };

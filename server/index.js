@@ -110,13 +110,25 @@ async function startApi(app, serveRest) {
   // permissions, which the server object above loads; it serves no REST requests.
   if (!serveRest) return;
   // Every API instance on one Redis shares the limits; otherwise each process keeps its own.
-  signInLimits(await storeFor(redisURL), clientAccess.signInLimits).install();
+  const limits = signInLimits(
+    await storeFor(redisURL, { tableSize: clientAccess.signInTableSize, redisTimeoutMs: clientAccess.redisTimeoutMs }),
+    clientAccess.signInLimits,
+    deviceSecret(),
+  );
+  limits.install();
+  if (clock.testMode) app.get('/test/signin', testOnly, (_req, res) => res.json(limits.entries()));
 
   // Stable download addresses: a stored path gives whatever file it holds now.
   app.get('/storage/*path', httpGuard.storageRoute(appId));
   app.get('/parse/files/*path', httpGuard.noFileRoute);
   app.use('/parse', httpGuard.bodyLimit);
+  app.use('/parse', httpGuard.onlyOurFunctions(appId));
   app.use('/parse', server.app);
+}
+
+// Signs the keys of devices that signed in; the same on every API instance, as the master key is.
+function deviceSecret() {
+  return require('crypto').createHmac('sha256', masterKey).update('gridhawk sign-in devices').digest();
 }
 
 // Test servers (GRIDHAWK_TEST_CLOCK=1) show tests what the LiveQuery server holds; only to a caller

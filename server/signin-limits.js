@@ -1,15 +1,21 @@
 'use strict';
 // How often a client may knock on the doors that check a password or make an account.
 //
-// Two limits, both on the server's clock (a test drives it) and both kept in one store: the
-// process's memory, or Redis when several API instances must share them.
-//   - Per client address and door (sign-in, sign-up, the reset mail): a number of requests per
-//     window. This holds back one address trying one password on many accounts.
-//   - Per account and address: every password tried for an account from an address counts; past
-//     a number of failures that pair waits before its next try, twice as long after each further
-//     failure. A right password clears the pair. Nobody else is slowed down: the owner signing in
-//     from an address of their own is never refused for someone else's guesses, and since the
-//     pair is keyed by the name typed, an unknown e-mail address is answered exactly as a known one.
+// Every limit runs on the server's clock (a test drives it), counts a client by its limit
+// address (an IPv4 address, or the /64 of an IPv6 one: client-access.js) and is kept in one
+// store: the process's memory, bounded, or Redis when several API instances must share them.
+//   - Per address: failed sign-ins per window, and requests to sign-up and the reset mail per
+//     window. This holds back one address trying one password on many accounts; an address whose
+//     sign-ins succeed is never held back by its own count.
+//   - Per account and address: past a number of failures that pair waits before its next try,
+//     twice as long after each further failure. A right password clears the pair.
+//   - Per account, from addresses that never signed in to it: a larger budget, then waits that
+//     double likewise, so that guessing from many addresses (a botnet, a /48) slows down too.
+//   - A device that signed in to the account before presents the key it was given then: it passes
+//     the address, pair and account waits, and has a budget of failures of its own.
+// Nobody else is slowed down: the owner, from an address or a device that signed in before, is
+// never refused for someone else's guesses; and since the counts are keyed by the name typed, an
+// unknown e-mail address is answered exactly as a known one.
 //
 // The hooks sit on Parse's own user routes, after its body parsing and routing, so every spelling
 // of a path that reaches a door meets its limit.
@@ -19,12 +25,17 @@ const crypto = require('crypto');
 const Parse = require(require.resolve('parse/node', { paths: [require.resolve('parse-server')] }));
 const { UsersRouter } = require('parse-server/lib/Routers/UsersRouter');
 const clock = require('./cloud/clock');
+const { limitAddress } = require('./client-access');
 
 const MINUTE = 60 * 1000;
 const DAY = 24 * 60 * MINUTE;
-// The longest wait of a pair; a pair quiet for this long after its wait is forgotten.
+// The longest wait; a count quiet for this long after its wait is forgotten.
 const LONGEST_WAIT = DAY;
 const FORGET_AFTER = DAY;
+// How long an address or a device that signed in to an account stays known to it.
+const KNOWN_FOR = 180 * DAY;
+// The memory store, when full, drops its least busy tenth at once, so that it sorts seldom.
+const KEEP_WHEN_FULL = 0.9;
 
 const TOO_MANY_FROM_ADDRESS = 'too-many-requests: too many sign-in attempts from this address; try again later';
 
@@ -37,7 +48,7 @@ function tooManyFailures(waitMs) {
   return `too-many-requests: too many failed sign-ins; try again in ${minutesText(waitMs)}`;
 }
 
-// The wait after failure number `failures` of a pair (none below the threshold).
+// The wait after failure number `failures` of a count (none below the threshold).
 function waitAfter(failures, policy) {
   if (failures < policy.threshold) return 0;
   const doublings = Math.min(failures - policy.threshold, 30);
@@ -45,40 +56,91 @@ function waitAfter(failures, policy) {
 }
 
 // --- stores -------------------------------------------------------------------------------------
-// count(key, ttlMs): adds one to key's count and gives it. try(key, now, policy): counts a try of
-// a pair unless it must wait; gives { allowed, waitUntil }. forget(key).
+// count(key, ttlMs, limit, now): adds one to key's count and gives it; uncount(key, now) takes one
+// back. tryAll([{ key, policy }], now): counts a try of each key unless one of them must wait;
+// gives { allowed, waitUntil }. forget(key). remember(key, ttlMs, now) and known(key, now): a mark.
 
-function memoryStore() {
-  const counts = new Map(); // key -> { n, expires }
-  const pairs = new Map(); // key -> { failures, waitUntil, last }
-  let operations = 0;
-
-  function sweep(now) {
-    if (++operations % 1000 !== 0) return;
-    for (const [key, entry] of counts) if (entry.expires <= now) counts.delete(key);
-    for (const [key, pair] of pairs) if (now - Math.max(pair.last, pair.waitUntil) > FORGET_AFTER) pairs.delete(key);
+// Entries with the least weight go first when the table is full: weight is how close an entry's
+// count is to its limit, so that the busiest addresses, those already refused, stay refused.
+function boundedTable(capacity) {
+  const entries = new Map();
+  function makeRoom(now) {
+    if (entries.size < capacity) return;
+    for (const [key, entry] of entries) if (entry.expires <= now) entries.delete(key);
+    const keep = Math.floor(capacity * KEEP_WHEN_FULL);
+    if (entries.size <= keep) return;
+    const ranked = [...entries].sort(([, a], [, b]) => a.weight - b.weight || a.last - b.last);
+    for (const [key] of ranked.slice(0, entries.size - keep)) entries.delete(key);
   }
+  return {
+    get(key, now) {
+      const entry = entries.get(key);
+      if (entry && entry.expires <= now) {
+        entries.delete(key);
+        return undefined;
+      }
+      return entry;
+    },
+    put(key, entry, now) {
+      if (!entries.has(key)) makeRoom(now);
+      entries.set(key, entry);
+    },
+    delete(key) {
+      entries.delete(key);
+    },
+    get size() {
+      return entries.size;
+    },
+  };
+}
+
+function memoryStore(capacity) {
+  const counts = boundedTable(capacity);
+  const marks = boundedTable(capacity);
 
   return {
-    async count(key, ttlMs, now) {
-      sweep(now);
-      const entry = counts.get(key);
-      if (entry && entry.expires > now) return ++entry.n;
-      counts.set(key, { n: 1, expires: now + ttlMs });
+    async count(key, ttlMs, limit, now) {
+      const entry = counts.get(key, now);
+      if (entry) {
+        entry.n += 1;
+        entry.weight = entry.n / limit;
+        entry.last = now;
+        return entry.n;
+      }
+      counts.put(key, { n: 1, weight: 1 / limit, last: now, expires: now + ttlMs }, now);
       return 1;
     },
-    async try(key, now, policy) {
-      sweep(now);
-      let pair = pairs.get(key);
-      if (pair && now - Math.max(pair.last, pair.waitUntil) > FORGET_AFTER) pair = undefined;
-      if (pair && now < pair.waitUntil) return { allowed: false, waitUntil: pair.waitUntil };
-      const failures = (pair ? pair.failures : 0) + 1;
-      const wait = waitAfter(failures, policy);
-      pairs.set(key, { failures, waitUntil: wait ? now + wait : 0, last: now });
+    async uncount(key, now) {
+      const entry = counts.get(key, now);
+      if (entry && entry.n > 0) {
+        entry.weight *= (entry.n - 1) / entry.n;
+        entry.n -= 1;
+      }
+    },
+    async tryAll(attempts, now) {
+      const pairs = attempts.map(({ key }) => counts.get(key, now));
+      const waitUntil = Math.max(0, ...pairs.map((pair) => (pair && now < pair.waitUntil ? pair.waitUntil : 0)));
+      if (waitUntil) return { allowed: false, waitUntil };
+      attempts.forEach(({ key, policy }, i) => {
+        const failures = (pairs[i] ? pairs[i].n : 0) + 1;
+        const wait = waitAfter(failures, policy);
+        const until = wait ? now + wait : 0;
+        const expires = Math.max(now, until) + FORGET_AFTER + 1;
+        counts.put(key, { n: failures, weight: failures / policy.threshold, last: now, waitUntil: until, expires }, now);
+      });
       return { allowed: true, waitUntil: 0 };
     },
     async forget(key) {
-      pairs.delete(key);
+      counts.delete(key);
+    },
+    async remember(key, ttlMs, now) {
+      marks.put(key, { weight: 0, last: now, expires: now + ttlMs }, now);
+    },
+    async known(key, now) {
+      return marks.get(key, now) !== undefined;
+    },
+    entries() {
+      return { counts: counts.size, marks: marks.size };
     },
   };
 }
@@ -91,66 +153,124 @@ local n = redis.call('INCR', KEYS[1])
 if n == 1 then redis.call('PEXPIRE', KEYS[1], ARGV[1]) end
 return n`;
 
-const TRY_SCRIPT = `
-local now = tonumber(ARGV[1])
-local threshold = tonumber(ARGV[2])
-local firstWait = tonumber(ARGV[3])
-local longestWait = tonumber(ARGV[4])
-local forgetAfter = tonumber(ARGV[5])
-local failures = tonumber(redis.call('HGET', KEYS[1], 'failures') or '0')
-local waitUntil = tonumber(redis.call('HGET', KEYS[1], 'waitUntil') or '0')
-local last = tonumber(redis.call('HGET', KEYS[1], 'last') or '0')
-if failures > 0 and now - math.max(last, waitUntil) > forgetAfter then
-  failures = 0
-  waitUntil = 0
-end
-if now < waitUntil then return {0, waitUntil} end
-failures = failures + 1
-local wait = 0
-if failures >= threshold then
-  wait = math.min(firstWait * 2 ^ math.min(failures - threshold, 30), longestWait)
-end
-waitUntil = 0
-if wait > 0 then waitUntil = now + wait end
-redis.call('HSET', KEYS[1], 'failures', failures, 'waitUntil', waitUntil, 'last', now)
-redis.call('PEXPIRE', KEYS[1], longestWait + forgetAfter)
-return {1, waitUntil}`;
+const UNCOUNT_SCRIPT = `
+if redis.call('EXISTS', KEYS[1]) == 1 then return redis.call('DECR', KEYS[1]) end
+return 0`;
 
-async function redisStore(url) {
+// KEYS: the counts; ARGV: now, the longest wait, forget-after, then a threshold and a first wait
+// per key.
+const TRY_ALL_SCRIPT = `
+local now = tonumber(ARGV[1])
+local longestWait = tonumber(ARGV[2])
+local forgetAfter = tonumber(ARGV[3])
+local failures = {}
+local latest = 0
+for i, key in ipairs(KEYS) do
+  local stored = redis.call('HMGET', key, 'failures', 'waitUntil', 'last')
+  local f = tonumber(stored[1] or '0')
+  local waitUntil = tonumber(stored[2] or '0')
+  local last = tonumber(stored[3] or '0')
+  if f > 0 and now - math.max(last, waitUntil) > forgetAfter then
+    f = 0
+    waitUntil = 0
+  end
+  if now < waitUntil and waitUntil > latest then latest = waitUntil end
+  failures[i] = f
+end
+if latest > 0 then return {0, latest} end
+for i, key in ipairs(KEYS) do
+  local threshold = tonumber(ARGV[2 + 2 * i])
+  local firstWait = tonumber(ARGV[3 + 2 * i])
+  local f = failures[i] + 1
+  local wait = 0
+  if f >= threshold then
+    wait = math.min(firstWait * 2 ^ math.min(f - threshold, 30), longestWait)
+  end
+  local waitUntil = 0
+  if wait > 0 then waitUntil = now + wait end
+  redis.call('HSET', key, 'failures', f, 'waitUntil', waitUntil, 'last', now)
+  redis.call('PEXPIRE', key, longestWait + forgetAfter)
+end
+return {1, 0}`;
+
+// Sign-ins wait for Redis at most `timeoutMs` per command and queue at most this many commands:
+// a Redis that stops answering (paused, swapping) fails them as one that is down.
+const REDIS_QUEUE_LIMIT = 1000;
+
+async function redisStore(url, timeoutMs) {
   const { createClient } = require('redis');
   // Without a connection a command fails at once rather than holding the sign-in until Redis is back.
-  const client = createClient({ url, disableOfflineQueue: true });
+  const client = createClient({ url, disableOfflineQueue: true, commandsQueueMaxLength: REDIS_QUEUE_LIMIT });
   client.on('error', (error) => console.error(`sign-in limits: Redis: ${error.message || error}`));
   await client.connect();
-  const run = (script, keys, args) => client.sendCommand(['EVAL', script, String(keys.length), ...keys, ...args.map(String)]);
+  const send = (args) => client.sendCommand(args.map(String), { timeout: timeoutMs });
+  const run = (script, keys, args) => send(['EVAL', script, keys.length, ...keys, ...args]);
   return {
     async count(key, ttlMs) {
       return Number(await run(COUNT_SCRIPT, [key], [ttlMs]));
     },
-    async try(key, now, policy) {
-      const [allowed, waitUntil] = await run(TRY_SCRIPT, [key], [now, policy.threshold, policy.firstWaitMs, LONGEST_WAIT, FORGET_AFTER]);
+    async uncount(key) {
+      await run(UNCOUNT_SCRIPT, [key], []);
+    },
+    async tryAll(attempts, now) {
+      const policies = attempts.flatMap(({ policy }) => [policy.threshold, policy.firstWaitMs]);
+      const keys = attempts.map(({ key }) => key);
+      const [allowed, waitUntil] = await run(TRY_ALL_SCRIPT, keys, [now, LONGEST_WAIT, FORGET_AFTER, ...policies]);
       return { allowed: Number(allowed) === 1, waitUntil: Number(waitUntil) };
     },
     async forget(key) {
-      await client.sendCommand(['DEL', key]);
+      await send(['DEL', key]);
+    },
+    async remember(key, ttlMs) {
+      await send(['SET', key, '1', 'PX', ttlMs]);
+    },
+    async known(key) {
+      return Number(await send(['EXISTS', key])) === 1;
+    },
+  };
+}
+
+// --- devices ------------------------------------------------------------------------------------
+
+function hashed(text) {
+  return crypto.createHash('sha256').update(text).digest('hex').slice(0, 32);
+}
+
+// A device key names a device and the account it signed in to, signed with a secret of the
+// server's: "<id>.<tag>", 32 hex digits each. It proves only that this device signed in to this
+// account once; the password is checked as always.
+function deviceKeys(secret) {
+  const tagOf = (id, name) => crypto.createHmac('sha256', secret).update(`${id}\n${hashed(name)}`).digest('hex').slice(0, 32);
+  return {
+    issue(name) {
+      const id = crypto.randomBytes(16).toString('hex');
+      return `${id}.${tagOf(id, name)}`;
+    },
+    // The device's id when `key` was given to a device of the account `name`, otherwise null.
+    idOf(key, name) {
+      const parts = typeof key === 'string' ? /^([0-9a-f]{32})\.([0-9a-f]{32})$/.exec(key) : null;
+      if (!parts) return null;
+      const expected = Buffer.from(tagOf(parts[1], name));
+      return crypto.timingSafeEqual(Buffer.from(parts[2]), expected) ? parts[1] : null;
     },
   };
 }
 
 // --- the doors ----------------------------------------------------------------------------------
 
-function hashed(text) {
-  return crypto.createHash('sha256').update(text).digest('hex').slice(0, 32);
-}
-
-// The name a password check looks the account up by, as Parse's own check picks it from the
-// body or the query; null when there is none it would use.
-function accountName(req) {
+// What a password check reads, from the body or the query as Parse's own check picks them: the
+// name it looks the account up by (null when there is none it would use), the password and the
+// device key.
+function credentialsOf(req) {
   let payload = req.body || {};
   const query = req.query || {};
   if ((!payload.username && query.username) || (!payload.email && query.email)) payload = query;
   const name = payload.username || payload.email;
-  return typeof name === 'string' && name !== '' ? name.trim().toLowerCase() : null;
+  return {
+    name: typeof name === 'string' && name !== '' ? name.trim().toLowerCase() : null,
+    password: payload.password,
+    deviceKey: payload.deviceKey,
+  };
 }
 
 function refusal(message, waitMs) {
@@ -166,49 +286,106 @@ function unavailable(error) {
   return new Parse.Error(Parse.Error.INTERNAL_SERVER_ERROR, 'unavailable: the server cannot check sign-in limits now; try again later');
 }
 
-class WaitRequired extends Parse.Error {
-  constructor(waitMs) {
-    super(Parse.Error.REQUEST_LIMIT_EXCEEDED, tooManyFailures(waitMs));
+class Refused extends Parse.Error {
+  constructor(message, waitMs) {
+    super(Parse.Error.REQUEST_LIMIT_EXCEEDED, message);
     this.waitMs = waitMs;
   }
 }
 
-// limits: { perAddress: { count, windowMs }, failures: { threshold, firstWaitMs } }
-function signInLimits(store, limits) {
+// limits: { perAddress: { count, windowMs }, failures and accountFailures: { threshold, firstWaitMs } }
+function signInLimits(store, limits, deviceSecret) {
+  const devices = deviceKeys(deviceSecret);
+
+  async function guarded(step) {
+    try {
+      return await step();
+    } catch (error) {
+      throw unavailable(error);
+    }
+  }
+
+  function window(now) {
+    const { windowMs } = limits.perAddress;
+    const index = Math.floor(now / windowMs);
+    return { index, endsIn: (index + 1) * windowMs - now };
+  }
+
+  async function countAtAddress(door, address, now) {
+    const { count, windowMs } = limits.perAddress;
+    const key = `gh:signin:address:${door}:${address}:${window(now).index}`;
+    const n = await guarded(() => store.count(key, windowMs, count, now));
+    return { key, over: n > count };
+  }
+
+  // Sign-up and the reset mail: every request counts.
   async function admit(door, req) {
     if (req.auth && req.auth.isMaster) return null;
     const now = clock.now(req.headers);
-    const { count, windowMs } = limits.perAddress;
-    const window = Math.floor(now / windowMs);
-    let n;
-    try {
-      n = await store.count(`gh:signin:address:${door}:${req.ip}:${window}`, windowMs, now);
-    } catch (error) {
-      throw unavailable(error);
-    }
-    return n > count ? refusal(TOO_MANY_FROM_ADDRESS, (window + 1) * windowMs - now) : null;
+    const counted = await countAtAddress(door, limitAddress(req.ip), now);
+    return counted.over ? refusal(TOO_MANY_FROM_ADDRESS, window(now).endsIn) : null;
   }
 
-  const pairKey = (name, req) => `gh:signin:pair:${hashed(name)}:${req.ip}`;
+  const knownKey = (name, address) => `gh:signin:known:${hashed(name)}:${address}`;
 
-  async function beforePasswordCheck(name, req) {
+  async function waitFor(attempts, now) {
+    const attempt = await guarded(() => store.tryAll(attempts, now));
+    if (!attempt.allowed) throw new Refused(tooManyFailures(attempt.waitUntil - now), attempt.waitUntil - now);
+  }
+
+  // Counts a sign-in before its password is checked, so that tries racing each other all count;
+  // gives what to do when the password was right. Throws Refused when the try must wait.
+  async function signInAttempt(req) {
     const now = clock.now(req.headers);
-    let attempt;
-    try {
-      attempt = await store.try(pairKey(name, req), now, limits.failures);
-    } catch (error) {
-      throw unavailable(error);
+    const address = limitAddress(req.ip);
+    const { name, password, deviceKey } = credentialsOf(req);
+    const failures = await countAtAddress('login', address, now);
+    const refuseFromAddress = () => {
+      if (failures.over) throw new Refused(TOO_MANY_FROM_ADDRESS, window(now).endsIn);
+    };
+    // A request that cannot be a password check counts for its address only: it leaves no
+    // per-account entry behind.
+    if (!name || typeof password !== 'string' || password === '') {
+      refuseFromAddress();
+      return async () => {};
     }
-    if (!attempt.allowed) throw new WaitRequired(attempt.waitUntil - now);
+    const device = devices.idOf(deviceKey, name);
+    const pair = `gh:signin:pair:${hashed(name)}:${address}`;
+    if (device) {
+      await waitFor([{ key: `gh:signin:device:${device}`, policy: limits.failures }], now);
+    } else {
+      refuseFromAddress();
+      const attempts = [{ key: pair, policy: limits.failures }];
+      if (!(await guarded(() => store.known(knownKey(name, address), now))))
+        attempts.push({ key: `gh:signin:account:${hashed(name)}`, policy: limits.accountFailures });
+      await waitFor(attempts, now);
+    }
+    return async () => {
+      // The sign-in stands whatever the store does now; a count left behind only lasts until it
+      // is forgotten.
+      try {
+        await store.uncount(failures.key, now);
+        await store.forget(pair);
+        if (device) await store.forget(`gh:signin:device:${device}`);
+      } catch (error) {
+        console.error(`sign-in limits: could not clear a count: ${error.message || error}`);
+      }
+      req.gridhawkDeviceKey = device ? deviceKey : await signedIn(name, address, now);
+    };
   }
 
-  async function passwordAccepted(name, req) {
+  async function rememberAddress(name, address, now) {
     try {
-      await store.forget(pairKey(name, req));
+      await store.remember(knownKey(name, address), KNOWN_FOR, now);
     } catch (error) {
-      // The sign-in stands; the pair's count only lasts until it is forgotten.
-      console.error(`sign-in limits: could not clear a pair: ${error.message || error}`);
+      console.error(`sign-in limits: could not remember an address: ${error.message || error}`);
     }
+  }
+
+  // Marks the address as one the account signed in from, and gives the device its key.
+  async function signedIn(name, address, now) {
+    await rememberAddress(name, address, now);
+    return devices.issue(name);
   }
 
   // Hooks the doors of Parse's user routes (one router class serves every app of the process).
@@ -216,35 +393,47 @@ function signInLimits(store, limits) {
     const proto = UsersRouter.prototype;
     const checkPassword = proto._authenticateUserFromRequest;
     proto._authenticateUserFromRequest = async function (req) {
-      const name = req.auth && req.auth.isMaster ? null : accountName(req);
-      if (name) await beforePasswordCheck(name, req);
+      if (req.auth && req.auth.isMaster) return checkPassword.call(this, req);
+      const succeeded = await signInAttempt(req);
       const user = await checkPassword.call(this, req);
-      if (name) await passwordAccepted(name, req);
+      await succeeded();
       return user;
     };
-    const door = (method, name) => {
+    const door = (method, name, handOut) => {
       const original = proto[method];
       proto[method] = async function (req) {
-        const refused = await admit(name, req);
+        const refused = name && (await admit(name, req));
         if (refused) return refused;
+        let result;
         try {
-          return await original.call(this, req);
+          result = await original.call(this, req);
         } catch (error) {
-          if (error instanceof WaitRequired) return refusal(error.message, error.waitMs);
+          if (error instanceof Refused) return refusal(error.message, error.waitMs);
           throw error;
         }
+        if (handOut && result && result.response && result.response.sessionToken) {
+          const deviceKey = await handOut(req);
+          if (deviceKey) result.response.deviceKey = deviceKey;
+        }
+        return result;
       };
     };
-    door('handleLogIn', 'login');
-    door('handleCreate', 'signup');
+    door('handleLogIn', null, async (req) => req.gridhawkDeviceKey);
+    // A new account's address is one it signed in from; its device gets a key at its first sign-in.
+    door('handleCreate', 'signup', async (req) => {
+      const { name } = credentialsOf(req);
+      if (name) await rememberAddress(name, limitAddress(req.ip), clock.now(req.headers));
+      return undefined;
+    });
     door('handleResetRequest', 'reset');
   }
 
-  return { install };
+  // What the memory store holds (tests); null for Redis.
+  return { install, entries: () => (store.entries ? store.entries() : null) };
 }
 
-async function storeFor(redisURL) {
-  return redisURL ? redisStore(redisURL) : memoryStore();
+async function storeFor(redisURL, { tableSize, redisTimeoutMs }) {
+  return redisURL ? redisStore(redisURL, redisTimeoutMs) : memoryStore(tableSize);
 }
 
 module.exports = { signInLimits, storeFor, waitAfter };

@@ -394,7 +394,7 @@ Parse.Cloud.beforeSave(Parse.User, async (req) => {
   if (req.master) return;
   if (user.dirty('username') || user.dirty('email')) throw new CloudError('permission-denied', 'the e-mail address cannot be changed');
   const other = user.dirtyKeys().find((key) => !CLIENT_USER_FIELDS.includes(key));
-  if (other !== undefined) throw new CloudError('permission-denied', `"${other}" of an account cannot be changed`);
+  if (other !== undefined) throw new CloudError('permission-denied', `"${excerpt(other)}" of an account cannot be changed`);
   if (user.dirty('password')) {
     const session = await requireRecentSignIn(req, 'changing the password');
     req.context.passwordSignIn = { at: session.createdAt, how: session.get('createdWith') };

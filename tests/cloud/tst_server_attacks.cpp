@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,8 @@
 #include <QWebSocket>
 
 #include <memory>
+
+#include <signal.h>
 
 using namespace gridhawk;
 
@@ -64,13 +67,22 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
     return done();
 }
 
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
 class Attacker {
 public:
-    Attacker(const testing::ParseServerFixture& server, QString masterKey = {}) : m_server(server), m_masterKey(std::move(masterKey)) {}
-
-    Answer send(const Call& call)
+    Attacker(const testing::ParseServerFixture& server, QString masterKey = {}, int instance = 0)
+        : m_server(server), m_masterKey(std::move(masterKey)), m_instance(instance)
     {
-        QUrl url(m_server.serverUrl().toString() + call.path);
+    }
+
+    Answer send(const Call& call) { return sendRaw(call, call.method == "GET" ? QByteArray() : QJsonDocument(call.body).toJson(QJsonDocument::Compact)); }
+
+    // `payload` as it is, with `headers` added. An answer that does not come within
+    // `answerWithinMs` (when given) is status 0; otherwise the test ends after 20 s.
+    Answer sendRaw(const Call& call, const QByteArray& payload, const Headers& headers = {}, int answerWithinMs = 0)
+    {
+        QUrl url(m_server.serverUrl(m_instance).toString() + call.path);
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setRawHeader("X-Parse-Application-Id", m_server.appId().toUtf8());
@@ -81,10 +93,16 @@ public:
             request.setRawHeader("X-Forwarded-For", call.forwardedFor);
         if (call.masterKey)
             request.setRawHeader("X-Parse-Master-Key", m_masterKey.toUtf8());
-        const QByteArray payload = call.method == "GET" ? QByteArray() : QJsonDocument(call.body).toJson(QJsonDocument::Compact);
+        for (const auto& [name, value] : headers)
+            request.setRawHeader(name, value);
         std::unique_ptr<QNetworkReply> reply(m_network.sendCustomRequest(request, call.method, payload));
-        if (!waitUntil([&] { return reply->isFinished(); }))
+        if (!waitUntil([&] { return reply->isFinished(); }, answerWithinMs > 0 ? answerWithinMs : 20000)) {
+            if (answerWithinMs > 0) {
+                reply->abort();
+                return {0, {}, QByteArray("no answer")};
+            }
             qFatal("%s %s did not answer", call.method.constData(), qPrintable(call.path));
+        }
         const QByteArray raw = reply->readAll();
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(raw).object(), raw};
     }
@@ -93,9 +111,14 @@ public:
     {
         return send({"POST", QStringLiteral("/users"), {{"username", email}, {"email", email}, {"password", kPassword}}, {}, clockMs, forwardedFor});
     }
-    Answer signIn(const QString& email, const QString& password, qint64 clockMs = kSignInAt, const QByteArray& forwardedFor = {})
+    // `deviceKey`: the key a sign-in of this account gave a device before.
+    Answer signIn(const QString& email, const QString& password, qint64 clockMs = kSignInAt, const QByteArray& forwardedFor = {},
+                  const QString& deviceKey = {})
     {
-        return send({"POST", QStringLiteral("/login"), {{"username", email}, {"password", password}}, {}, clockMs, forwardedFor});
+        QJsonObject body{{"username", email}, {"password", password}};
+        if (!deviceKey.isEmpty())
+            body.insert(QStringLiteral("deviceKey"), deviceKey);
+        return send({"POST", QStringLiteral("/login"), body, {}, clockMs, forwardedFor});
     }
     Answer call(const QString& function, const QJsonObject& params, const QString& token, qint64 clockMs = kSignInAt)
     {
@@ -105,8 +128,52 @@ public:
 private:
     const testing::ParseServerFixture& m_server;
     QString m_masterKey;
+    int m_instance;
     QNetworkAccessManager m_network;
 };
+
+const QString kWrongPassword = QStringLiteral("Invalid username/password.");
+
+bool isWrong(const Answer& a)
+{
+    return a.token().isEmpty() && a.error() == kWrongPassword;
+}
+
+// Refused for failed sign-ins, told to come back after `wait` ("15 minutes").
+bool isWait(const Answer& a, const char* wait)
+{
+    return a.status == 429 && a.token().isEmpty() &&
+           a.error() == QStringLiteral("too-many-requests: too many failed sign-ins; try again in %1").arg(QLatin1String(wait));
+}
+
+bool isAddressRefusal(const Answer& a)
+{
+    return a.status == 429 && a.token().isEmpty() &&
+           a.error() == QLatin1String("too-many-requests: too many sign-in attempts from this address; try again later");
+}
+
+// The operating system's id of the Redis server at `url`, as it reports it.
+qint64 redisProcessId(const QString& url)
+{
+    QProcess cli;
+    cli.start(QStringLiteral("redis-cli"), {QStringLiteral("-u"), url, QStringLiteral("info"), QStringLiteral("server")});
+    if (!cli.waitForFinished(10000))
+        qFatal("redis-cli did not answer");
+    const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("process_id:(\\d+)")).match(QString::fromLatin1(cli.readAllStandardOutput()));
+    return id.hasMatch() ? id.captured(1).toLongLong() : -1;
+}
+
+// What a test server's sign-in limits hold in memory: {"counts": entries, "marks": entries}.
+QJsonObject signInTable(const testing::ParseServerFixture& server)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(server.serverUrl().toString().chopped(int(qstrlen("/parse"))) + QStringLiteral("/test/signin")));
+    request.setRawHeader("X-Parse-Master-Key", server.masterKey().toUtf8());
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    if (!waitUntil([&] { return reply->isFinished(); }))
+        qFatal("/test/signin did not answer");
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
 
 // What the LiveQuery server answers a subscription: "subscribed" or "error".
 QString subscribe(const testing::ParseServerFixture& server, const QString& className, const QString& token)
@@ -165,6 +232,17 @@ private Q_SLOTS:
     void weakPasswordsAreRefused();
     void limitsAreSharedByInstances_data();
     void limitsAreSharedByInstances();
+    void ownersPassTheWaitsOthersCaused_data();
+    void ownersPassTheWaitsOthersCaused();
+    void guessingFromManyAddresses_data();
+    void guessingFromManyAddresses();
+    void theSignInTableIsBounded();
+    void signInWithoutAnsweringRedisIsRefused_data();
+    void signInWithoutAnsweringRedisIsRefused();
+    void compressedBodiesAreRefused_data();
+    void compressedBodiesAreRefused();
+    void errorsQuoteShortExcerpts_data();
+    void errorsQuoteShortExcerpts();
 
 private:
     struct Account {
@@ -190,6 +268,7 @@ void ServerAttacksTest::initTestCase()
     m_limited = std::make_unique<testing::ParseServerFixture>(QStringLiteral(GRIDHAWK_SOURCE_DIR));
     m_limited->setServerSetting(QStringLiteral("GRIDHAWK_LOCKOUT_THRESHOLD"), QStringLiteral("3"));
     m_limited->setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_ADDRESS_LIMIT"), QStringLiteral("5"));
+    m_limited->setServerSetting(QStringLiteral("GRIDHAWK_ACCOUNT_LOCKOUT_THRESHOLD"), QStringLiteral("12"));
     m_limited->start();
 }
 
@@ -559,6 +638,8 @@ void ServerAttacksTest::failedSignInsSlowDownOnlyTheirAddress_data()
     QTest::newRow("the guessing address waits, longer after each failure") << "waits" << 13;
     QTest::newRow("an e-mail without an account is answered alike") << "unknown e-mail" << 14;
     QTest::newRow("the right password clears the failures") << "owner mistypes" << 15;
+    QTest::newRow("each wait is twice the one before") << "doubling" << 16;
+    QTest::newRow("guesses in the query string count alike") << "query string" << 17;
 }
 
 void ServerAttacksTest::failedSignInsSlowDownOnlyTheirAddress()
@@ -569,10 +650,6 @@ void ServerAttacksTest::failedSignInsSlowDownOnlyTheirAddress()
     const auto address = [net](int host) { return QByteArray("198.51.") + QByteArray::number(net) + '.' + QByteArray::number(host); };
     const QString alice = QStringLiteral("alice%1@example.com").arg(net);
     QVERIFY(!attacker.signUp(alice, kSignInAt, address(200)).token().isEmpty());
-    const auto isWrong = [](const Answer& a) { return a.token().isEmpty() && a.error() == QLatin1String("Invalid username/password."); };
-    const auto isWait = [](const Answer& a, const char* wait) {
-        return a.status == 429 && a.token().isEmpty() && a.error() == QStringLiteral("too-many-requests: too many failed sign-ins; try again in %1").arg(QLatin1String(wait));
-    };
 
     if (attack == QLatin1String("one address") || attack == QLatin1String("many addresses")) {
         const int addresses = attack == QLatin1String("one address") ? 1 : 3;
@@ -597,6 +674,29 @@ void ServerAttacksTest::failedSignInsSlowDownOnlyTheirAddress()
         // The next wait is twice as long.
         QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt + 45 * kMinute - 1, address(1)), "1 minute"));
         QVERIFY(!attacker.signIn(alice, kPassword, kSignInAt + 45 * kMinute, address(1)).token().isEmpty());
+        return;
+    }
+    if (attack == QLatin1String("doubling")) {
+        // Waits of 15, 30 and 60 minutes after the third, fourth and fifth failure.
+        qint64 at = kSignInAt;
+        for (const auto& [failures, wait, minutes] : {std::tuple{3, "15 minutes", 15}, {1, "30 minutes", 30}, {1, "60 minutes", 60}}) {
+            for (int i = 1; i <= failures; ++i)
+                QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), at, address(1))));
+            QVERIFY(isWait(attacker.signIn(alice, kPassword, at, address(1)), wait));
+            at += minutes * kMinute;
+        }
+        QVERIFY(!attacker.signIn(alice, kPassword, at, address(1)).token().isEmpty());
+        return;
+    }
+    if (attack == QLatin1String("query string")) {
+        for (int i = 1; i <= 3; ++i) {
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("username"), alice);
+            query.addQueryItem(QStringLiteral("password"), QStringLiteral("guess-%1").arg(i));
+            const Answer wrong = attacker.send({"GET", QStringLiteral("/login?") + query.toString(QUrl::FullyEncoded), {}, {}, kSignInAt, address(1)});
+            QVERIFY2(isWrong(wrong), wrong.raw.constData());
+        }
+        QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, address(1)), "15 minutes"));
         return;
     }
     if (attack == QLatin1String("unknown e-mail")) {
@@ -655,6 +755,7 @@ void ServerAttacksTest::limitsAreSharedByInstances_data()
     QTest::addColumn<QString>("limit");
     QTest::newRow("sign-ins of one address") << "address";
     QTest::newRow("failures of one account from one address") << "failures";
+    QTest::newRow("the right password clears the failures") << "cleared";
 }
 
 void ServerAttacksTest::limitsAreSharedByInstances()
@@ -693,6 +794,16 @@ void ServerAttacksTest::limitsAreSharedByInstances()
         QCOMPARE(sixth.error(), QStringLiteral("too-many-requests: too many sign-in attempts from this address; try again later"));
         return;
     }
+    if (limit == QLatin1String("cleared")) {
+        // Two typing errors before each right password, over both instances, never add up to a wait.
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 2; ++i)
+                QCOMPARE(signIn((round + i) % 2, alice, QStringLiteral("typo-%1").arg(i), "203.0.113.10").status, 404);
+            const Answer right = signIn((round + 2) % 2, alice, kPassword, "203.0.113.10");
+            QVERIFY2(!right.token().isEmpty(), right.raw.constData());
+        }
+        return;
+    }
     for (int i = 0; i < 3; ++i)
         QCOMPARE(signIn(i % 2, alice, QStringLiteral("guess-%1").arg(i), "203.0.113.8").status, 404);
     for (int instance : {0, 1}) {
@@ -701,6 +812,262 @@ void ServerAttacksTest::limitsAreSharedByInstances()
         QVERIFY2(waiting.error().startsWith(QLatin1String("too-many-requests: too many failed sign-ins")), waiting.raw.constData());
     }
     QVERIFY(!signIn(1, alice, kPassword, "203.0.113.9").token().isEmpty());
+}
+
+// One address shared by many (a club, a university, a carrier's NAT): another's guesses never
+// hold back the owner on a device that signed in to the account before, and sign-ins that succeed
+// cost the address nothing. The limited server: three failures of a pair, five failed sign-ins
+// of an address per window.
+void ServerAttacksTest::ownersPassTheWaitsOthersCaused_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("net");  // each row's accounts and addresses are its own
+    QTest::newRow("the owner's device, at the guessing address") << "own device" << 21;
+    QTest::newRow("the key of another account's device") << "other key" << 22;
+    QTest::newRow("guesses with a device's key wait as well") << "device guesses" << 23;
+    QTest::newRow("sign-ins that succeed do not use up the address") << "successes" << 24;
+    QTest::newRow("failures use up the address, but not for a known device") << "address spent" << 25;
+}
+
+void ServerAttacksTest::ownersPassTheWaitsOthersCaused()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, net);
+    Attacker attacker(*m_limited);
+    const QByteArray shared = QByteArray("198.51.") + QByteArray::number(net) + ".9";
+    const QString alice = QStringLiteral("alice%1@example.com").arg(net);
+    QVERIFY(!attacker.signUp(alice, kSignInAt, QByteArray("203.0.113.") + QByteArray::number(net)).token().isEmpty());
+
+    if (situation == QLatin1String("successes")) {
+        for (int i = 1; i <= 8; ++i) {
+            const Answer right = attacker.signIn(alice, kPassword, kSignInAt, shared);
+            QVERIFY2(!right.token().isEmpty(), qPrintable(QStringLiteral("sign-in %1: %2").arg(i).arg(QString::fromUtf8(right.raw))));
+        }
+        return;
+    }
+    // The owner signed in on this device before; the server gave it a key.
+    const Answer earlier = attacker.signIn(alice, kPassword, kSignInAt, shared);
+    const QString key = earlier.body.value(QStringLiteral("deviceKey")).toString();
+    QVERIFY2(!key.isEmpty(), earlier.raw.constData());
+
+    if (situation == QLatin1String("device guesses")) {
+        // A key taken from the device does not open unbounded guessing.
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, shared, key)));
+        QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, shared, key), "15 minutes"));
+        return;
+    }
+    if (situation == QLatin1String("address spent")) {
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(isWrong(attacker.signIn(QStringLiteral("user%1@example.com").arg(i), kPassword, kSignInAt, shared)));
+        QVERIFY(isAddressRefusal(attacker.signIn(alice, kPassword, kSignInAt, shared)));
+        const Answer owner = attacker.signIn(alice, kPassword, kSignInAt, shared, key);
+        QVERIFY2(!owner.token().isEmpty(), owner.raw.constData());
+        return;
+    }
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, shared)));
+    QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, shared), "15 minutes"));
+    if (situation == QLatin1String("other key")) {
+        const QString mallory = QStringLiteral("mallory%1@example.com").arg(net);
+        QVERIFY(!attacker.signUp(mallory, kSignInAt, QByteArray("203.0.113.") + QByteArray::number(net)).token().isEmpty());
+        const QString malloryKey = attacker.signIn(mallory, kPassword, kSignInAt, shared).body.value(QStringLiteral("deviceKey")).toString();
+        QVERIFY(!malloryKey.isEmpty());
+        QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, shared, malloryKey), "15 minutes"));
+        QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, shared, key.left(33) + QString(32, QLatin1Char('0'))), "15 minutes"));
+        return;
+    }
+    const Answer owner = attacker.signIn(alice, kPassword, kSignInAt, shared, key);
+    QVERIFY2(!owner.token().isEmpty(), owner.raw.constData());
+}
+
+// Sixty wrong passwords for one account from many addresses. IPv6 addresses count by their /64,
+// and the account has a budget (twelve on the limited server, then a minute's wait that doubles)
+// for all addresses that never signed in to it. Its owner, from an address or a device that
+// signed in before, is not held back.
+void ServerAttacksTest::guessingFromManyAddresses_data()
+{
+    QTest::addColumn<int>("networks");  // /64 networks the guesses come from, in turn
+    QTest::addColumn<int>("hostsPerNetwork");
+    QTest::addColumn<int>("checked");  // guesses that reach the password check
+    QTest::addColumn<int>("net");
+    QTest::newRow("six addresses of one /64") << 1 << 6 << 3 << 31;
+    QTest::newRow("twenty /64 networks") << 20 << 1 << 12 << 32;
+}
+
+void ServerAttacksTest::guessingFromManyAddresses()
+{
+    QFETCH(int, networks);
+    QFETCH(int, hostsPerNetwork);
+    QFETCH(int, checked);
+    QFETCH(int, net);
+    Attacker attacker(*m_limited);
+    const QString alice = QStringLiteral("alice%1@example.com").arg(net);
+    const QByteArray home = QByteArray("198.51.") + QByteArray::number(net) + ".1";
+    QVERIFY(!attacker.signUp(alice, kSignInAt, QByteArray("203.0.113.") + QByteArray::number(net)).token().isEmpty());
+    const QString key = attacker.signIn(alice, kPassword, kSignInAt, home).body.value(QStringLiteral("deviceKey")).toString();
+    QVERIFY(!key.isEmpty());
+    const auto v6 = [net](int network, int host) { return QStringLiteral("2001:db8:%1:%2::%3").arg(net).arg(network, 0, 16).arg(host, 0, 16).toLatin1(); };
+
+    int wrong = 0;
+    for (int i = 0; i < 60; ++i) {
+        const int network = 1 + (i / hostsPerNetwork) % networks;
+        const int host = 1 + i % hostsPerNetwork;
+        const Answer answer = attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, v6(network, host));
+        if (isWrong(answer))
+            ++wrong;
+        else
+            QVERIFY2(answer.status == 429 && answer.token().isEmpty(), answer.raw.constData());
+    }
+    QCOMPARE(wrong, checked);
+
+    if (networks > 1) {
+        // The account's wait: a stranger with the right password waits too, then the next wait doubles.
+        QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, v6(100, 1)), "1 minute"));
+        QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("later"), kSignInAt + kMinute, v6(101, 1))));
+        QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt + kMinute, v6(102, 1)), "2 minutes"));
+    }
+    const Answer fromHome = attacker.signIn(alice, kPassword, kSignInAt + kMinute, home);
+    QVERIFY2(!fromHome.token().isEmpty(), fromHome.raw.constData());
+    const Answer onTheRoad = attacker.signIn(alice, kPassword, kSignInAt + kMinute, v6(200, 1), key);
+    QVERIFY2(!onTheRoad.token().isEmpty(), onTheRoad.raw.constData());
+}
+
+// A flood of sign-ins with names never seen before, from ever new addresses, cannot grow a
+// process's table of counts past its bound (sixty here), and does not push out the counts that
+// refuse the busiest address. A password that is not a text makes no count of its own.
+void ServerAttacksTest::theSignInTableIsBounded()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.setServerSetting(QStringLiteral("GRIDHAWK_LOCKOUT_THRESHOLD"), QStringLiteral("3"));
+    server.setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_ADDRESS_LIMIT"), QStringLiteral("5"));
+    server.setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_TABLE_SIZE"), QStringLiteral("60"));
+    server.start();
+    Attacker attacker(server);
+    const QString alice = QStringLiteral("alice@example.com");
+    QVERIFY(!attacker.signUp(alice, kSignInAt, "198.51.100.200").token().isEmpty());
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, "198.51.100.66")));
+    QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, "198.51.100.66"), "15 minutes"));
+
+    const int before = signInTable(server).value(QStringLiteral("counts")).toInt(-1);
+    QVERIFY(before > 0);
+    for (int i = 0; i < 40; ++i) {
+        const QJsonObject malformed{{"username", QStringLiteral("new%1@example.com").arg(i)}, {"password", 1}};
+        QCOMPARE(attacker.send({"POST", QStringLiteral("/login"), malformed, {}, kSignInAt, "198.51.100.77"}).status >= 400, true);
+    }
+    // The address's own count, and nothing per name.
+    QCOMPARE(signInTable(server).value(QStringLiteral("counts")).toInt(-1), before + 1);
+
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray from = QByteArray("10.") + QByteArray::number(i / 250) + '.' + QByteArray::number(i % 250) + ".1";
+        QVERIFY(isWrong(attacker.signIn(QStringLiteral("new%1@example.com").arg(i), QStringLiteral("guess"), kSignInAt, from)));
+    }
+    const int after = signInTable(server).value(QStringLiteral("counts")).toInt(-1);
+    QVERIFY2(after > 0 && after <= 60, qPrintable(QString::number(after)));
+    QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, "198.51.100.66"), "15 minutes"));
+}
+
+// Redis keeps the limits of several API instances. Paused (it holds every command without an
+// answer) or down, it fails sign-ins closed, at once: "unavailable", and no session. A paused one
+// that goes on serves sign-ins again.
+void ServerAttacksTest::signInWithoutAnsweringRedisIsRefused_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("paused") << "paused";
+    QTest::newRow("down") << "down";
+}
+
+void ServerAttacksTest::signInWithoutAnsweringRedisIsRefused()
+{
+    QFETCH(QString, fault);
+    testing::ParseServerFixture shared(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    shared.setServerSetting(QStringLiteral("GRIDHAWK_REDIS_TIMEOUT_MS"), QStringLiteral("500"));
+    const QString redis = shared.startRedis();
+    shared.start(testing::ParseServerFixture::Role::Api, redis);
+    Attacker attacker(shared);
+    const QString alice = QStringLiteral("alice@example.com");
+    const Answer signedUp = attacker.signUp(alice);
+    QVERIFY(!signedUp.token().isEmpty());
+    const qint64 redisPid = redisProcessId(redis);
+    QVERIFY(redisPid > 0);
+    const auto sessions = [&] {
+        const QString where = QString::fromLatin1(QUrl::toPercentEncoding(
+            QStringLiteral("{\"user\":{\"__type\":\"Pointer\",\"className\":\"_User\",\"objectId\":\"%1\"}}").arg(signedUp.body.value(QStringLiteral("objectId")).toString())));
+        return shared.requestAsAdmin("GET", QStringLiteral("/sessions?count=1&limit=0&where=") + where).value(QStringLiteral("count")).toInt(-1);
+    };
+    QCOMPARE(sessions(), 1);
+
+    if (fault == QLatin1String("paused"))
+        QCOMPARE(::kill(pid_t(redisPid), SIGSTOP), 0);
+    else
+        QProcess::execute(QStringLiteral("redis-cli"), {QStringLiteral("-u"), redis, QStringLiteral("shutdown"), QStringLiteral("nosave")});
+    const Call signIn{"POST", QStringLiteral("/login"), {{"username", alice}, {"password", kPassword}}};
+    const Answer refused = attacker.sendRaw(signIn, QJsonDocument(signIn.body).toJson(QJsonDocument::Compact), {}, 10000);
+    if (fault == QLatin1String("paused"))
+        ::kill(pid_t(redisPid), SIGCONT);
+    QCOMPARE(refused.error(), QStringLiteral("unavailable: the server cannot check sign-in limits now; try again later"));
+    QVERIFY(refused.token().isEmpty());
+    QCOMPARE(sessions(), 1);
+    if (fault == QLatin1String("paused")) {
+        const Answer later = attacker.signIn(alice, kPassword);
+        QVERIFY2(!later.token().isEmpty(), later.raw.constData());
+    }
+}
+
+// A few KiB of compressed body would be inflated to megabytes past every bound its bytes on the
+// wire meet: refused whatever the coding is called and however it is written.
+void ServerAttacksTest::compressedBodiesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("gzip") << QByteArray("gzip");
+    QTest::newRow("br") << QByteArray("br");
+    QTest::newRow("Deflate, spaced") << QByteArray(" Deflate ");
+}
+
+void ServerAttacksTest::compressedBodiesAreRefused()
+{
+    QFETCH(QByteArray, encoding);
+    const QByteArray inflated = "{\"path\":\"" + QByteArray(3 * 1024 * 1024, 'x') + "\"}";
+    const QByteArray compressed = qCompress(inflated, 9).mid(4);  // the zlib stream, without Qt's length
+    const Answer answer = m_attacker->sendRaw({"POST", QStringLiteral("/functions/gh_get")}, compressed, {{"Content-Encoding", encoding}});
+    QCOMPARE(answer.status, 415);
+    QCOMPARE(answer.error(), QStringLiteral("invalid-argument: compressed request bodies are not accepted"));
+}
+
+// An error quotes at most 64 characters of what a caller sent, counted as users count them
+// (an emoji is one), whatever part of the request it comes from.
+void ServerAttacksTest::errorsQuoteShortExcerpts_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("error");  // %1: the excerpt
+    const QString flag = QStringLiteral("🏁");
+    QTest::newRow("a field name of 5,000 letters") << "field" << QString(5000, QLatin1Char('f')) << "permission-denied: \"%1\" of an account cannot be changed";
+    QTest::newRow("a function name of 3,000 letters")
+        << "function" << QStringLiteral("gh_") + QString(3000, QLatin1Char('n')) << "not-found: there is no function \"%1\"";
+    QTest::newRow("a path of emoji") << "path" << flag.repeated(100) << "invalid-argument: \"%1\" is a collection, not a document";
+    QTest::newRow("a path of a letter and emoji") << "path" << QStringLiteral("a") + flag.repeated(100)
+                                                << "invalid-argument: \"%1\" is a collection, not a document";
+}
+
+void ServerAttacksTest::errorsQuoteShortExcerpts()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, sent);
+    QFETCH(QString, error);
+    const Account alice = signedUp(QStringLiteral("alice@example.com"));
+    Answer answer;
+    if (where == QLatin1String("field"))
+        answer = m_attacker->send({"PUT", QStringLiteral("/users/") + alice.uid, {{sent, 1}}, alice.token});
+    else if (where == QLatin1String("function"))
+        answer = m_attacker->send({"POST", QStringLiteral("/functions/") + sent, {}, alice.token});
+    else
+        answer = m_attacker->call(QStringLiteral("gh_get"), {{"path", sent}}, alice.token);
+    QList<uint> characters = sent.toUcs4();
+    characters.resize(64);
+    const QString excerpt = QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), characters.size()) + QStringLiteral("…");
+    QCOMPARE(answer.error(), error.arg(excerpt));
 }
 
 int main(int argc, char** argv)

@@ -9,6 +9,7 @@
 #include "platform/credentials/credential_store.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -383,6 +384,39 @@ QCoro::Task<CloudUser> ParseCloudAuth::createUser(const QString& email, const QS
     co_return CloudUser(*m_user);
 }
 
+QString ParseCloudAuth::deviceKeyEntry(const QString& email) const
+{
+    // The entry's name is readable by anyone listing the store; the address stays out of it.
+    const QByteArray hash = QCryptographicHash::hash(email.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return m_backend.options().deviceKeyPrefix + QString::fromLatin1(hash);
+}
+
+QCoro::Task<QJsonObject> ParseCloudAuth::logIn(QString email, QString password)
+{
+    const QString entry = deviceKeyEntry(email);
+    std::optional<QString> deviceKey;
+    try {
+        QCoro::Task<std::optional<QString>> read = m_backend.credentials().readSecret(entry);
+        deviceKey = co_await std::move(read);
+    } catch (const CredentialError&) {
+    }
+    QJsonObject body{{QStringLiteral("username"), email}, {QStringLiteral("password"), password}};
+    if (deviceKey && !deviceKey->isEmpty())
+        body.insert(QStringLiteral("deviceKey"), *deviceKey);
+    QCoro::Task<QJsonObject> login = m_backend.request("POST", QStringLiteral("/login"), body);
+    const QJsonObject reply = co_await std::move(login);
+    const QString given = reply.value(QStringLiteral("deviceKey")).toString();
+    if (!given.isEmpty() && given != deviceKey) {
+        try {
+            QCoro::Task<> keep = m_backend.credentials().writeSecret(entry, given);
+            co_await std::move(keep);
+        } catch (const CredentialError&) {
+            // Without a credential store this device is a stranger at every sign-in.
+        }
+    }
+    co_return reply;
+}
+
 QCoro::Task<CloudUser> ParseCloudAuth::signIn(const QString& email, const QString& password)
 {
     const QString address = normalisedEmail(email);
@@ -390,8 +424,7 @@ QCoro::Task<CloudUser> ParseCloudAuth::signIn(const QString& email, const QStrin
     m_backend.setSessionToken({});
     QJsonObject reply;
     try {
-        QCoro::Task<QJsonObject> login = m_backend.request(
-            "POST", QStringLiteral("/login"), {{QStringLiteral("username"), address}, {QStringLiteral("password"), password}});
+        QCoro::Task<QJsonObject> login = logIn(address, password);
         reply = co_await std::move(login);
     } catch (const CloudError& error) {
         m_backend.setSessionToken(previous);
@@ -450,6 +483,11 @@ QCoro::Task<> ParseCloudAuth::deleteUser()
     const CloudUser user = requireUser("deleting the account");
     QCoro::Task<QJsonObject> removal = m_backend.request("DELETE", QStringLiteral("/users/") + user.uid, {});
     co_await std::move(removal);
+    try {
+        QCoro::Task<> forgetDevice = m_backend.credentials().removeSecret(deviceKeyEntry(user.email));
+        co_await std::move(forgetDevice);
+    } catch (const CredentialError&) {
+    }
     QCoro::Task<> end = endSession();
     co_await std::move(end);
 }
@@ -469,8 +507,7 @@ QCoro::Task<> ParseCloudAuth::reauthenticate(const QString& password)
     QJsonObject reply;
     m_backend.setSessionToken({});
     try {
-        QCoro::Task<QJsonObject> login = m_backend.request(
-            "POST", QStringLiteral("/login"), {{QStringLiteral("username"), user.email}, {QStringLiteral("password"), password}});
+        QCoro::Task<QJsonObject> login = logIn(user.email, password);
         reply = co_await std::move(login);
     } catch (const CloudError& error) {
         m_backend.setSessionToken(previous);

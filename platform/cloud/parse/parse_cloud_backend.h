@@ -35,6 +35,10 @@ struct ParseCloudOptions {
     Clock* clock = nullptr;                   // null: the system clock (sign-in times)
     CredentialStore* credentials = nullptr;   // null: the program's credential store
     QString credentialKey = QStringLiteral("cloud.parse.sessionToken");
+    // Prefix of the credential entries that keep, per account, the key the server gave this
+    // device at its sign-in; shown at later sign-ins, it spares the owner the waits that others'
+    // failed guesses cause. Kept after a sign-out.
+    QString deviceKeyPrefix = QStringLiteral("cloud.parse.deviceKey.");
     // Test servers only (started with GRIDHAWK_TEST_CLOCK=1): every request carries `clock`'s
     // time, which such a server uses for timestamps and sign-in ages. Real servers ignore it.
     bool sendClockToTestServer = false;
@@ -113,6 +117,9 @@ public:
 
 private:
     QCoro::Task<> startSession(QString uid, QString email, QString token);
+    // POST /login with this device's key for the account; keeps the key the server answers with.
+    QCoro::Task<QJsonObject> logIn(QString email, QString password);
+    QString deviceKeyEntry(const QString& email) const;
     QCoro::Task<> endSession();
     const CloudUser& requireUser(const char* operation) const;
 
