@@ -197,13 +197,23 @@ return {1, 0}`;
 // a Redis that stops answering (paused, swapping) fails them as one that is down.
 const REDIS_QUEUE_LIMIT = 1000;
 
+// The answer of `pending`, or an error once `ms` have passed without one. The command itself stays
+// in the client's bounded queue until Redis answers or the connection ends.
+function withTimeLimit(pending, ms) {
+  let timer;
+  const late = new Promise((_resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`Redis did not answer within ${ms} ms`)), ms);
+  });
+  return Promise.race([pending, late]).finally(() => clearTimeout(timer));
+}
+
 async function redisStore(url, timeoutMs) {
   const { createClient } = require('redis');
   // Without a connection a command fails at once rather than holding the sign-in until Redis is back.
   const client = createClient({ url, disableOfflineQueue: true, commandsQueueMaxLength: REDIS_QUEUE_LIMIT });
   client.on('error', (error) => console.error(`sign-in limits: Redis: ${error.message || error}`));
   await client.connect();
-  const send = (args) => client.sendCommand(args.map(String), { timeout: timeoutMs });
+  const send = (args) => withTimeLimit(client.sendCommand(args.map(String)), timeoutMs);
   const run = (script, keys, args) => send(['EVAL', script, keys.length, ...keys, ...args]);
   return {
     async count(key, ttlMs) {

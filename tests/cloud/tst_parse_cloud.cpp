@@ -69,6 +69,7 @@ private Q_SLOTS:
     void changeThroughOneInstanceReachesAListenerOfAnother();
     void sessionSurvivesAProgramRestartInTheCredentialStore();
     void signInLimitsReachTheUserByName();
+    void aDeviceThatSignedInPassesOthersWaits();
     void aSessionEndedOnTheServerEndsInTheProgram();
 };
 
@@ -185,6 +186,39 @@ void ParseCloudTest::signInLimitsReachTheUserByName()
              QStringLiteral("invalid-credential: the e-mail address or the password is wrong"));
     QCOMPARE(failureOf(auth.signIn(QStringLiteral("bob@example.com"), kPassword)),
              QStringLiteral("too-many-requests: too many sign-in attempts from this address; try again later"));
+}
+
+// Someone at the same address guesses the account's password: the program that signed in to the
+// account before shows its device key, kept in the credential store past a sign-out, and signs in
+// at once; a program without one waits.
+void ParseCloudTest::aDeviceThatSignedInPassesOthersWaits()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.setServerSetting(QStringLiteral("GRIDHAWK_LOCKOUT_THRESHOLD"), QStringLiteral("2"));
+    server.start();
+    const QString email = QStringLiteral("alice@example.com");
+    Client alice(server.clientOptions(), email);
+    CloudAuth& auth = *alice.backend.auth();
+    testing::awaitTask(auth.signOut());
+    testing::awaitTask(auth.signIn(email, kPassword));
+    testing::awaitTask(auth.signOut());
+    const QStringList kept = alice.credentials.entries.keys();
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(kept.first().startsWith(QLatin1String("cloud.parse.deviceKey.")), qPrintable(kept.first()));
+
+    testing::FakeCredentialStore strangerStore;
+    parse::ParseCloudBackend stranger(Client::withCredentials(server.clientOptions(), &strangerStore));
+    testing::awaitTask(stranger.core()->initialize({}));
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(failureOf(stranger.auth()->signIn(email, QStringLiteral("guess-pass-1"))),
+                 QStringLiteral("invalid-credential: the e-mail address or the password is wrong"));
+    QCOMPARE(failureOf(stranger.auth()->signIn(email, kPassword)),
+             QStringLiteral("too-many-requests: too many failed sign-ins; try again in 15 minutes"));
+
+    const QString key = alice.credentials.entries.value(kept.first());
+    QCOMPARE(testing::awaitTask(auth.signIn(email, kPassword)).uid, alice.uid);
+    // The key stays the device's: the server gives the one shown back.
+    QCOMPARE(alice.credentials.entries.value(kept.first()), key);
 }
 
 // A session ended behind the program's back (here the administrator removes it, as a sign-out
