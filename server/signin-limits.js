@@ -58,7 +58,7 @@ function waitAfter(failures, policy) {
 // --- stores -------------------------------------------------------------------------------------
 // count(key, ttlMs, limit, now): adds one to key's count and gives it; uncount(key, now) takes one
 // back. tryAll([{ key, policy }], now): counts a try of each key unless one of them must wait;
-// gives { allowed, waitUntil }. forget(key). remember(key, ttlMs, now) and known(key, now): a mark.
+// gives { allowed, waitUntil }; untry(key, policy, now) takes a try back. forget(key). remember(key, ttlMs, now) and known(key, now): a mark.
 
 // Entries with the least weight go first when the table is full: weight is how close an entry's
 // count is to its limit, so that the busiest addresses, those already refused, stay refused.
@@ -130,6 +130,13 @@ function memoryStore(capacity) {
       });
       return { allowed: true, waitUntil: 0 };
     },
+    async untry(key, policy, now) {
+      const pair = counts.get(key, now);
+      if (!pair) return;
+      pair.n = Math.max(0, pair.n - 1);
+      pair.weight = pair.n / policy.threshold;
+      if (pair.n < policy.threshold) pair.waitUntil = 0;
+    },
     async forget(key) {
       counts.delete(key);
     },
@@ -193,6 +200,15 @@ for i, key in ipairs(KEYS) do
 end
 return {1, 0}`;
 
+// KEYS[1]: a count; ARGV: its threshold.
+const UNTRY_SCRIPT = `
+local f = tonumber(redis.call('HGET', KEYS[1], 'failures') or '0')
+if f == 0 then return 0 end
+f = f - 1
+redis.call('HSET', KEYS[1], 'failures', f)
+if f < tonumber(ARGV[1]) then redis.call('HSET', KEYS[1], 'waitUntil', 0) end
+return f`;
+
 // Sign-ins wait for Redis at most `timeoutMs` per command and queue at most this many commands:
 // a Redis that stops answering (paused, swapping) fails them as one that is down.
 const REDIS_QUEUE_LIMIT = 1000;
@@ -227,6 +243,9 @@ async function redisStore(url, timeoutMs) {
       const keys = attempts.map(({ key }) => key);
       const [allowed, waitUntil] = await run(TRY_ALL_SCRIPT, keys, [now, LONGEST_WAIT, FORGET_AFTER, ...policies]);
       return { allowed: Number(allowed) === 1, waitUntil: Number(waitUntil) };
+    },
+    async untry(key, policy) {
+      await run(UNTRY_SCRIPT, [key], [policy.threshold]);
     },
     async forget(key) {
       await send(['DEL', key]);
@@ -361,22 +380,23 @@ function signInLimits(store, limits, deviceSecret) {
     }
     const device = devices.idOf(deviceKey, name);
     const pair = `gh:signin:pair:${hashed(name)}:${address}`;
+    const account = { key: `gh:signin:account:${hashed(name)}`, policy: limits.accountFailures };
+    let strangerTry = false;
     if (device) {
       await waitFor([{ key: `gh:signin:device:${device}`, policy: limits.failures }], now);
     } else {
       refuseFromAddress();
-      const attempts = [{ key: pair, policy: limits.failures }];
-      if (!(await guarded(() => store.known(knownKey(name, address), now))))
-        attempts.push({ key: `gh:signin:account:${hashed(name)}`, policy: limits.accountFailures });
-      await waitFor(attempts, now);
+      strangerTry = !(await guarded(() => store.known(knownKey(name, address), now)));
+      await waitFor([{ key: pair, policy: limits.failures }, ...(strangerTry ? [account] : [])], now);
     }
     return async () => {
       // The sign-in stands whatever the store does now; a count left behind only lasts until it
-      // is forgotten.
+      // is forgotten. The account's count is of others' failures: the owner's try is taken back.
       try {
         await store.uncount(failures.key, now);
         await store.forget(pair);
         if (device) await store.forget(`gh:signin:device:${device}`);
+        if (strangerTry) await store.untry(account.key, account.policy, now);
       } catch (error) {
         console.error(`sign-in limits: could not clear a count: ${error.message || error}`);
       }

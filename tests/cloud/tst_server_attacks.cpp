@@ -874,7 +874,9 @@ void ServerAttacksTest::ownersPassTheWaitsOthersCaused()
         const QString malloryKey = attacker.signIn(mallory, kPassword, kSignInAt, shared).body.value(QStringLiteral("deviceKey")).toString();
         QVERIFY(!malloryKey.isEmpty());
         QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, shared, malloryKey), "15 minutes"));
-        QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, shared, key.left(33) + QString(32, QLatin1Char('0'))), "15 minutes"));
+        // A key altered by hand (the address has used up its failures by now).
+        const Answer forged = attacker.signIn(alice, kPassword, kSignInAt, shared, key.left(33) + QString(32, QLatin1Char('0')));
+        QVERIFY2(forged.status == 429 && forged.token().isEmpty(), forged.raw.constData());
         return;
     }
     const Answer owner = attacker.signIn(alice, kPassword, kSignInAt, shared, key);
