@@ -216,7 +216,9 @@ void ParseCloudTest::aDeviceThatSignedInPassesOthersWaits()
              QStringLiteral("too-many-requests: too many failed sign-ins; try again in 15 minutes"));
 
     const QString key = alice.credentials.entries.value(kept.first());
-    QCOMPARE(testing::awaitTask(auth.signIn(email, kPassword)).uid, alice.uid);
+    const QString refused = failureOf(auth.signIn(email, kPassword));
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
+    QCOMPARE(auth.currentUser()->uid, alice.uid);
     // The key stays the device's: the server gives the one shown back.
     QCOMPARE(alice.credentials.entries.value(kept.first()), key);
 }
