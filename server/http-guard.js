@@ -98,7 +98,7 @@ function onlyOurFunctions(appId) {
     } catch {
       name = called[1];
     }
-    if (triggers.getFunction(name, appId)) return next();
+    if (typeof triggers.getFunction(name, appId) === 'function') return next();
     return drainThenAnswer(req, res, 0, () =>
       res.status(404).json({ code: 141, error: `not-found: there is no function "${excerpt(name)}"` }));
   };
