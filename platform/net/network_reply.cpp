@@ -69,7 +69,8 @@ QCoro::Task<HttpReply> awaitReply(QNetworkReply* raw)
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.error = reply->error();
     answer.errorText = reply->errorString();
-    answer.body = reply->readAll();
+    if (reply->isReadable())
+        answer.body = reply->readAll();
     reply->deleteLater();
     co_return answer;
 }
