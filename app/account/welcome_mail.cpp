@@ -3,19 +3,18 @@
 #include "app/globals.h"
 #include "platform/core/app_config.h"
 #include "platform/core/console.h"
+#include "platform/net/network_reply.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace gridhawk {
 
 namespace {
-constexpr int kTimeoutMs = 15000;  // the sign-up waits for this request; a dead site must not hold it for ever
+constexpr std::chrono::seconds kTimeout{15};  // the sign-up waits for this request; a dead site must not hold it for ever
 }
 
 QUrl welcomeMailUrl()
@@ -36,18 +35,17 @@ QCoro::Task<> sendWelcomeEmail(QNetworkAccessManager& network, QUrl endpoint, QS
     }
     QNetworkRequest request(endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-    request.setTransferTimeout(kTimeoutMs);
     const QByteArray body = QJsonDocument(QJsonObject{{u"email"_s, email}}).toJson(QJsonDocument::Compact);
-    std::unique_ptr<QNetworkReply> reply(co_await network.post(request, body));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        printLine(u"❌ Error sending welcome email: "_s + reply->errorString());
+    auto sending = sendRequest(network, request, "POST", body, kTimeout);
+    const HttpReply reply = co_await std::move(sending);
+    if (!reply.answered()) {
+        printLine(u"❌ Error sending welcome email: "_s + reply.errorText);
         co_return;
     }
-    if (status.toInt() == 200)
+    if (reply.status == 200)
         printLine(u"📧 Welcome email sent successfully."_s);
     else
-        printLine(u"⚠️ Welcome email request failed: "_s + QString::number(status.toInt()));
+        printLine(u"⚠️ Welcome email request failed: "_s + QString::number(reply.status));
 }
 
 }  // namespace gridhawk

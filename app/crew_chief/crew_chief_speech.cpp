@@ -10,13 +10,12 @@
 #include "platform/core/async.h"
 #include "platform/core/clock.h"
 #include "platform/core/console.h"
+#include "platform/net/network_reply.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
@@ -243,17 +242,15 @@ QCoro::Task<bool> CrewChiefPageState::requestAndPlay(const QString& text, Speech
     QNetworkRequest request(QUrl(aiBaseUrl() + QStringLiteral("/v1/audio/speech")));
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(60000);
-    std::unique_ptr<QNetworkReply> reply(sharedNetwork().post(request, speechRequestBody(text)));
-    co_await reply.get();
+    auto sending = sendRequest(sharedNetwork(), request, "POST", speechRequestBody(text), std::chrono::seconds(60));
+    const HttpReply reply = co_await std::move(sending);
     if (!self)
         co_return false;
 
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid())
-        throw std::runtime_error(reply->errorString().toStdString());
-    const int status = statusAttribute.toInt();
-    const QByteArray body = reply->readAll();
+    if (!reply.answered())
+        throw std::runtime_error(reply.errorText.toStdString());
+    const int status = reply.status;
+    const QByteArray body = reply.body;
     if (status != 200) {
         // The service may quote the key back in its error text; the log never holds it.
         QString bodyText = QString::fromUtf8(body);

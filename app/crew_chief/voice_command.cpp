@@ -12,21 +12,20 @@
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/core/console.h"
+#include "platform/net/network_reply.h"
 #include "platform/recording/audio_recorder.h"
 #include "platform/registry/platform_registry.h"
 #include "platform/settings/settings_store.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUuid>
 
-#include <memory>
+#include <chrono>
 
 namespace gridhawk {
 
@@ -63,20 +62,21 @@ QUrl aiUrl(const QString& path)
     return QUrl(base + path);
 }
 
+constexpr std::chrono::seconds kAiTransferTimeout{60};
+
 struct HttpAnswer {
     int status = 0;
     QByteArray body;
 };
 
-// Waits for the reply; a reply without an HTTP status (no connection) throws.
-QCoro::Task<HttpAnswer> finish(QNetworkReply* raw)
+// Sends and waits; a request without an HTTP answer (no connection, timed out) throws.
+QCoro::Task<HttpAnswer> exchange(QNetworkRequest request, HttpBody body)
 {
-    std::unique_ptr<QNetworkReply> reply(raw);
-    co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw std::runtime_error(reply->errorString().toStdString());
-    co_return HttpAnswer{status.toInt(), reply->readAll()};
+    auto sending = sendRequest(aiNetwork(), std::move(request), "POST", std::move(body), kAiTransferTimeout);
+    const HttpReply reply = co_await std::move(sending);
+    if (!reply.answered())
+        throw std::runtime_error(reply.errorText.toStdString());
+    co_return HttpAnswer{reply.status, reply.body};
 }
 
 void requireKey(const QString& key)
@@ -109,10 +109,7 @@ QCoro::Task<HttpAnswer> postTranscription(QString key, QString path)
 
     QNetworkRequest request(aiUrl(QStringLiteral("/v1/audio/transcriptions")));
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
-    request.setTransferTimeout(60000);
-    QNetworkReply* reply = aiNetwork().post(request, multipart);
-    multipart->setParent(reply);
-    auto task = finish(reply);
+    auto task = exchange(request, multipart);
     co_return co_await std::move(task);
 }
 
@@ -122,8 +119,7 @@ QCoro::Task<HttpAnswer> postChat(QString key, QByteArray body)
     QNetworkRequest request(aiUrl(QStringLiteral("/v1/chat/completions")));
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(60000);
-    auto task = finish(aiNetwork().post(request, body));
+    auto task = exchange(request, body);
     co_return co_await std::move(task);
 }
 

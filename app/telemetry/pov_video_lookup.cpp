@@ -5,19 +5,18 @@
 #include "platform/core/app_config.h"
 #include "platform/core/clock.h"
 #include "platform/core/console.h"
+#include "platform/net/network_reply.h"
 #include "platform/settings/settings_store.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QUrlQuery>
 
-#include <memory>
+#include <chrono>
 
 namespace gridhawk {
 
@@ -162,21 +161,19 @@ QCoro::Task<std::optional<QString>> PovVideoLookup::search(QString track)
     QPointer<PovVideoLookup> self(this);
     const QString key = m_config.apiKey;
     QNetworkRequest request(povSearchAddress(m_config.baseUrl, track, key));
-    request.setTransferTimeout(kTimeoutMs);
-    std::unique_ptr<QNetworkReply> reply(m_network->get(request));
+    auto sending = sendRequest(*m_network, request, "GET", {}, std::chrono::milliseconds(kTimeoutMs));
     printLine(QStringLiteral("📡 YouTube API called: ") + povSearchAddress(m_config.baseUrl, track, {}).toString());
-    co_await qCoro(reply.get()).waitForFinished();
+    const HttpReply reply = co_await std::move(sending);
     if (!self)
         co_return std::nullopt;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray body = reply->readAll();
-    if (!status.isValid()) {
-        failed(track, QStringLiteral("❌ YouTube API error: ") + redactSecret(reply->errorString(), key));
+    const QByteArray& body = reply.body;
+    if (!reply.answered()) {
+        failed(track, QStringLiteral("❌ YouTube API error: ") + redactSecret(reply.errorText, key));
         co_return std::nullopt;
     }
-    if (status.toInt() != 200) {
+    if (reply.status != 200) {
         failed(track, QStringLiteral("❌ YouTube API failed: %1 %2")
-                          .arg(QString::number(status.toInt()), redactSecret(QString::fromUtf8(body), key)));
+                          .arg(QString::number(reply.status), redactSecret(QString::fromUtf8(body), key)));
         co_return std::nullopt;
     }
     std::optional<QString> id;

@@ -13,15 +13,14 @@
 #include "platform/core/clock.h"
 #include "platform/core/console.h"
 #include "platform/core/freed_memory.h"
+#include "platform/net/network_reply.h"
 #include "platform/registry/platform_registry.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUuid>
 #include <QtQml/qqml.h>
 
@@ -43,7 +42,7 @@ constexpr int kFlashIntervalMs = 150;
 constexpr int kFrameIntervalMs = 100;
 constexpr int kClockIntervalMs = 1000;
 constexpr int kFreedMemoryIntervalMs = 60000;
-constexpr int kLocationTimeoutMs = 10000;
+constexpr std::chrono::seconds kLocationTimeout{10};
 
 QVariant optionalValue(const std::optional<double>& value)
 {
@@ -348,16 +347,14 @@ QCoro::Task<QString> TelemetryPageState::fetchUserLocation(QString baseUrl)
     // One manager for the app's lifetime: a reply must never outlive the manager that made it.
     static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/json")));
-    request.setTransferTimeout(kLocationTimeoutMs);
-    std::unique_ptr<QNetworkReply> reply(network->get(request));
-    co_await qCoro(reply.get()).waitForFinished();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0)
+    auto sending = sendRequest(*network, request, "GET", {}, kLocationTimeout);
+    const HttpReply reply = co_await std::move(sending);
+    if (!reply.answered())
         co_return QStringLiteral("Location fetch failed");  // no HTTP answer at all
-    if (status != 200)
+    if (reply.status != 200)
         co_return QStringLiteral("Location unavailable");
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         co_return QStringLiteral("Location fetch failed");
     const QJsonObject object = doc.object();

@@ -31,6 +31,11 @@ AiFixtureServer::AiFixtureServer(QObject* parent) : QObject(parent), m_server(st
                                 request.parts = parseMultipart(request.contentType, request.body);
                             m_requests.append(request);
                             Q_EMIT requestReceived(path);
+                            if (m_unanswered.contains(path)) {
+                                // Kept, never written to: the caller waits on an open connection.
+                                m_held.push_back(std::make_shared<QHttpServerResponder>(std::move(responder)));
+                                return;
+                            }
                             const Answer answer = answerFor(request);
                             auto send = [answer](QHttpServerResponder& r) {
                                 r.write(answer.body, answer.contentType,

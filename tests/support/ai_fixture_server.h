@@ -5,11 +5,14 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QHttpServer;
+class QHttpServerResponder;
 
 namespace gridhawk::testing {
 
@@ -17,7 +20,7 @@ namespace gridhawk::testing {
 // transcription ("/v1/audio/transcriptions", multipart in, JSON out) and chat
 // ("/v1/chat/completions", JSON in and out), each checking the bearer key as the service does
 // (401 with a JSON error body for a wrong or missing key). Faults can be switched on: a forced
-// status with the service's error body, and a delay before each answer.
+// status with the service's error body, a delay before each answer, and paths never answered.
 class AiFixtureServer : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +77,8 @@ public:
     // Every answer gets this status with the service's error body (0: answer normally).
     void setForcedStatus(int status) { m_forcedStatus = status; }
     void setDelayMs(int ms) { m_delayMs = ms; }
+    // Requests to `path` are taken and never answered, as by a service that hangs.
+    void setUnanswered(const QString& path) { m_unanswered.insert(path); }
     // A key error quotes the key that was sent, as some services do.
     void setEchoKeyInErrors(bool echo) { m_echoKey = echo; }
 
@@ -116,6 +121,8 @@ private:
     bool m_echoKey = false;
     QList<Request> m_requests;
     QMap<QString, Answer> m_rawAnswers;
+    QSet<QString> m_unanswered;
+    std::vector<std::shared_ptr<QHttpServerResponder>> m_held;
 };
 
 }  // namespace gridhawk::testing

@@ -1,6 +1,6 @@
 // Runs the AI service fixture by hand: speech, transcription and chat on the loopback address.
 //   gridhawk_ai_fixture_server [--port N] [--delay MS] [--status CODE] [--transcript TEXT] [--reply TEXT]
-//                              [--reply-words N]
+//                              [--reply-words N] [--never-answer PATH]...
 // The bearer key it accepts comes from GRIDHAWK_AI_APIKEY (as the app reads it), else the
 // fixture's own test key. Point the app at it with ai.baseUrl = the printed address.
 
@@ -25,6 +25,9 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("reply-words"),
                       QStringLiteral("Answer every chat request with this many words (a long answer); a request's max_tokens still cuts it."),
                       QStringLiteral("words")});
+    parser.addOption({QStringLiteral("never-answer"),
+                      QStringLiteral("Take requests to this path (such as /v1/chat/completions) and never answer them; may be given again."),
+                      QStringLiteral("path")});
     parser.process(app);
 
     gridhawk::testing::AiFixtureServer server;
@@ -39,6 +42,8 @@ int main(int argc, char** argv)
         server.setChatReply(parser.value(QStringLiteral("reply")));
     if (parser.isSet(QStringLiteral("reply-words")))
         server.setChatReply(gridhawk::testing::AiFixtureServer::longAnswer(parser.value(QStringLiteral("reply-words")).toInt()));
+    for (const QString& path : parser.values(QStringLiteral("never-answer")))
+        server.setUnanswered(path);
     if (server.listen(quint16(parser.value(QStringLiteral("port")).toUInt())) == 0) {
         std::fprintf(stderr, "cannot listen on port %s\n", qPrintable(parser.value(QStringLiteral("port"))));
         return 1;

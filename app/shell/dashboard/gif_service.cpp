@@ -1,16 +1,15 @@
 #include "app/shell/dashboard/gif_service.h"
 
 #include "platform/core/app_config.h"
+#include "platform/net/network_reply.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrlQuery>
 
-#include <memory>
+#include <chrono>
 
 namespace gridhawk {
 
@@ -87,19 +86,17 @@ QCoro::Task<QList<GifItem>> GifService::list(Kind kind, QString query)
 {
     if (!isConfigured())
         throw GifServiceError(QStringLiteral("GIFs are not set up (no GIF service key in the configuration)."));
-    QNetworkRequest request(requestUrl(kind, query));
-    request.setTransferTimeout(15000);
-    std::unique_ptr<QNetworkReply> reply(m_network->get(request));
-    co_await qCoro(reply.get()).waitForFinished();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    auto sending = sendRequest(*m_network, QNetworkRequest(requestUrl(kind, query)), "GET", {}, std::chrono::seconds(15));
+    const HttpReply reply = co_await std::move(sending);
+    const int status = reply.status;
     // The reply's own error text names the address, key included: say what failed without it.
-    if (reply->error() != QNetworkReply::NoError && status == 0)
+    if (!reply.answered())
         throw GifServiceError(QStringLiteral("The GIF service cannot be reached."));
     if (status == 401 || status == 403)
         throw GifServiceError(QStringLiteral("The GIF service refused the configured key."));
     if (status != 200)
         throw GifServiceError(QStringLiteral("The GIF service answered with status %1.").arg(status));
-    co_return parseGifList(reply->readAll());
+    co_return parseGifList(reply.body);
 }
 
 }  // namespace gridhawk

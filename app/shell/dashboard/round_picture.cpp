@@ -1,6 +1,8 @@
 #include "app/shell/dashboard/round_picture.h"
 
 #include "app/qml_registration.h"
+#include "platform/core/async.h"
+#include "platform/net/network_reply.h"
 
 #include <QCache>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlFile>
@@ -17,7 +20,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace gridhawk {
 
@@ -26,6 +32,8 @@ const bool registered = addQmlRegistration([] { qmlRegisterType<RoundPicture>("G
 
 // A picture larger than this is not a picture of a face: refused rather than held.
 constexpr qint64 kLargestFile = 32 * 1024 * 1024;
+// A picture server that stops sending leaves the avatar in its error look, not loading for ever.
+constexpr std::chrono::seconds kTransferTimeout{30};
 
 struct Decoded {
     bool ok = false;
@@ -69,6 +77,19 @@ Decoded decodePicture(QByteArray bytes, const QString& path)
 qsizetype costOf(const Decoded& decoded)
 {
     return (decoded.animated ? decoded.bytes.size() : decoded.still.sizeInBytes()) / 1024 + 1;
+}
+// Hands the body of `reply` to `done` (nothing when it failed) while `owner` lives.
+QCoro::Task<> whenReceived(QNetworkReply* reply, QPointer<QObject> owner,
+                           std::function<void(std::optional<QByteArray>)> done)
+{
+    auto receiving = awaitReply(reply);
+    const HttpReply answer = co_await std::move(receiving);
+    if (!owner)
+        co_return;
+    if (answer.error != QNetworkReply::NoError)
+        done(std::nullopt);
+    else
+        done(answer.body);
 }
 }  // namespace
 
@@ -170,11 +191,8 @@ void RoundPicture::setStatus(Status status)
 void RoundPicture::clear()
 {
     ++m_generation;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    if (m_reply)
+        m_reply->abort();  // its awaiter releases it
     m_movie.reset();
     m_buffer.reset();
     m_still = QImage();
@@ -227,20 +245,21 @@ void RoundPicture::load()
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          m_cache ? QNetworkRequest::PreferCache : QNetworkRequest::AlwaysNetwork);
-    QNetworkReply* reply = network->get(request);
+    QNetworkReply* reply = network->get(withTransferTimeout(request, kTransferTimeout));
     m_reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
         if (received > kLargestFile || total > kLargestFile)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, decodeLater] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+    startDetached(whenReceived(reply, this, [this, generation, decodeLater](std::optional<QByteArray> body) {
+        if (generation != m_generation)
+            return;
+        if (!body) {
             setStatus(Error);
             return;
         }
-        decodeLater(reply->readAll(), {});
-    });
+        decodeLater(*body, {});
+    }));
 }
 
 void RoundPicture::show(const QByteArray& bytes, const QImage& still, bool animated)

@@ -7,8 +7,8 @@
 #include "platform/core/async.h"
 #include "platform/core/text_length.h"
 #include "platform/credentials/credential_store.h"
+#include "platform/net/network_reply.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
@@ -263,16 +263,14 @@ QCoro::Task<QJsonObject> ParseCloudBackend::request(QByteArray method, QString p
         request.setRawHeader("X-Parse-Session-Token", m_sessionToken.toUtf8());
     if (m_options.sendClockToTestServer)
         request.setRawHeader("X-Gridhawk-Test-Clock", QByteArray::number(m_clock->nowMs()));
-    request.setTransferTimeout(m_options.requestTimeoutMs);
     const QByteArray payload = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
-    std::unique_ptr<QNetworkReply> reply(m_network->sendCustomRequest(request, method, payload));
-    co_await reply.get();
-    const QByteArray answer = reply->readAll();
+    auto sending = sendRequest(*m_network, request, method, payload, std::chrono::milliseconds(m_options.requestTimeoutMs));
+    const HttpReply reply = co_await std::move(sending);
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(answer, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        if (reply->error() != QNetworkReply::NoError)
-            throw CloudError(QStringLiteral("unavailable: the cloud server cannot be reached (%1)").arg(reply->errorString()));
+        if (reply.error != QNetworkReply::NoError)
+            throw CloudError(QStringLiteral("unavailable: the cloud server cannot be reached (%1)").arg(reply.errorText));
         throw CloudError(QStringLiteral("unavailable: the cloud server gave an unreadable answer"));
     }
     const QJsonObject object = document.object();

@@ -1,0 +1,181 @@
+// The one wait for an HTTP reply: a peer that takes the connection and never answers, one that
+// answers after the timeout, one that answers at once; the reply released afterwards.
+
+#include "app/shell/dashboard/gif_service.h"
+#include "platform/net/network_reply.h"
+#include "tests/support/run_task.h"
+#include "tests/support/silent_server.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QtTest>
+
+using namespace gridhawk;
+using namespace gridhawk::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs what was posted for later, deletions included, so that a reply released late is gone.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QNetworkRequest requestTo(const SilentServer& server, const QString& path = QStringLiteral("/x"))
+{
+    return QNetworkRequest(QUrl(server.baseUrl() + path));
+}
+
+}  // namespace
+
+class TestNetworkReply : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { setTransferTimeoutCeiling(0ms); }
+
+    void aPeerThatNeverAnswersEndsTheWait_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<bool>("multipart");
+        QTest::newRow("GET") << QByteArray("GET") << false;
+        QTest::newRow("POST") << QByteArray("POST") << false;
+        QTest::newRow("POST form") << QByteArray("POST") << true;
+        QTest::newRow("PUT") << QByteArray("PUT") << false;
+        QTest::newRow("DELETE") << QByteArray("DELETE") << false;
+    }
+    void aPeerThatNeverAnswersEndsTheWait()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(bool, multipart);
+        SilentServer server;
+        QVERIFY(server.start());
+        QNetworkAccessManager network;
+        HttpBody body = QByteArray("{}");
+        if (multipart) {
+            auto* parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            QHttpPart field;
+            field.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"model\""));
+            field.setBody("m");
+            parts->append(field);
+            body = parts;
+        }
+        QNetworkRequest request = requestTo(server);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        const HttpReply reply = runTask(sendRequest(network, request, verb, body, 200ms));
+        QCOMPARE(reply.status, 0);
+        QVERIFY(!reply.answered());
+        QCOMPARE(reply.error, QNetworkReply::OperationCanceledError);
+        QCOMPARE(reply.errorText, QStringLiteral("Operation canceled"));
+        QCOMPARE(server.requestLines(), QList<QByteArray>{verb + " /x HTTP/1.1"});
+        settle();
+        QVERIFY(network.findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // The answer comes after the client gave up: the wait ends once, at the timeout, and the late
+    // answer changes nothing.
+    void anAnswerAfterTheTimeoutIsNotTaken()
+    {
+        SilentServer server;
+        QVERIFY(server.start());
+        server.answerAfter(400, SilentServer::okAnswer("{\"late\":true}"));
+        QSignalSpy late(&server, &SilentServer::answerWritten);
+        QNetworkAccessManager network;
+        int ends = 0;
+        HttpReply reply;
+        [](QNetworkAccessManager& network, QNetworkRequest request, HttpReply& reply, int& ends) -> QCoro::Task<> {
+            auto sending = sendRequest(network, request, "GET", {}, 150ms);
+            reply = co_await std::move(sending);
+            ++ends;
+        }(network, requestTo(server), reply, ends);
+        QTRY_COMPARE(ends, 1);
+        QCOMPARE(reply.errorText, QStringLiteral("Operation canceled"));
+        QVERIFY(reply.body.isEmpty());
+        QTRY_COMPARE(late.count(), 1);
+        settle();
+        QCOMPARE(ends, 1);
+        QVERIFY(network.findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // A real client's request, the GIF list, to a service that answers only after the timeout:
+    // the caller is told the service cannot be reached, and the late answer is not taken.
+    void aClientIsToldOnceWhenTheAnswerComesLate()
+    {
+        SilentServer server;
+        QVERIFY(server.start());
+        server.answerAfter(400, SilentServer::okAnswer("{\"data\":[]}"));
+        QSignalSpy late(&server, &SilentServer::answerWritten);
+        setTransferTimeoutCeiling(150ms);
+        QNetworkAccessManager network;
+        GifService service(QUrl(server.baseUrl()), QStringLiteral("gif-key"), &network);
+        QString told;
+        try {
+            runTask(service.list(GifService::Kind::Stickers, QString()));
+        } catch (const GifServiceError& error) {
+            told = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(told, QStringLiteral("The GIF service cannot be reached."));
+        QCOMPARE(server.requestLines().value(0).left(26), QByteArray("GET /v1/stickers/trending?"));
+        QTRY_COMPARE(late.count(), 1);
+        settle();
+        QVERIFY(network.findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // After a request that timed out, the same manager carries the next one to its answer.
+    void theNextRequestIsAnswered()
+    {
+        SilentServer hung;
+        QVERIFY(hung.start());
+        SilentServer answering;
+        QVERIFY(answering.start());
+        answering.answerAfter(0, SilentServer::okAnswer("{\"ok\":1}"));
+        QNetworkAccessManager network;
+        const HttpReply timedOut = runTask(sendRequest(network, requestTo(hung), "GET", {}, 150ms));
+        QCOMPARE(timedOut.error, QNetworkReply::OperationCanceledError);
+        const HttpReply answered = runTask(sendRequest(network, requestTo(answering, QStringLiteral("/y")), "GET", {}, 5s));
+        QCOMPARE(answered.status, 200);
+        QCOMPARE(answered.error, QNetworkReply::NoError);
+        QCOMPARE(answered.body, QByteArray("{\"ok\":1}"));
+        QCOMPARE(answering.requestLines(), QList<QByteArray>{"GET /y HTTP/1.1"});
+        settle();
+        QVERIFY(network.findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // A reply aborted by its owner before the wait began still ends the wait.
+    void aReplyAbortedBeforeTheWaitEndsIt()
+    {
+        SilentServer server;
+        QVERIFY(server.start());
+        QNetworkAccessManager network;
+        QNetworkReply* reply = network.get(withTransferTimeout(requestTo(server), 60s));
+        reply->abort();
+        const HttpReply answer = runTask(awaitReply(reply), 2000);
+        QCOMPARE(answer.error, QNetworkReply::OperationCanceledError);
+        settle();
+        QVERIFY(network.findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    void theCeilingShortensLongerLimitsOnly_data()
+    {
+        QTest::addColumn<int>("ceilingMs");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<int>("expectedMs");
+        QTest::newRow("no ceiling") << 0 << 60000 << 60000;
+        QTest::newRow("ceiling below") << 300 << 60000 << 300;
+        QTest::newRow("ceiling equal") << 15000 << 15000 << 15000;
+        QTest::newRow("ceiling above") << 90000 << 15000 << 15000;
+    }
+    void theCeilingShortensLongerLimitsOnly()
+    {
+        QFETCH(int, ceilingMs);
+        QFETCH(int, limitMs);
+        QFETCH(int, expectedMs);
+        setTransferTimeoutCeiling(std::chrono::milliseconds(ceilingMs));
+        QCOMPARE(withTransferTimeout(QNetworkRequest(), std::chrono::milliseconds(limitMs)).transferTimeout(), expectedMs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkReply)
+#include "tst_network_reply.moc"
