@@ -9,7 +9,10 @@ Item {
 
     property alias pageState: splashState
 
-    SplashPageState { id: splashState }
+    SplashPageState {
+        id: splashState
+        window: page.Window.window
+    }
 
     Rectangle {
         anchors.fill: parent

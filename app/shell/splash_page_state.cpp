@@ -5,9 +5,13 @@
 #include "app/shell/navigator.h"
 #include "platform/core/async.h"
 #include "platform/core/clock.h"
+#include "platform/window/next_frame.h"
 
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <memory>
 
 namespace gridhawk {
 
@@ -46,7 +50,59 @@ void SplashPageState::setNextPage(const QUrl& page)
     Q_EMIT nextPageChanged();
 }
 
+void SplashPageState::setWindow(QQuickWindow* window)
+{
+    if (m_window == window)
+        return;
+    m_window = window;
+    Q_EMIT windowChanged();
+    startAtFirstVisibleFrame();
+}
+
 void SplashPageState::componentComplete()
+{
+    if (m_complete)
+        return;
+    m_complete = true;
+    showStep(0);
+    startAtFirstVisibleFrame();
+}
+
+void SplashPageState::showStep(int index)
+{
+    const QList<LoadStep> steps = loadSteps();
+    m_stepText = steps[index].text;
+    m_progress = double(index + 1) / double(steps.size());
+    Q_EMIT changed();
+}
+
+void SplashPageState::startAtFirstVisibleFrame()
+{
+    if (!m_complete || m_waiting || m_started || !m_window)
+        return;
+    m_waiting = true;
+    QPointer<SplashPageState> self(this);
+    QPointer<QQuickWindow> window(m_window);
+    runAfterNextFrame(*m_window, [self, window] {
+        if (!self || !window)
+            return;
+        // A window shown transparent until its first frame is in (the host's) is seen when it
+        // turns opaque: the frame already presented is what appears then.
+        if (window->opacity() > 0.0) {
+            self->startSteps();
+            return;
+        }
+        auto revealed = std::make_shared<QMetaObject::Connection>();
+        *revealed = connect(window, &QWindow::opacityChanged, self, [self, window, revealed] {
+            if (window->opacity() <= 0.0)
+                return;
+            disconnect(*revealed);
+            self->startSteps();
+        });
+    });
+}
+
+void SplashPageState::startSteps()
 {
     if (m_started)
         return;
@@ -60,9 +116,7 @@ QCoro::Task<> SplashPageState::runStartupSequence()
     Clock& clock = m_clock;
     const QList<LoadStep> steps = loadSteps();
     for (int i = 0; i < steps.size(); ++i) {
-        m_stepText = steps[i].text;
-        m_progress = double(i + 1) / double(steps.size());
-        Q_EMIT changed();
+        showStep(i);
         co_await clock.sleep(steps[i].durationMs);
         // The page may have been taken down meanwhile (the window closed).
         if (!self)

@@ -6,6 +6,8 @@
 #include "app/account/promo_editor_state.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "app/globals.h"
+#include "app/shell/dashboard/world_chat_card_state.h"
+#include "app/shell/dashboard_page_state.h"
 #include "platform/cloud/parse/parse_cloud_backend.h"
 #include "platform/core/app_config.h"
 #include "platform/registry/platform_registry.h"
@@ -14,6 +16,7 @@
 #include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/parse_server_fixture.h"
 
+#include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -229,6 +232,45 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(machine.backend->documents()->get(QStringLiteral("users/") + uid)).exists);
         QVERIFY_THROWS_EXCEPTION(cloud::CloudError,
                                  awaitTask(machine.backend->auth()->signIn(QStringLiteral("brief@example.com"), QStringLiteral("secret1"))));
+    }
+
+    // A session the server has ended behind the program's back (its row removed, as a sign-out
+    // elsewhere or an expiry does) ends the sign-in at the next request of any kind, not only at
+    // a new live query: the chat message fails with its own text, and the program is signed out
+    // as by the sign-out, the account button included.
+    void aSessionEndedOnTheServerSignsOutAtTheNextRequest()
+    {
+        Machine machine(*server, QStringLiteral("machine-a"));
+        AccountPageState& page = machine.openPage();
+        fillSignUp(page, QStringLiteral("ended@example.com"), QStringLiteral("secret1"));
+        page.setTermsAccepted(true);
+        awaitTask(page.submitFormTask());
+        const QString uid = machine.backend->auth()->currentUser()->uid;
+        DashboardPageState dashboard;
+        dashboard.start();
+        QTRY_COMPARE(dashboard.accountLabel(), QStringLiteral("Ada Racer"));
+        QVERIFY(machine.sessionStore.entries.contains(machine.backend->options().credentialKey));
+        QList<std::optional<cloud::CloudUser>> states;
+        connect(machine.backend->auth(), &cloud::CloudAuth::authStateChanged, this,
+                [&](const std::optional<cloud::CloudUser>& user) { states.append(user); });
+
+        const QString where = QString::fromLatin1(QUrl::toPercentEncoding(
+            QStringLiteral("{\"user\":{\"__type\":\"Pointer\",\"className\":\"_User\",\"objectId\":\"%1\"}}").arg(uid)));
+        const QJsonArray sessions = server->requestAsAdmin("GET", QStringLiteral("/sessions?where=") + where).value(QStringLiteral("results")).toArray();
+        QCOMPARE(sessions.size(), 1);
+        server->requestAsAdmin("DELETE", QStringLiteral("/sessions/") + sessions.first().toObject().value(QStringLiteral("objectId")).toString());
+
+        // The card's own live list is left out: its subscription would end the sign-in too.
+        WorldChatCardState chat;
+        QVERIFY(!awaitTask(chat.sendMessage(QStringLiteral("still there?"))));
+        QCOMPARE(chat.noticeText(), QStringLiteral("❌ Message not sent: unauthenticated: the sign-in has ended; sign in again"));
+        QTRY_COMPARE(states.size(), 1);
+        QVERIFY(!states.first());
+        QVERIFY(!machine.backend->auth()->currentUser());
+        QVERIFY(!page.signedIn());
+        QCOMPARE(dashboard.accountLabel(), QStringLiteral("Register / Login ☑️"));
+        QVERIFY(!machine.sessionStore.entries.contains(machine.backend->options().credentialKey));
+        QVERIFY(machine.backend->sessionToken().isEmpty());
     }
 
 private:

@@ -5,9 +5,11 @@
 #include "platform/cloud/parse/parse_live_client.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_credential_store.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/parse_server_fixture.h"
 
 #include <QJsonArray>
+#include <QThread>
 #include <QTest>
 
 using namespace gridhawk;
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void signInLimitsReachTheUserByName();
     void aDeviceThatSignedInPassesOthersWaits();
     void aSessionEndedOnTheServerEndsInTheProgram();
+    void aSubscriptionRefusedForTheSessionBeforeANewPasswordSubscribesAgain();
 };
 
 void ParseCloudTest::liveQueryOutlivesAServerRestart()
@@ -256,6 +259,54 @@ void ParseCloudTest::aSessionEndedOnTheServerEndsInTheProgram()
     testing::awaitTask(bob.backend.documents()->set(kChat + QStringLiteral("/b1"), bob.message(QStringLiteral("hi from bob"), 1000)));
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 20000);
     QCOMPARE(ids(seen[1]), QStringList{QStringLiteral("b1")});
+}
+
+// A new password ends the session a subscription was just sent with: the server refuses it after
+// the program has taken the new session from the same change. That refusal speaks of the older
+// session only: the subscription is made again with the new one and the user stays signed in.
+void ParseCloudTest::aSubscriptionRefusedForTheSessionBeforeANewPasswordSubscribesAgain()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.start();
+    // The server's time follows this clock, so that LiveQuery's trust in the old session (a few
+    // seconds) has run out when the subscription reaches it.
+    testing::ManualClock clock(QDateTime::currentDateTime());
+    parse::ParseCloudOptions options = server.clientOptions();
+    options.clock = &clock;
+    options.sendClockToTestServer = true;
+    Client alice(options, QStringLiteral("alice@example.com"));
+    Client bob(options, QStringLiteral("bob@example.com"));
+    QObject owner;
+    CloudDocuments& docs = *alice.backend.documents();
+    docs.watchQuery({kChat, {}, {}, QStringLiteral("timestamp"), 10}, &owner);
+    QTRY_VERIFY_WITH_TIMEOUT(alice.backend.live()->isConnected(), 20000);
+    QList<std::optional<CloudUser>> states;
+    connect(alice.backend.auth(), &CloudAuth::authStateChanged, &owner, [&](const std::optional<CloudUser>& user) { states.append(user); });
+    clock.advance(60000);
+
+    // The subscription leaves with the old session while the new password is on its way. Until
+    // the program has the new session, only posted events are handled: the answer to the change
+    // comes that way, while the subscription waits in its socket for the event loop.
+    const QString oldToken = alice.backend.sessionToken();
+    QCoro::Task<> change = alice.backend.auth()->updatePassword(QStringLiteral("second-pass-2"));
+    CloudStream* stream = docs.watchQuery({kChat, {}, {}, QStringLiteral("timestamp"), 10}, &owner);
+    QList<Docs> seen;
+    connect(stream, &CloudStream::changed, &owner, [&](const Docs& result) { seen.append(result); });
+    QDeadlineTimer deadline(20000);
+    while (alice.backend.sessionToken() == oldToken && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents();
+        QThread::yieldCurrentThread();
+    }
+    QVERIFY2(alice.backend.sessionToken() != oldToken, "the new password's session did not arrive");
+    testing::awaitTask(std::move(change));
+
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 20000);
+    testing::awaitTask(bob.backend.documents()->set(kChat + QStringLiteral("/b1"), bob.message(QStringLiteral("hi from bob"), 1000)));
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 20000);
+    QCOMPARE(ids(seen[1]), QStringList{QStringLiteral("b1")});
+    QVERIFY(alice.backend.auth()->currentUser());
+    QVERIFY(states.isEmpty());
+    QCOMPARE(alice.credentials.entries.value(alice.backend.options().credentialKey), alice.backend.sessionToken());
 }
 
 QTEST_GUILESS_MAIN(ParseCloudTest)

@@ -166,6 +166,45 @@ private Q_SLOTS:
         QCOMPARE(int(world_chat::attachmentOf(address, trusted)), kind);
     }
 
+    // The shared server's own files, with the scheme its configured address gives; the https rule
+    // stays for every other address.
+    void sharedServerStorage_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("kind");
+        using A = world_chat::Attachment;
+        const QString local = QStringLiteral("http://127.0.0.1:1337/parse");
+        QTest::newRow("own storage over http") << local << QStringLiteral("http://127.0.0.1:1337/storage/world_chat_uploads/u1/1_a.png?v=2") << int(A::Image);
+        QTest::newRow("own storage pdf") << local << QStringLiteral("http://127.0.0.1:1337/storage/world_chat_uploads/u1/1_Manual.PDF?v=1") << int(A::Pdf);
+        QTest::newRow("own storage, host in capitals") << local << QStringLiteral("HTTP://127.0.0.1:1337/storage/a.png") << int(A::Image);
+        QTest::newRow("own server outside storage") << local << QStringLiteral("http://127.0.0.1:1337/parse/files/a.png") << int(A::PlainText);
+        QTest::newRow("stepping out of storage") << local << QStringLiteral("http://127.0.0.1:1337/storage/../parse/a.png") << int(A::PlainText);
+        QTest::newRow("stepping out, encoded") << local << QStringLiteral("http://127.0.0.1:1337/storage/%2e%2e/parse/a.png") << int(A::PlainText);
+        QTest::newRow("storage as a name prefix") << local << QStringLiteral("http://127.0.0.1:1337/storagefiles/a.png") << int(A::PlainText);
+        QTest::newRow("other port") << local << QStringLiteral("http://127.0.0.1:1338/storage/a.png") << int(A::PlainText);
+        QTest::newRow("no port") << local << QStringLiteral("http://127.0.0.1/storage/a.png") << int(A::PlainText);
+        QTest::newRow("look-alike host") << local << QStringLiteral("http://127.0.0.1.tracker.example.test:1337/storage/a.png") << int(A::PlainText);
+        QTest::newRow("server as user name") << local << QStringLiteral("http://127.0.0.1:1337@tracker.example.test/storage/a.png") << int(A::PlainText);
+        QTest::newRow("same machine by another name") << local << QStringLiteral("http://localhost:1337/storage/a.png") << int(A::PlainText);
+        QTest::newRow("foreign http") << local << QStringLiteral("http://tracker.example.test/storage/a.png") << int(A::PlainText);
+        QTest::newRow("foreign https") << local << QStringLiteral("https://cdn.example.test/a.png") << int(A::Image);
+        QTest::newRow("no server configured") << QString() << QStringLiteral("http://127.0.0.1:1337/storage/a.png") << int(A::PlainText);
+        const QString secure = QStringLiteral("https://cloud.example.test/parse");
+        QTest::newRow("https server, http address") << secure << QStringLiteral("http://cloud.example.test/storage/a.png") << int(A::PlainText);
+        QTest::newRow("https server, default port named") << secure << QStringLiteral("https://cloud.example.test:443/storage/a.png") << int(A::Image);
+        QTest::newRow("http server on port 80 named") << QStringLiteral("http://cloud.example.test:80/parse") << QStringLiteral("http://cloud.example.test/storage/a.png") << int(A::Image);
+    }
+    void sharedServerStorage()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, address);
+        QFETCH(int, kind);
+        world_chat::TrustedSources trusted;
+        trusted.cloudServer = QUrl(server);
+        QCOMPARE(int(world_chat::attachmentOf(address, trusted)), kind);
+    }
+
     void storageAddressesAreTrustedOnlyInsideTheStorageFolder()
     {
         const QString uid = signUpAda();

@@ -1,11 +1,15 @@
 // System-wide hotkeys on a real X server (Xvfb): key grabs on the root window, key presses sent by
 // xdotool through the XTEST extension, and a grab held by another client.
 
+#include "platform/core/async.h"
+#include "platform/files/file_selection.h"
 #include "platform/hotkeys/x11_hotkey_service.h"
 #include "tests/support/key_press_counter.h"
 #include "tests/support/run_task.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -221,6 +225,53 @@ Column {
         type(QStringLiteral("shift+z"));
         QTRY_COMPARE(presses, 2);
         QCOMPARE(field->property("text").toString(), QStringLiteral("ZaZ"));
+    }
+
+    // The program's widgets file dialog is a text input of the program too: a path with capitals
+    // typed into it comes out whole, though its path field offers the folder's entries in a list
+    // of its own while the user types.
+    void fileDialogTypesTheLetter()
+    {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        X11HotkeyService service;
+        int presses = 0;
+        runTask(service.registerHotKey(HotKey::logical(Qt::Key_Z, Qt::ShiftModifier), [&] { ++presses; }));
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pictures.tGBZFv")));
+        const QString path = dir.filePath(QStringLiteral("pictures.tGBZFv/Zgear.jpg"));
+        QFile picture(path);
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.close();
+
+        QQuickWindow window;
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QtFileSelectionService files(&window);
+        std::optional<FileSelectionResult> result;
+        QSignalSpy opened(&files, &QtFileSelectionService::dialogOpened);
+        auto pick = [](QtFileSelectionService& files, std::optional<FileSelectionResult>& result) -> QCoro::Task<> {
+            auto task = files.pickFiles({QStringLiteral("Select Images"), {}, false});
+            result = co_await std::move(task);
+        };
+        startDetached(pick(files, result), QStringLiteral("pick"));
+        QTRY_COMPARE(opened.count(), 1);
+        QFileDialog* dialog = files.openDialog();
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasFocus());
+
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), path}), 0);
+        QTRY_COMPARE(field->text(), path);
+        QCOMPARE(presses, 0);
+        type(QStringLiteral("Return"));
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->paths, QStringList{path});
+        QCOMPARE(presses, 0);
     }
 
     void keysNoKeyboardMakesAreRefused()

@@ -236,9 +236,13 @@ private Q_SLOTS:
         deps.owner = m_window.get();
         deps.startScreenTree = [this] { startScreenTree(*m_engine, *m_window); };
         awaitTask(runStartupSequence(std::move(deps)));
+        QSignalSpy frames(m_window.get(), &QQuickWindow::frameSwapped);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QTRY_VERIFY(currentPage());
+        // The splash's steps run from the first frame on screen.
+        QTRY_VERIFY(frames.count() > 0);
+        QCoreApplication::processEvents();
         for (int i = 0; i < 4 && currentPage()->objectName() != QLatin1String("dashboardPage"); ++i)
             runFor(800);
         QTRY_COMPARE(currentPage()->objectName(), QStringLiteral("dashboardPage"));

@@ -5,6 +5,7 @@
 #include "app/qml_registration.h"
 #include "app/shell/navigator.h"
 #include "app/shell/splash_page_state.h"
+#include "host/host_window.h"
 #include "platform/registry/platform_registry.h"
 #include "tests/support/cloud_fixture.h"
 #include "tests/support/manual_clock.h"
@@ -87,7 +88,10 @@ private Q_SLOTS:
         PlatformRegistry::instance().clear();
     }
 
-    void fourStepsThenTheDashboard()
+    // The page as the program has it: on a window the host shows transparent and reveals at its
+    // first frame, while the app is still loading. Step 1 is what that frame shows, and each text
+    // lasts 800 ms from the moment it is on screen, however long the loading took.
+    void fourStepsFromTheFirstVisibleFrameThenTheDashboard()
     {
         QCOMPARE(SplashPageState::loadSteps().size(), 4);
         for (const LoadStep& step : SplashPageState::loadSteps())
@@ -100,9 +104,15 @@ private Q_SLOTS:
         QVERIFY2(navigator, qPrintable(navigatorComponent.errorString()));
         navigatorKey().attach(qobject_cast<QQuickItem*>(navigator.get()));
 
+        QQuickWindow window;
+        window.resize(800, 600);
+        host::revealAtFirstFrame(window);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/shell/SplashPage.qml")));
         std::unique_ptr<QObject> page(component.create());
         QVERIFY2(page, qPrintable(component.errorString()));
+        auto* pageItem = qobject_cast<QQuickItem*>(page.get());
+        pageItem->setSize(window.size());
+        pageItem->setParentItem(window.contentItem());
         auto* state = page->property("pageState").value<SplashPageState*>();
         QVERIFY(state);
         auto* stepText = page->findChild<QQuickItem*>(QStringLiteral("stepText"));
@@ -110,8 +120,19 @@ private Q_SLOTS:
         QCOMPARE(stepText->property("font").value<QFont>().family(), QStringLiteral("Courier"));
         QCOMPARE(stepText->property("font").value<QFont>().pixelSize(), 18);
 
+        // The rest of the start-up takes its time before the first frame: the steps wait.
+        m_clock->advance(2000);
+        QString textWhenSeen;
+        connect(&window, &QWindow::opacityChanged, this, [&] {
+            if (window.opacity() > 0.0 && textWhenSeen.isEmpty())
+                textWhenSeen = stepText->property("text").toString();
+        });
+        QTRY_COMPARE(window.opacity(), 1.0);
+        QCOMPARE(textWhenSeen, texts()[0]);
+        // The first step's time starts with what the user sees.
+        QTRY_COMPARE(m_clock->activeTimerCount(), 1);
+
         const auto replaced = [&] { return navigator->property("replaced").toStringList(); };
-        // The first step shows from the start, before any time passes.
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(state->stepText(), texts()[i]);
             QCOMPARE(stepText->property("text").toString(), texts()[i]);
@@ -121,10 +142,11 @@ private Q_SLOTS:
             QVERIFY(replaced().isEmpty());
             m_clock->advance(1);
         }
-        // 3.2 s after the start.
+        // 3.2 s after the first frame.
         QCOMPARE(replaced(), QStringList{QString::fromLatin1(kDashboardPageUrl)});
         m_clock->advance(5000);
         QCOMPARE(replaced().size(), 1);
+        pageItem->setParentItem(nullptr);
     }
 
     // In the real root: the splash is replaced for good, and the bar fills to (width - 64) x progress.
@@ -157,6 +179,8 @@ private Q_SLOTS:
         auto* fill = splash->findChild<QQuickItem*>(QStringLiteral("progressFill"));
         QVERIFY(fill);
 
+        // The steps' time runs once the first frame is on screen.
+        QTRY_VERIFY(m_clock->activeTimerCount() > 0);
         for (int i = 0; i < 4; ++i) {
             QTRY_COMPARE(fill->width(), (800 - 64) * (i + 1) / 4.0);
             screenshot(window, QStringLiteral("splash_step_%1").arg(i + 1));

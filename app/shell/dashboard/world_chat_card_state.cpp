@@ -6,6 +6,7 @@
 #include "app/shell/dashboard/dashboard_navigation.h"
 #include "app/shell/navigator.h"
 #include "platform/cloud/local/local_cloud_backend.h"
+#include "platform/cloud/parse/parse_cloud_backend.h"
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/core/clock.h"
@@ -161,6 +162,8 @@ world_chat::TrustedSources WorldChatCardState::trustedSources() const
     if (auto* storage = platformService<cloud::CloudStorage>(service::kCloudStorage)) {
         if (auto* local = qobject_cast<cloud::local::LocalCloudBackend*>(storage->parent()))
             trusted.storageDir = local->storageDir();
+        else if (auto* shared = qobject_cast<cloud::parse::ParseCloudBackend*>(storage->parent()))
+            trusted.cloudServer = shared->options().serverUrl;
     }
     const GifService gifs = GifService::fromConfig(appConfig(), nullptr);
     if (gifs.isConfigured())

@@ -38,7 +38,7 @@ QString errorText(int code, const QString& text)
         return QStringLiteral("email-already-in-use: an account with this e-mail address exists");
     case 125:
         return QStringLiteral("invalid-email: the e-mail address is not valid");
-    case 209:
+    case kInvalidSessionCode:
         return QStringLiteral("unauthenticated: the sign-in has ended; sign in again");
     case 100:
         return QStringLiteral("unavailable: the cloud server cannot be reached (%1)").arg(text);
@@ -223,6 +223,7 @@ ParseCloudBackend::ParseCloudBackend(ParseCloudOptions options, QObject* parent)
     m_live = new ParseLiveClient(*this);
     connect(m_auth, &CloudAuth::authStateChanged, m_live, &ParseLiveClient::restart);
     connect(m_live, &ParseLiveClient::sessionEnded, m_auth, &ParseCloudAuth::sessionEndedOnServer);
+    connect(this, &ParseCloudBackend::sessionEnded, m_auth, &ParseCloudAuth::sessionEndedOnServer);
 }
 
 ParseCloudBackend::~ParseCloudBackend() = default;
@@ -259,8 +260,9 @@ QCoro::Task<QJsonObject> ParseCloudBackend::request(QByteArray method, QString p
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("X-Parse-Application-Id", m_options.appId.toUtf8());
-    if (!m_sessionToken.isEmpty())
-        request.setRawHeader("X-Parse-Session-Token", m_sessionToken.toUtf8());
+    const QString sentWithToken = m_sessionToken;
+    if (!sentWithToken.isEmpty())
+        request.setRawHeader("X-Parse-Session-Token", sentWithToken.toUtf8());
     if (m_options.sendClockToTestServer)
         request.setRawHeader("X-Gridhawk-Test-Clock", QByteArray::number(m_clock->nowMs()));
     const QByteArray payload = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -274,9 +276,22 @@ QCoro::Task<QJsonObject> ParseCloudBackend::request(QByteArray method, QString p
         throw CloudError(QStringLiteral("unavailable: the cloud server gave an unreadable answer"));
     }
     const QJsonObject object = document.object();
-    if (object.contains(QStringLiteral("error")))
-        throw CloudError(errorText(object.value(QStringLiteral("code")).toInt(), object.value(QStringLiteral("error")).toString()));
+    if (object.contains(QStringLiteral("error"))) {
+        const int code = object.value(QStringLiteral("code")).toInt();
+        noteRefusal(code, path, sentWithToken);
+        throw CloudError(errorText(code, object.value(QStringLiteral("error")).toString()));
+    }
     co_return object;
+}
+
+void ParseCloudBackend::noteRefusal(int code, const QString& path, const QString& sentWithToken)
+{
+    // Only the session the program still holds counts: a request that left before a new
+    // password or a new sign-in gave another token speaks of an older one. A sign-out refused
+    // this way has already what it asked for, and ends the session itself.
+    if (code == kInvalidSessionCode && !sentWithToken.isEmpty() && sentWithToken == m_sessionToken
+        && path != QLatin1String("/logout"))
+        Q_EMIT sessionEnded();
 }
 
 QCoro::Task<QJsonValue> ParseCloudBackend::call(QString function, QJsonObject params)

@@ -23,6 +23,9 @@ class CredentialStore;
 
 namespace gridhawk::cloud::parse {
 
+// Parse's error code for a session that is not valid (signed out elsewhere, expired, its account gone).
+inline constexpr int kInvalidSessionCode = 209;
+
 class ParseLiveClient;
 class ParseCloudAuth;
 class ParseCloudDocuments;
@@ -79,8 +82,13 @@ public:
 Q_SIGNALS:
     // The last write under way has completed (delivered through the event loop).
     void writesSettled();
+    // The server refused a request because the session it was sent with, still this program's
+    // current one, has ended there.
+    void sessionEnded();
 
 private:
+    void noteRefusal(int code, const QString& path, const QString& sentWithToken);
+
     ParseCloudOptions m_options;
     Clock* m_clock;
     QNetworkAccessManager* m_network;

@@ -154,11 +154,9 @@ void ParseLiveClient::handleMessage(const QString& text)
 
 void ParseLiveClient::handleRefusal(int requestId, int code)
 {
-    // Parse's code for a session that is not valid (signed out, expired, its account gone).
-    constexpr int kInvalidSession = 209;
     const auto it = m_subscriptions.constFind(requestId);
     // Any other refusal is left to the owner's read, which reports why.
-    if (code != kInvalidSession || it == m_subscriptions.constEnd() || it->sentWithToken.isEmpty())
+    if (code != kInvalidSessionCode || it == m_subscriptions.constEnd() || it->sentWithToken.isEmpty())
         return;
     // Sent before this program's session changed (a new password gives a new token): only that
     // older session has ended.
