@@ -131,6 +131,7 @@ Page {
                     sourceComponent: accountState.signedIn ? profileComponent : formComponent
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "legalNotice"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -188,6 +189,7 @@ Page {
         ScrollView {
             anchors.fill: parent
             Label {
+                textFormat: Text.PlainText
                 width: termsDialog.availableWidth
                 text: accountState.termsOfUse
                 wrapMode: Text.WordWrap

@@ -124,6 +124,7 @@ Page {
         Behavior on border.color { ColorAnimation { duration: 400 } }
     }
     component Caption: Text {
+        textFormat: Text.PlainText
         color: "white"
         wrapMode: Text.WordWrap
         font.pixelSize: 14
@@ -688,7 +689,7 @@ Page {
         plainDocked: false
     }
 
-    Dialog {
+    AppDialog {
         id: alertDialog
         objectName: "alertDialog"
         property string message
@@ -696,6 +697,7 @@ Page {
         anchors.centerIn: Overlay.overlay
         width: Math.min(page.width - 40, 460)
         Label {
+            textFormat: Text.PlainText
             objectName: "alertMessage"
             width: parent.width
             text: alertDialog.message
@@ -710,7 +712,7 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: registerDialog
         objectName: "registerDialog"
         title: "Login Required 🔐"
@@ -739,7 +741,7 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: infoDialog
         objectName: "infoDialog"
         title: "AI Crew Chief Info / Trouble Shooting ℹ️"

@@ -136,6 +136,7 @@ Item {
                     spacing: 12
                     Text {
                         id: versionLabel
+                        textFormat: Text.PlainText
                         objectName: "versionLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: dashboardState.versionLabel
@@ -223,6 +224,7 @@ Item {
                                 source: dashboardState.avatarSource
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "accountLabel"
                                 anchors.verticalCenter: parent.verticalCenter
                                 // Room left after the avatar (30), the spacing (8) and the padding (24).
@@ -280,6 +282,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 18
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, page.width * 0.45)
                         text: dashboardState.partnerLine
@@ -381,6 +384,7 @@ Item {
                         onClicked: dashboardState.open("testimonialSpeed")
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 80
                         text: dashboardState.testimonial
@@ -443,6 +447,7 @@ Item {
 
             // 9. Footer
             Text {
+                textFormat: Text.PlainText
                 objectName: "footer"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: parent.width - 40
