@@ -183,8 +183,8 @@ Page {
         objectName: "termsDialog"
         title: "Privacy Policy & Terms of Use 🛡️"
         anchors.centerIn: parent
-        width: Math.min(560, page.width - 40)
-        height: Math.min(480, page.height - 40)
+        width: Math.min(560, windowWidth - 40)
+        height: Math.min(480, windowHeight - 40)
         modal: true
         ScrollView {
             anchors.fill: parent

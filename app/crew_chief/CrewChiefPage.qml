@@ -695,7 +695,7 @@ Page {
         property string message
         modal: true
         anchors.centerIn: Overlay.overlay
-        width: Math.min(page.width - 40, 460)
+        width: Math.min(windowWidth - 40, 460)
         Label {
             textFormat: Text.PlainText
             objectName: "alertMessage"
@@ -718,7 +718,7 @@ Page {
         title: "Login Required 🔐"
         modal: true
         anchors.centerIn: Overlay.overlay
-        width: Math.min(page.width - 40, 460)
+        width: Math.min(windowWidth - 40, 460)
         Label {
             width: parent.width
             text: "You must create an account or log in to use Crew Chief."
@@ -748,8 +748,8 @@ Page {
         header: DialogTitle { written: infoDialog.title }
         modal: true
         anchors.centerIn: Overlay.overlay
-        width: Math.min(page.width - 40, 640)
-        height: Math.min(page.height - 40, 620)
+        width: Math.min(windowWidth - 40, 640)
+        height: Math.min(windowHeight - 40, 620)
         ScrollView {
             anchors.fill: parent
             contentWidth: availableWidth

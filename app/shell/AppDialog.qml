@@ -16,6 +16,9 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     margins: 8
+    // The room the window gives: what a dialog's own size is measured against.
+    readonly property real windowWidth: parent ? parent.width : 0
+    readonly property real windowHeight: parent ? parent.height : 0
     onAboutToShow: leaving = false
     onAboutToHide: leaving = true
 }

@@ -494,7 +494,7 @@ Item {
     DarkDialog {
         id: updateDialog
         objectName: "updateDialog"
-        width: Math.min(520, page.width - 40)
+        width: Math.min(520, windowWidth - 40)
         title: "🆕 Update Available"
         onClosed: dashboardState.closeUpdateDialog()
         Column {
@@ -567,8 +567,8 @@ Item {
     DarkDialog {
         id: welcomeDialog
         objectName: "welcomeDialog"
-        width: Math.min(640, page.width - 40)
-        height: Math.min(560, page.height - 40)
+        width: Math.min(640, windowWidth - 40)
+        height: Math.min(560, windowHeight - 40)
         title: dashboardState.welcomeTitle
         Flickable {
             anchors.fill: parent

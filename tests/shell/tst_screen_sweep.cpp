@@ -161,6 +161,28 @@ QString popupName(QObject* popup)
 
 }  // namespace
 
+// A loopback web server that only counts who asks it for something: a picture named in a user's
+// text must never be fetched.
+class CountingServer : public QObject {
+public:
+    CountingServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++requests;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    int requests = 0;
+
+private:
+    QTcpServer m_server;
+};
+
 class TestScreenSweep : public QObject {
     Q_OBJECT
 private:
@@ -918,28 +940,6 @@ private Q_SLOTS:
         pop();
         verifyNoFailures();
     }
-};
-
-// A loopback web server that only counts who asks it for something: a picture named in a user's
-// text must never be fetched.
-class CountingServer : public QObject {
-public:
-    CountingServer()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                ++requests;
-                socket->abort();
-                socket->deleteLater();
-            }
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-    int requests = 0;
-
-private:
-    QTcpServer m_server;
 };
 
 int main(int argc, char** argv)

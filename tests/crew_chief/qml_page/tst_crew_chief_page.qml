@@ -286,9 +286,11 @@ TestCase {
         var picker = child(page, "pedalsPicker")
         var window = testCase.Window.window
         windowWidthBefore = window.width
-        window.width = picker.width + 40
-        tryCompare(picker.Window, "width", picker.width + 40)
-        verify(picker.widestEntryWidth + picker.rowPadding > picker.Window.width, "the longest entries do not fit the window")
+        // A window narrower than the box itself (a page laid out wider than its window).
+        window.width = picker.width - 40
+        tryCompare(picker.Window, "width", picker.width - 40)
+        verify(picker.widestEntryWidth + picker.rowPadding > picker.Window.width - 16,
+               "the longest entries (" + picker.widestEntryWidth + ") do not fit the window")
         picker.popup.open()
         tryCompare(picker.popup, "opened", true)
         var list = picker.popup.contentItem
