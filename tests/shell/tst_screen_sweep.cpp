@@ -876,7 +876,8 @@ private Q_SLOTS:
         const QColor ink = label->property("color").value<QColor>();
         const double ratio = contrast(ink, background);
         NotificationBars::instance().clearAll(true);
-        QVERIFY2(ratio >= 4.5, qPrintable(u"%1 on %2: %3:1"_s.arg(ink.name(), background.name()).arg(ratio, 0, 'f', 2)));
+        if (ratio < 4.5)
+            m_failures << u"%1: %2 on %3: %4:1"_s.arg(name, ink.name(), background.name()).arg(ratio, 0, 'f', 2);
         verifyNoFailures();
     }
 
@@ -919,9 +920,10 @@ private Q_SLOTS:
         if (!page.isEmpty())
             pop();
         m_window->resize(800, 600);
-        QVERIFY2(window.contains(box), qPrintable(where));
-        QVERIFY2(qAbs(box.center().x() - window.center().x()) <= 1 && qAbs(box.center().y() - window.center().y()) <= 1,
-                 qPrintable(u"not centred: "_s + where));
+        if (!window.contains(box))
+            m_failures << u"off the window: "_s + where;
+        if (qAbs(box.center().x() - window.center().x()) > 1 || qAbs(box.center().y() - window.center().y()) > 1)
+            m_failures << u"not centred: "_s + where;
         verifyNoFailures();
     }
 
