@@ -39,6 +39,7 @@ ColumnLayout {
         }
     }
     Label {
+        textFormat: Text.PlainText
         objectName: root.objectName + "Error"
         visible: root.field.errorText !== ""
         text: root.field.errorText

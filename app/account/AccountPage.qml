@@ -131,6 +131,7 @@ Page {
                     sourceComponent: accountState.signedIn ? profileComponent : formComponent
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "legalNotice"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -182,12 +183,13 @@ Page {
         objectName: "termsDialog"
         title: "Privacy Policy & Terms of Use 🛡️"
         anchors.centerIn: parent
-        width: Math.min(560, page.width - 40)
-        height: Math.min(480, page.height - 40)
+        width: Math.min(560, windowWidth - 40)
+        height: Math.min(480, windowHeight - 40)
         modal: true
         ScrollView {
             anchors.fill: parent
             Label {
+                textFormat: Text.PlainText
                 width: termsDialog.availableWidth
                 text: accountState.termsOfUse
                 wrapMode: Text.WordWrap

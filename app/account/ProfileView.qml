@@ -33,6 +33,7 @@ Item {
             onTapped: root.accountState.pickImage()
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "profileName"
             Layout.alignment: Qt.AlignHCenter
             text: root.accountState.profileName
@@ -41,11 +42,13 @@ Item {
             font.bold: true
         }
         Label {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: root.accountState.profileEmail
             color: "#B0BEC5"
         }
         Label {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: root.accountState.profilePhone
             color: "#B0BEC5"
@@ -56,6 +59,7 @@ Item {
             visible: root.accountState.profileAccountNumber !== ""
             Label { text: "🎫"; color: "white" }
             Label {
+                textFormat: Text.PlainText
                 text: "Account #: " + root.accountState.profileAccountNumber
                 color: "white"
             }

@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/pictures/picked_picture.h"
 #include "app/qml_registration.h"
+#include "app/shell/global_snackbar.h"
 #include "app/shell/gridhawk_logger.h"
 #include "platform/cloud/cloud.h"
 #include "platform/cloud/local/local_cloud_auth.h"
@@ -894,7 +895,8 @@ QCoro::Task<> AccountPageState::deleteAccountTask()
         // Once started, the removal runs to its end even if the page closes: half an account is
         // worse than none.
         co_await whileAlive(this, removeAccount(*user, password));
-        Q_EMIT notify(u"🗑️ Account deleted successfully."_s);
+        // The page is replaced right after this: its own bar would go with it unread.
+        showGlobalSnackbar(u"🗑️ Account deleted successfully."_s, QColor(0x32, 0x32, 0x32));
         m_uploadedAvatarUrl.clear();
         m_sessionUid.clear();
         m_sessionPassword.clear();

@@ -124,6 +124,7 @@ Page {
         Behavior on border.color { ColorAnimation { duration: 400 } }
     }
     component Caption: Text {
+        textFormat: Text.PlainText
         color: "white"
         wrapMode: Text.WordWrap
         font.pixelSize: 14
@@ -688,14 +689,15 @@ Page {
         plainDocked: false
     }
 
-    Dialog {
+    AppDialog {
         id: alertDialog
         objectName: "alertDialog"
         property string message
         modal: true
         anchors.centerIn: Overlay.overlay
-        width: Math.min(page.width - 40, 460)
+        width: Math.min(windowWidth - 40, 460)
         Label {
+            textFormat: Text.PlainText
             objectName: "alertMessage"
             width: parent.width
             text: alertDialog.message
@@ -710,13 +712,13 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: registerDialog
         objectName: "registerDialog"
         title: "Login Required 🔐"
         modal: true
         anchors.centerIn: Overlay.overlay
-        width: Math.min(page.width - 40, 460)
+        width: Math.min(windowWidth - 40, 460)
         Label {
             width: parent.width
             text: "You must create an account or log in to use Crew Chief."
@@ -739,15 +741,15 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: infoDialog
         objectName: "infoDialog"
         title: "AI Crew Chief Info / Trouble Shooting ℹ️"
         header: DialogTitle { written: infoDialog.title }
         modal: true
         anchors.centerIn: Overlay.overlay
-        width: Math.min(page.width - 40, 640)
-        height: Math.min(page.height - 40, 620)
+        width: Math.min(windowWidth - 40, 640)
+        height: Math.min(windowHeight - 40, 620)
         ScrollView {
             anchors.fill: parent
             contentWidth: availableWidth

@@ -26,6 +26,7 @@ Item {
         border.color: bar.present ? "#4DFFFFFF" : "transparent"
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "gapText"
         anchors.fill: parent
         anchors.leftMargin: 6

@@ -61,6 +61,7 @@ OverlayPanel {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "sideLabel"
             anchors.centerIn: parent
             text: box.label

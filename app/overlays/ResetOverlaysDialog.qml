@@ -3,7 +3,7 @@ import "qrc:/qml/shell"
 import QtQuick.Controls
 
 // Asks before every overlay goes back to the centre. `answered(true)` only from Confirm.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "resetOverlaysDialog"
     signal answered(bool confirmed)

@@ -39,6 +39,7 @@ OverlayPanel {
         border.color: tint
         Text {
             id: boxText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: parent.label + ": " + parent.time
             color: parent.tint
@@ -108,6 +109,7 @@ OverlayPanel {
                         font.bold: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "rowName"
                         text: name
                         color: "white"
@@ -115,13 +117,13 @@ OverlayPanel {
                         font.bold: true
                     }
                 }
-                Text { text: car; color: "#CFD8DC"; font.pixelSize: 11 }
+                Text { textFormat: Text.PlainText; text: car; color: "#CFD8DC"; font.pixelSize: 11 }
                 Row {
                     spacing: 4
                     Text { text: "⛨"; color: licenseColour; font.pixelSize: 12 }
-                    Text { objectName: "rowLicence"; text: licenseClass; color: licenseColour; font.pixelSize: 11; font.bold: true }
+                    Text { textFormat: Text.PlainText; objectName: "rowLicence"; text: licenseClass; color: licenseColour; font.pixelSize: 11; font.bold: true }
                     Text { text: "↗"; color: "#4CAF50"; font.pixelSize: 12; font.bold: true }
-                    Text { text: iRating; color: "#69F0AE"; font.pixelSize: 11 }
+                    Text { textFormat: Text.PlainText; text: iRating; color: "#69F0AE"; font.pixelSize: 11 }
                 }
             }
             Column {

@@ -22,6 +22,7 @@ OverlayPanel {
             }
             Text { text: "⛅"; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 objectName: "conditionsTrack"
                 width: parent.width - 60
                 text: conditions.carTrack?.trackName ?? ""
@@ -43,6 +44,7 @@ OverlayPanel {
                 height: 20
                 Text { text: label; color: "#B0BEC5"; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "conditionValue"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter

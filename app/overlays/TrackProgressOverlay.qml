@@ -101,6 +101,7 @@ Item {
                     Repeater {
                         model: [position, shortName, licenseClass]
                         Text {
+                            textFormat: Text.PlainText
                             required property string modelData
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: modelData

@@ -32,6 +32,7 @@ Item {
             spacing: 6
             Text { text: "🏁"; font.pixelSize: 12; color: "white" }
             Text {
+                textFormat: Text.PlainText
                 objectName: "povTrackLabel"
                 text: overlay.pageState && overlay.pageState.trackName !== "" ? overlay.pageState.trackName : "Unknown Track"
                 color: "#B0BEC5"

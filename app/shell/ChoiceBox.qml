@@ -35,10 +35,11 @@ ComboBox {
               : Qt.font({ family: control.font.family, pointSize: control.font.pointSize, bold: true })
     }
 
-    // The open list is wide enough for its widest entry, never narrower than the box, and stays
-    // inside the window; where the window is too narrow, rows elide in the middle, so entries
-    // that share their start ("Heusinkveld Sim Pedals Pro", "... Race") still read apart.
-    popup.width: Math.max(control.width, Math.min(widestEntryWidth + rowPadding, control.Window.width - 16))
+    // The open list is wide enough for its widest entry and never narrower than the box, but
+    // never wider than the window either (a page laid out wider than a small window holds boxes
+    // wider than it); where the window is too narrow, rows elide in the middle, so entries that
+    // share their start ("Heusinkveld Sim Pedals Pro", "... Race") still read apart.
+    popup.width: Math.min(Math.max(control.width, widestEntryWidth + rowPadding), control.Window.width - 16)
     popup.leftMargin: 8
     popup.rightMargin: 8
 

@@ -136,6 +136,7 @@ Item {
                     spacing: 12
                     Text {
                         id: versionLabel
+                        textFormat: Text.PlainText
                         objectName: "versionLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: dashboardState.versionLabel
@@ -223,6 +224,7 @@ Item {
                                 source: dashboardState.avatarSource
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "accountLabel"
                                 anchors.verticalCenter: parent.verticalCenter
                                 // Room left after the avatar (30), the spacing (8) and the padding (24).
@@ -280,6 +282,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 18
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, page.width * 0.45)
                         text: dashboardState.partnerLine
@@ -381,6 +384,7 @@ Item {
                         onClicked: dashboardState.open("testimonialSpeed")
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 80
                         text: dashboardState.testimonial
@@ -443,6 +447,7 @@ Item {
 
             // 9. Footer
             Text {
+                textFormat: Text.PlainText
                 objectName: "footer"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: parent.width - 40
@@ -489,7 +494,7 @@ Item {
     DarkDialog {
         id: updateDialog
         objectName: "updateDialog"
-        width: Math.min(520, page.width - 40)
+        width: Math.min(520, windowWidth - 40)
         title: "🆕 Update Available"
         onClosed: dashboardState.closeUpdateDialog()
         Column {
@@ -562,8 +567,8 @@ Item {
     DarkDialog {
         id: welcomeDialog
         objectName: "welcomeDialog"
-        width: Math.min(640, page.width - 40)
-        height: Math.min(560, page.height - 40)
+        width: Math.min(640, windowWidth - 40)
+        height: Math.min(560, windowHeight - 40)
         title: dashboardState.welcomeTitle
         Flickable {
             anchors.fill: parent

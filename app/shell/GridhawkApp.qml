@@ -16,6 +16,13 @@ Page {
 
     GridhawkAppState { id: appState }
 
+    // Every attached tip (ToolTip.text) is shown by one shared tooltip; some tips come from the
+    // configuration file, and all are shown as written.
+    Component.onCompleted: {
+        if (ToolTip.toolTip.contentItem)
+            ToolTip.toolTip.contentItem.textFormat = Text.PlainText
+    }
+
     // The pages are laid out for a window at least 800 wide. A window the screen holds to less
     // (a scale of 2 on a small screen) shows them at that width and scrolls them sideways with the
     // bar below them, so nothing at their right edge is out of reach. Not flicked: the overlays of

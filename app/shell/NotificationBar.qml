@@ -26,13 +26,21 @@ Rectangle {
     // Docked: across the whole bottom edge; otherwise floating, centred above it.
     property bool docked: plainDocked
     property var queue: []
-    property color textColor: color.hslLightness > 0.6 ? "black" : "white"
+    // White, as the bars are drawn, where it stands out from the bar's colour by 4.5:1; black on
+    // the light and bright colours where white does not (black then reaches at least 4.5:1).
+    property color textColor: contrastWithWhite(color) >= 4.5 ? "white" : "black"
     readonly property bool pageOnTop: ownerPage === null || ownerPage.StackView.view === null
                                       || ownerPage.StackView.status === StackView.Active
     readonly property bool opened: visible
     // The message on screen stays until the user closes it; those after it wait.
     readonly property bool untilClosed: text !== "" && duration < 0
 
+    // The contrast ratio of white text on `background` (relative luminance as for sRGB).
+    function contrastWithWhite(background) {
+        const linear = c => c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+        const luminance = 0.2126 * linear(background.r) + 0.7152 * linear(background.g) + 0.0722 * linear(background.b)
+        return 1.05 / (luminance + 0.05)
+    }
     function show(message, background, durationMs, dockedBar) {
         queue = queue.concat([{
             text: message,
@@ -92,6 +100,7 @@ Rectangle {
 
     Label {
         id: label
+        textFormat: Text.PlainText
         objectName: "notificationText"
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left

@@ -90,7 +90,6 @@ void showOnAppBar(const QString& message, const QColor& color, SnackbarLife life
         bar->setParent(host);
         // In the window first: the bar then lifts itself into the window's overlay.
         bar->setParentItem(host);
-        component.setInitialProperties(bar, {{QStringLiteral("textColor"), QColor(Qt::white)}});
         component.completeCreate();
         appBar = bar;
     }

@@ -5,7 +5,7 @@ import Gridhawk 1.0
 
 // Overlay help and troubleshooting: texts shown as written (asterisks included, no markup); the
 // bodies go through rich text only so that their keycaps are drawn as colour pictures.
-Dialog {
+AppDialog {
     id: helpDialog
     objectName: "telemetryHelpDialog"
     title: "Overlay Troubleshooting & Setup ℹ️"

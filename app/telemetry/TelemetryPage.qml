@@ -413,7 +413,7 @@ Item {
         onAnswered: confirmed => { if (confirmed) page.layout.resetAllOverlaysToDefault() }
     }
     TelemetryHelpDialog { id: helpDialog }
-    Dialog {
+    AppDialog {
         id: loginDialog
         objectName: "loginRequiredDialog"
         title: "Login Required 🔐"

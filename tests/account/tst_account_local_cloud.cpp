@@ -5,6 +5,7 @@
 
 #include "app/account/account_numbers.h"
 #include "app/account/account_page_state.h"
+#include "app/shell/global_snackbar.h"
 #include "app/globals.h"
 #include "platform/core/app_config.h"
 #include "tests/account/account_test_fixture.h"
@@ -110,6 +111,7 @@ private:
 private Q_SLOTS:
     void init()
     {
+        forgetShownSnackMessagesForTests();
         clock = std::make_unique<ManualClock>(QDateTime::currentDateTime());
         cloud = std::make_unique<CloudFixture>(clock.get());
         around = std::make_unique<Surroundings>();
@@ -281,7 +283,9 @@ private Q_SLOTS:
         clock->advance(kSixMinutesMs);  // the sign-in is too old again by the time of the deletion
         notices->clear();
         awaitTask(state->deleteAccountTask());
-        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
+        // Told on the app's bar: the page goes away at once.
+        QVERIFY(shownSnackMessages().contains(QStringLiteral("🗑️ Account deleted successfully.")));
+        QCOMPARE(noticeTexts(), QStringList());
         QVERIFY(!state->signedIn());
         QCOMPARE(replaced.count(), 1);
         QVERIFY_THROWS_EXCEPTION(cloud::CloudError, cloud->signInAs(QStringLiteral("ada@example.com")));
@@ -388,7 +392,9 @@ private Q_SLOTS:
         answerDialogs(*state, std::nullopt, {}, true);
         QSignalSpy replaced(state.get(), &AccountPageState::pageReplaceRequested);
         awaitTask(state->deleteAccountTask());
-        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
+        // Told on the app's bar: the page goes away at once.
+        QVERIFY(shownSnackMessages().contains(QStringLiteral("🗑️ Account deleted successfully.")));
+        QCOMPARE(noticeTexts(), QStringList());
         QCOMPARE(replaced.count(), 1);
         QVERIFY(!state->signedIn());
         cloud->signUp(QStringLiteral("probe@example.com"));

@@ -1,4 +1,5 @@
 #include "tests/account/account_test_fixture.h"
+#include "app/shell/global_snackbar.h"
 #include "tests/support/closable_object.h"
 #include "tests/support/console_capture.h"
 
@@ -66,6 +67,7 @@ private:
 private Q_SLOTS:
     void init()
     {
+        forgetShownSnackMessagesForTests();
         f = std::make_unique<AccountFixture>();
         console = std::make_unique<ConsoleCapture>();
         newPage();
@@ -650,7 +652,9 @@ private Q_SLOTS:
         answerDialogs(*state, std::nullopt, {}, true);
         run(state->deleteAccountTask());
         QVERIFY(console->contains(QStringLiteral("⚠️ Avatar not found or already deleted.")));
-        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
+        // Told on the app's bar: the page goes away at once.
+        QVERIFY(shownSnackMessages().contains(QStringLiteral("🗑️ Account deleted successfully.")));
+        QCOMPARE(noticeTexts(), QStringList());
         QVERIFY(!f->documents.documents.contains(QStringLiteral("users/") + uid));
     }
 
@@ -677,7 +681,9 @@ private Q_SLOTS:
         notices->clear();
         answerDialogs(*state, std::nullopt, {}, true);
         run(state->deleteAccountTask());
-        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
+        // Told on the app's bar: the page goes away at once.
+        QVERIFY(shownSnackMessages().contains(QStringLiteral("🗑️ Account deleted successfully.")));
+        QCOMPARE(noticeTexts(), QStringList());
         QVERIFY(!f->documents.documents.contains(QStringLiteral("users/") + uid));
         QVERIFY(!f->auth.accounts.contains(QStringLiteral("ada@example.com")));
     }

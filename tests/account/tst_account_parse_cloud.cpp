@@ -3,6 +3,7 @@
 // one-active-device rule across machines.
 
 #include "app/account/account_page_state.h"
+#include "app/shell/global_snackbar.h"
 #include "app/account/promo_editor_state.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "app/globals.h"
@@ -225,8 +226,11 @@ private Q_SLOTS:
         AccountPageState& page = machine.openPage();
         answerDialogs(page, std::nullopt, {}, true);
         QSignalSpy replaced(&page, &AccountPageState::pageReplaceRequested);
+        forgetShownSnackMessagesForTests();
         awaitTask(page.deleteAccountTask());
-        QCOMPARE(machine.noticeTexts(), QStringList{QStringLiteral("🗑️ Account deleted successfully.")});
+        // Told on the app's bar: the page goes away at once.
+        QVERIFY(shownSnackMessages().contains(QStringLiteral("🗑️ Account deleted successfully.")));
+        QCOMPARE(machine.noticeTexts(), QStringList());
         QCOMPARE(replaced.count(), 1);
         QVERIFY(!machine.backend->auth()->currentUser());
         QVERIFY(!awaitTask(machine.backend->documents()->get(QStringLiteral("users/") + uid)).exists);

@@ -155,6 +155,37 @@ private Q_SLOTS:
         QVERIFY(!close->isVisible());
     }
 
+    // A notice the user must close that is still waiting behind another one keeps its place when a
+    // new text for the whole app empties the bars: each is shown in turn as the one before it is
+    // closed, and the new text comes last.
+    void waitingNoticeSurvivesANewGlobalText()
+    {
+        const QString first = QStringLiteral("⚠️ Configuration gridhawk.json is broken. Running on defaults.");
+        const QString waiting = QStringLiteral("⚠️ Shift+Z could not be registered.");
+        const QString global = QStringLiteral("Crew Chief Disabled ⚠️ — Enable it in settings before talking to Corvin.");
+        showGlobalSnackbar(first, QColor(0xFF, 0x52, 0x52), SnackbarLife::UntilClosed);
+        showGlobalSnackbar(waiting, QColor(0xFF, 0x52, 0x52), SnackbarLife::UntilClosed);
+        QQuickItem* bar = nullptr;
+        for (QQuickItem* each : NotificationBars::instance().bars())
+            if (each->objectName() == QStringLiteral("globalSnackbar"))
+                bar = each;
+        QVERIFY(bar);
+        QCOMPARE(barTexts(), QStringList{first});
+        QCOMPARE(bar->property("queue").toList().size(), 1);
+
+        showGlobalSnackbar(global);
+        QCOMPARE(barTexts(), QStringList{first});
+        auto* close = bar->findChild<QQuickItem*>(QStringLiteral("notificationClose"));
+        QVERIFY(close);
+        for (const QString& next : {waiting, global}) {
+            QTRY_VERIFY(close->isVisible());
+            const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
+            QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, centre.toPoint());
+            QCOMPARE(barTexts(), QStringList{next});
+        }
+        QVERIFY2(!close->isVisible(), "the global text goes by itself");
+    }
+
     void usableOrMissingFileSaysNothing_data()
     {
         QTest::addColumn<QByteArray>("content");  // empty: no file

@@ -324,23 +324,29 @@ private Q_SLOTS:
 
     // "Exit Race Mode ↩️" and "Enter Race Mode 🏁" overlap: once one has done its work the other
     // is under the pointer. The second press of a double-click is not a click on it, however
-    // quick the transition; a press after the double-click interval is. One session record per race.
+    // quick the transition; a press after the double-click interval, or farther from the first
+    // than the double-click distance, is. One session record per race.
     void doubleClickOnTheRaceModeButtons_data()
     {
         QTest::addColumn<bool>("startInRaceMode");
         QTest::addColumn<int>("secondPressAfterMs");
+        QTest::addColumn<int>("secondPressAway");  // pixels to the side of the first press
         QTest::addColumn<bool>("raceModeAfter");
         QTest::addColumn<int>("sessionRecordsAdded");
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-        QTest::newRow("exit, quick double-click") << true << 150 << false << 1;
-        QTest::newRow("exit, second press just inside the interval") << true << interval - 1 << false << 1;
-        QTest::newRow("exit, then enter after the interval") << true << interval << true << 1;
-        QTest::newRow("enter, quick double-click") << false << 150 << true << 0;
+        const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        QTest::newRow("exit, quick double-click") << true << 150 << 0 << false << 1;
+        QTest::newRow("exit, second press just inside the interval") << true << interval - 1 << 0 << false << 1;
+        QTest::newRow("exit, then enter after the interval") << true << interval << 0 << true << 1;
+        QTest::newRow("exit, second press at the double-click distance") << true << 150 << distance << false << 1;
+        QTest::newRow("exit, then enter farther than the double-click distance") << true << 150 << distance + 1 << true << 1;
+        QTest::newRow("enter, quick double-click") << false << 150 << 0 << true << 0;
     }
     void doubleClickOnTheRaceModeButtons()
     {
         QFETCH(bool, startInRaceMode);
         QFETCH(int, secondPressAfterMs);
+        QFETCH(int, secondPressAway);
         QFETCH(bool, raceModeAfter);
         QFETCH(int, sessionRecordsAdded);
         takeStep(QStringLiteral("telemetryCard"));
@@ -370,7 +376,12 @@ private Q_SLOTS:
         QQuickItem* shown = startInRaceMode ? enter : exit;
         QVERIFY(runUntil([&] { return shown->isVisible(); }));
         QVERIFY(shown->contains(shown->mapFromScene(at)));
-        click(at, start + secondPressAfterMs);
+        // To whichever side leaves the second press on the control that appeared.
+        QPointF second = at + QPointF(secondPressAway, 0);
+        if (!shown->contains(shown->mapFromScene(second)))
+            second = at - QPointF(secondPressAway, 0);
+        QVERIFY(shown->contains(shown->mapFromScene(second)));
+        click(second, start + secondPressAfterMs);
         QTest::lastMouseTimestamp = start + secondPressAfterMs + 10000;
         QVERIFY(runUntil([&] { return telemetry->raceMode == raceModeAfter; }));
         runFor(2000);

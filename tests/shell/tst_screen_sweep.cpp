@@ -11,6 +11,7 @@
 #include "app/qml_registration.h"
 #include "app/shell/app_main.h"
 #include "app/shell/app_theme.h"
+#include "app/shell/global_snackbar.h"
 #include "app/shell/navigator.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "platform/core/app_config.h"
@@ -31,12 +32,15 @@
 #include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/memory_settings_store.h"
+#include "tests/support/screen_checks.h"
 #include "tests/support/screen_sweep.h"
 
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -157,6 +161,28 @@ QString popupName(QObject* popup)
 
 }  // namespace
 
+// A loopback web server that only counts who asks it for something: a picture named in a user's
+// text must never be fetched.
+class CountingServer : public QObject {
+public:
+    CountingServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++requests;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    int requests = 0;
+
+private:
+    QTcpServer m_server;
+};
+
 class TestScreenSweep : public QObject {
     Q_OBJECT
 private:
@@ -215,6 +241,11 @@ private:
             // cannot be opened by anyone.
             auto* parent = popup->property("parent").value<QQuickItem*>();
             if (parent && !parent->isVisible())
+                continue;
+            // Dialogs are shown in the window's overlay: the part they belong to is the item
+            // that holds them.
+            auto* owner = qobject_cast<QQuickItem*>(popup->parent());
+            if (owner && !owner->isVisible())
                 continue;
             const QString popupId = popupName(popup);
             if (skipPopups.contains(popupId))
@@ -430,6 +461,32 @@ private:
         };
         visit(m_window->contentItem());
         return shown;
+    }
+
+    // The community card whose author is `author`.
+    static QQuickItem* cardOf(const QString& author)
+    {
+        QList<QQuickItem*> pending{currentPage()};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            pending << item->childItems();
+            if (item->objectName() != u"authorName"_s || item->property("text").toString() != author)
+                continue;
+            for (QQuickItem* up = item; up; up = up->parentItem()) {
+                if (findItem(up, u"descriptionButton"_s))
+                    return up;
+            }
+        }
+        return nullptr;
+    }
+    // The app's own notification bar (showGlobalSnackbar), once it has been made.
+    static QQuickItem* appBar()
+    {
+        for (QQuickItem* bar : NotificationBars::instance().bars()) {
+            if (bar->objectName() == u"globalSnackbar"_s)
+                return bar;
+        }
+        return nullptr;
     }
 
     void verifyNoFailures()
@@ -689,6 +746,184 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(comments, "close");
         m_cloud->signOut();
         pop();
+        verifyNoFailures();
+    }
+
+    // What users write (a name, a chat message, a listing, a comment) and what a server says is
+    // drawn as written wherever it is shown: markup in it is neither drawn nor followed. The name
+    // holds a picture on a loopback server that counts every request.
+    void outsideTextIsShownAsWritten()
+    {
+        CountingServer pixel;
+        QVERIFY(pixel.port() != 0);
+        const QString first = u"<img src=\"http://127.0.0.1:%1/px.png\">"_s.arg(pixel.port());
+        const QString last = u"<b>bold</b>"_s;
+        const QString name = first + u" "_s + last;
+        const QString onDisk = u"<img src=\"%1\">"_s.arg(QUrl::fromLocalFile(u"" GRIDHAWK_SOURCE_DIR "/assets/avatar1.png"_s).toString());
+        const QString written = u"<i>Fits</i> GT rigs "_s + onDisk;
+        m_sweep->setPlantedMarkup({first, last, onDisk, u"<i>Fits</i>"_s});
+        const auto shownAsWritten = [&](const QString& screen, const QString& text) {
+            QVERIFY2(m_sweep->seenTexts().join(u'\n').contains(text),
+                     qPrintable(u"%1: \"%2\" is not shown as written"_s.arg(screen, text)));
+        };
+
+        const cloud::CloudUser user = signIn(u"markup@example.com"_s, first, last);
+        awaitTask(m_cloud->documents().add(u"world_chat_messages"_s,
+                                           {{u"message"_s, written}, {u"gifUrl"_s, QString()}, {u"userId"_s, user.uid},
+                                            {u"username"_s, name}, {u"timestamp"_s, cloud::FieldValue::serverTimestamp()}}));
+        auto* chatList = findItem(currentPage(), u"chatList"_s);
+        QVERIFY(chatList);
+        QMetaObject::invokeMethod(findItem(currentPage(), u"chatRefresh"_s), "clicked");
+        QTRY_VERIFY(chatList->property("count").toInt() > 0);
+        m_failures << m_sweep->check(u"markup_dashboard"_s, {currentPage()}, {name});
+        shownAsWritten(u"markup_dashboard"_s, written);
+
+        push(u"qrc:/qml/account/AccountPage.qml"_s);
+        QTRY_VERIFY(currentPage()->property("accountState").value<AccountPageState*>()->profileLoaded());
+        m_failures << m_sweep->check(u"markup_account_profile"_s, {currentPage()});
+        shownAsWritten(u"markup_account_profile"_s, name);
+        pop();
+
+        push(u"qrc:/qml/crew_chief/CrewChiefPage.qml"_s);
+        m_failures << m_sweep->check(u"markup_crew_chief"_s, {currentPage()});
+        shownAsWritten(u"markup_crew_chief"_s, name);
+        pop();
+
+        const QString id = addCommunityItem(u"marketplace"_s, {{u"title"_s, last}, {u"price"_s, u"180"_s}, {u"location"_s, first},
+                                                             {u"contactEmail"_s, u"bob@example.com"_s}, {u"contactPhone"_s, u"5125550100"_s},
+                                                             {u"category"_s, u"Seat"_s}, {u"description"_s, written}});
+        awaitTask(m_cloud->documents().add(u"marketplace/"_s + id + u"/comments"_s,
+                                           {{u"text"_s, written}, {u"userId"_s, user.uid},
+                                            {u"timestamp"_s, cloud::FieldValue::serverTimestamp()}}));
+        push(u"qrc:/qml/account/SimMarketplacePage.qml"_s);
+        // The card of this user's listing: its author line holds the name.
+        QQuickItem* card = nullptr;
+        QTRY_VERIFY(card = cardOf(name));
+        m_failures << m_sweep->check(u"markup_marketplace"_s, {currentPage()});
+        shownAsWritten(u"markup_marketplace"_s, name);
+        shownAsWritten(u"markup_marketplace"_s, first);
+        QMetaObject::invokeMethod(findItem(card, u"descriptionButton"_s), "clicked");
+        QObject* description = currentPage()->property("descriptionDialog").value<QObject*>();
+        QTRY_VERIFY(description->property("opened").toBool());
+        m_failures << m_sweep->check(u"markup_marketplace.descriptionDialog"_s, {popupItemOf(description)});
+        shownAsWritten(u"markup_marketplace.descriptionDialog"_s, written);
+        closePopup(description);
+        QObject* comments = currentPage()->property("commentsDialog").value<QObject*>();
+        QMetaObject::invokeMethod(comments, "openFor", Q_ARG(QVariant, u"marketplace"_s), Q_ARG(QVariant, id));
+        QTRY_VERIFY(comments->property("opened").toBool());
+        QTRY_COMPARE(comments->property("state").value<QObject*>()->property("comments").toList().size(), 1);
+        m_failures << m_sweep->check(u"markup_marketplace.commentsDialog"_s, {popupItemOf(comments)});
+        shownAsWritten(u"markup_marketplace.commentsDialog"_s, name);
+        shownAsWritten(u"markup_marketplace.commentsDialog"_s, written);
+        closePopup(comments);
+        pop();
+
+        // A server's error text on the app's bar.
+        const QString refused = u"❌ Message not sent: "_s + last;
+        showGlobalSnackbar(refused);
+        QQuickItem* bar = appBar();
+        QVERIFY(bar);
+        m_failures << m_sweep->check(u"markup_app_bar"_s, {bar}, {refused});
+        NotificationBars::instance().clearAll(true);
+
+        m_cloud->signOut();
+        m_sweep->setPlantedMarkup({});
+        QTest::qWait(200);  // a fetch once started reaches the server on the event loop
+        QCOMPARE(pixel.requests, 0);
+        verifyNoFailures();
+    }
+
+    // Every kind of notification bar the program shows: its text stands out from the bar's
+    // colour by at least 4.5:1, as drawn.
+    void notificationBarsAreLegible_data()
+    {
+        QTest::addColumn<QString>("colour");  // empty: the bar's own
+        QTest::addColumn<bool>("appBar");     // the app's bar (showGlobalSnackbar), else the dashboard's
+        QTest::newRow("a page's plain bar") << QString() << false;
+        QTest::newRow("the app's bar, red accent") << QString() << true;
+        QTest::newRow("already on the latest version (dark yellow)") << u"#F9A825"_s << false;
+        QTest::newRow("failed update check, crew chief off (dark red)") << u"#B71C1C"_s << false;
+        QTest::newRow("crew chief on (dark green)") << u"#1B5E20"_s << false;
+        QTest::newRow("tyres reset (green accent)") << u"#69F0AE"_s << false;
+        QTest::newRow("telemetry notice (red accent)") << u"#FF5252"_s << false;
+    }
+    void notificationBarsAreLegible()
+    {
+        QFETCH(QString, colour);
+        QFETCH(bool, appBar);
+        QCOMPARE(currentPage()->objectName(), u"dashboardPage"_s);
+        const QString text = u"✅ You're already on the latest version."_s;
+        QQuickItem* bar = nullptr;
+        if (appBar) {
+            forgetShownSnackMessagesForTests();
+            showGlobalSnackbar(text);
+            bar = this->appBar();
+        } else {
+            bar = findItem(m_window->contentItem(), u"noticeBar"_s);
+            QVERIFY(bar);
+            QMetaObject::invokeMethod(bar, "showOnly", Q_ARG(QVariant, text), Q_ARG(QVariant, colour), Q_ARG(QVariant, 0),
+                                      Q_ARG(QVariant, false));
+        }
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        const QString name = u"notification_"_s + QString::fromLatin1(QTest::currentDataTag()).section(u' ', 0, 2).replace(u' ', u'_');
+        m_failures << m_sweep->check(name, {bar}, {text});
+        auto* label = bar->findChild<QQuickItem*>(u"notificationText"_s);
+        QVERIFY(label);
+        const QImage image = m_window->grabWindow();
+        const QPointF inside = bar->mapToScene(QPointF(bar->width() / 2, 2));
+        const QColor background = image.pixelColor(inside.toPoint());
+        const QColor ink = label->property("color").value<QColor>();
+        const double ratio = contrast(ink, background);
+        NotificationBars::instance().clearAll(true);
+        if (ratio < 4.5)
+            m_failures << u"%1: %2 on %3: %4:1"_s.arg(name, ink.name(), background.name()).arg(ratio, 0, 'f', 2);
+        verifyNoFailures();
+    }
+
+    // On a small screen at a scale of 2 (1280 x 720: a window of 638 x 337 with pages 800 wide that
+    // scroll sideways) every dialog is sized and centred against the window, and all of it is on it.
+    void dialogsInASmallWindow_data()
+    {
+        QTest::addColumn<QString>("page");  // empty: the dashboard
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("welcome") << QString() << u"welcomeDialog"_s;
+        QTest::newRow("update available") << QString() << u"updateDialog"_s;
+        QTest::newRow("exit") << QString() << u"exitDialog"_s;
+        QTest::newRow("telemetry help") << u"qrc:/qml/telemetry/TelemetryPage.qml"_s << u"telemetryHelpDialog"_s;
+        QTest::newRow("crew chief info") << u"qrc:/qml/crew_chief/CrewChiefPage.qml"_s << u"infoDialog"_s;
+    }
+    void dialogsInASmallWindow()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, dialog);
+        QCOMPARE(currentPage()->objectName(), u"dashboardPage"_s);
+        m_window->resize(638, 337);
+        QTRY_COMPARE(m_window->contentItem()->width(), 638.0);
+        if (page.contains(u"Telemetry"_s))
+            push(page, {{u"pageState"_s, QVariant::fromValue<QObject*>(new TelemetryPageState(isolatedTelemetryConfig(), m_window.get()))},
+                        {u"autoOpen"_s, false}});
+        else if (!page.isEmpty())
+            push(page);
+        QVERIFY2(currentPage()->width() >= 800, "the page is laid out 800 wide");
+        QObject* popup = popupOf(dialog);
+        QVERIFY2(popup, qPrintable(dialog));
+        openPopup(popup);
+        QQuickItem* item = popupItemOf(popup);
+        m_sweep->settle({item});
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QRectF window(0, 0, m_window->width(), m_window->height());
+        const QString where = u"%1 at (%2, %3, %4 x %5) in a window of %6 x %7"_s.arg(dialog).arg(box.x()).arg(box.y())
+                                  .arg(box.width()).arg(box.height()).arg(window.width()).arg(window.height());
+        m_failures << m_sweep->check(u"small_window."_s + dialog, {item});
+        closePopup(popup);
+        if (!page.isEmpty())
+            pop();
+        m_window->resize(800, 600);
+        if (!window.contains(box))
+            m_failures << u"off the window: "_s + where;
+        if (qAbs(box.center().x() - window.center().x()) > 1 || qAbs(box.center().y() - window.center().y()) > 1)
+            m_failures << u"not centred: "_s + where;
         verifyNoFailures();
     }
 

@@ -57,6 +57,33 @@ QString drawnText(const QQuickItem* item)
     return type->property(type->indexOfProperty("text")).read(item).toString();
 }
 
+// Whether a text item draws its text as markup: rich or styled text, or automatic text that looks
+// like markup (the text items' default).
+bool drawsMarkup(const QQuickItem* item)
+{
+    const QVariant format = item->property("textFormat");
+    if (!format.isValid())
+        return false;  // a field: always drawn as typed
+    switch (format.toInt()) {
+    case Qt::PlainText:
+        return false;
+    case Qt::AutoText:
+        return Qt::mightBeRichText(drawnText(item));
+    default:
+        return true;
+    }
+}
+
+// What the text item reads as on screen.
+QString shownText(const QQuickItem* item)
+{
+    if (!drawsMarkup(item))
+        return drawnText(item);
+    QTextDocument document;
+    document.setHtml(drawnText(item));
+    return document.toPlainText();
+}
+
 // A text of emoji only (a picture in the emoji font's own colours).
 bool isEmojiOnly(const QString& text)
 {
@@ -391,11 +418,12 @@ void ScreenSweep::checkAtPosition(const QString& name, const QList<QQuickItem*>&
             if (!contains(clips.viewport, rect))
                 continue;
             m_checked.insert({item, drawnText(item)});
-            m_seen << drawnText(item);
-            if (item->property("textFormat").toInt() == Qt::RichText) {
-                QTextDocument document;
-                document.setHtml(shown);
-                m_seen << document.toPlainText();  // what it shows, for texts in rich text
+            m_seen << shownText(item);
+            if (drawsMarkup(item)) {
+                for (const QString& planted : std::as_const(m_planted)) {
+                    if (drawnText(item).contains(planted))
+                        failures << QStringLiteral("%1: draws the outside text %2 as markup").arg(describe(item), planted);
+                }
             }
             const QFont font = item->property("font").value<QFont>();
             if (font.capitalization() != QFont::MixedCase)

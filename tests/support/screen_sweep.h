@@ -33,13 +33,17 @@ public:
     ScreenSweep(QQuickWindow& window, QString screenshotDir);
 
     void setExceptions(QList<SweepException> exceptions) { m_exceptions = std::move(exceptions); }
+    // Markup planted in texts that come from outside (a user's name, a comment, a server's error):
+    // a text item holding one must draw it as written, never as markup.
+    void setPlantedMarkup(QStringList markup) { m_planted = std::move(markup); }
 
     // Checks the screen under `roots` (a page, or an open popup's item) and saves its pictures as
     // <name>.png (and <name>_2.png ... for further scroll positions). Every text of `expected` must
     // be shown, character for character, by some text item. Returns what is wrong, one line each.
     QStringList check(const QString& name, const QList<QQuickItem*>& roots, const QStringList& expected = {});
 
-    // The texts seen by the last check (for messages).
+    // The texts seen by the last check, as they read on screen (a text drawn as markup reads as
+    // the text its markup makes).
     const QStringList& seenTexts() const { return m_seen; }
     QString screenshotDir() const { return m_dir; }
 
@@ -55,6 +59,7 @@ private:
     QQuickWindow& m_window;
     QString m_dir;
     QList<SweepException> m_exceptions;
+    QStringList m_planted;
     QSet<QPair<QQuickItem*, QString>> m_checked;
     QStringList m_seen;
     QSet<QString> m_reported;

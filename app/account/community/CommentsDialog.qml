@@ -49,6 +49,7 @@ DarkDialog {
                 running: visible && PageActivity.active
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "commentsMessage"
                 anchors.centerIn: parent
                 width: parent.width
@@ -81,12 +82,14 @@ DarkDialog {
                         Layout.fillWidth: true
                         spacing: 1
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "commentAuthor"
                             text: modelData.name
                             font.bold: true
                             color: "white"
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "commentText"
                             Layout.fillWidth: true
                             text: modelData.text

@@ -43,6 +43,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "authorName"
                     Layout.fillWidth: true
                     text: card.data_.authorName || ""
@@ -52,6 +53,7 @@ Rectangle {
                     maximumLineCount: 1
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "cardCategory"
                     visible: (card.data_.category || "").length > 0
                     text: card.data_.category || ""
@@ -77,6 +79,7 @@ Rectangle {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "titleLine"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -88,6 +91,7 @@ Rectangle {
             elide: Text.ElideRight
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "locationLine"
             visible: !card.paint
             Layout.fillWidth: true
@@ -99,6 +103,7 @@ Rectangle {
         Repeater {
             model: card.paint ? [] : [card.data_.listedLine, card.data_.emailLine, card.data_.phoneLine]
             Label {
+                textFormat: Text.PlainText
                 objectName: "factLine" + index
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -121,6 +126,7 @@ Rectangle {
 
         // A paint link that is not a web address is only shown as text.
         Label {
+            textFormat: Text.PlainText
             objectName: "linkText"
             visible: card.paint && !card.data_.linkOpenable && (card.data_.tradingPaintsLink || "").length > 0
             Layout.fillWidth: true

@@ -50,6 +50,7 @@ Item {
         running: visible && PageActivity.active
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "feedMessage"
         anchors.centerIn: parent
         width: parent.width - 32

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import "qrc:/qml/shell/dashboard"
 
-// A dark dialog with a scrollable text (rich text allowed) and one button that closes it.
+// A dark dialog with a scrollable text and one button that closes it. The text is shown as written
+// (a user's description); the program's own notes may ask for rich text.
 DarkDialog {
     id: dialog
     // The dark theme would dim the page with white; the page goes darker instead.
@@ -20,6 +21,7 @@ DarkDialog {
         Label {
             id: body
             objectName: dialog.objectName + "Text"
+            textFormat: Text.PlainText
             width: scroll.availableWidth
             color: "white"
             wrapMode: Text.WordWrap

@@ -44,7 +44,7 @@ Item {
         Row {
             anchors.left: parent.left
             spacing: 8
-            Text { objectName: "chatName"; text: row.username; color: "#90CAF9"; font.bold: true; font.pixelSize: 14 }
+            Text { textFormat: Text.PlainText; objectName: "chatName"; text: row.username; color: "#90CAF9"; font.bold: true; font.pixelSize: 14 }
             Text { objectName: "chatTime"; text: row.timeText; color: "#99FFFFFF"; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 objectName: "chatDelete"

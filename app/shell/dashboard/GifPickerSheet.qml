@@ -89,6 +89,7 @@ Drawer {
             }
             BusyIndicator { anchors.centerIn: parent; running: sheet.chatState.gifLoading && PageActivity.active; visible: sheet.chatState.gifLoading }
             Text {
+                textFormat: Text.PlainText
                 objectName: "gifError"
                 anchors.centerIn: parent
                 width: parent.width - 40

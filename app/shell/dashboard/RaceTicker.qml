@@ -66,12 +66,13 @@ Item {
             spacing: ticker.blankSpace
             Text {
                 id: first
+                textFormat: Text.PlainText
                 objectName: "tickerText"
                 text: ticker.text
                 color: "white"
                 font.pixelSize: 15
             }
-            Text { text: ticker.text; color: "white"; font.pixelSize: 15 }
+            Text { textFormat: Text.PlainText; text: ticker.text; color: "white"; font.pixelSize: 15 }
         }
     }
 

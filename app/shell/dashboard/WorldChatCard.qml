@@ -97,6 +97,7 @@ Item {
                     visible: chatState.loading
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "chatListError"
                     anchors.centerIn: parent
                     width: parent.width - 40

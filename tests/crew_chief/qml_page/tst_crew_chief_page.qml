@@ -23,6 +23,13 @@ TestCase {
     function init() {
         backend.reset()
     }
+    // A test that narrows the window gives it back its width.
+    property int windowWidthBefore: 0
+    function cleanup() {
+        if (windowWidthBefore > 0)
+            testCase.Window.window.width = windowWidthBefore
+        windowWidthBefore = 0
+    }
 
     function openPage(width) {
         var page = createTemporaryObject(pageComponent, testCase, { width: width || 1000 })
@@ -267,6 +274,46 @@ TestCase {
             verify(!row.contentItem.truncated && row.contentItem.implicitWidth <= row.contentItem.width,
                    picker.textAt(i) + " reads in full")
         }
+        picker.popup.close()
+        tryCompare(picker.popup, "visible", false)
+    }
+
+    // In a window narrower than the longest entries the open list is never wider than the window,
+    // and its rows elide in the middle: entries that share their start still read apart.
+    TextMetrics { id: rowMetrics }
+    function test_listInAWindowNarrowerThanItsEntries() {
+        var page = openPage()
+        var picker = child(page, "pedalsPicker")
+        var window = testCase.Window.window
+        windowWidthBefore = window.width
+        // A window narrower than the box itself (a page laid out wider than its window).
+        window.width = picker.width - 40
+        tryCompare(picker.Window, "width", picker.width - 40)
+        verify(picker.widestEntryWidth + picker.rowPadding > picker.Window.width - 16,
+               "the longest entries (" + picker.widestEntryWidth + ") do not fit the window")
+        picker.popup.open()
+        tryCompare(picker.popup, "opened", true)
+        var list = picker.popup.contentItem
+        var left = list.mapToItem(null, 0, 0).x
+        var placed = "the list at " + left + ", " + list.width + " wide, in a window " + picker.Window.width + " wide"
+        verify(list.width <= picker.Window.width, placed)
+        verify(left >= 0 && left + list.width <= picker.Window.width, placed)
+        var shown = []
+        for (var entry of ["Heusinkveld Sim Pedals Pro", "Heusinkveld Sim Pedals Race"]) {
+            var index = picker.find(entry)
+            verify(index >= 0, entry)
+            list.positionViewAtIndex(index, ListView.Contain)
+            var row = list.itemAtIndex(index)
+            verify(row !== null, entry + " is drawn")
+            verify(row.contentItem.truncated, entry + " is shortened")
+            rowMetrics.font = row.contentItem.font
+            rowMetrics.elide = row.contentItem.elide
+            rowMetrics.elideWidth = row.contentItem.width
+            rowMetrics.text = entry
+            verify(rowMetrics.elidedText.endsWith(entry.slice(-3)), entry + " keeps its end: " + rowMetrics.elidedText)
+            shown.push(rowMetrics.elidedText)
+        }
+        verify(shown[0] !== shown[1], "the two entries read apart: " + shown.join(" / "))
         picker.popup.close()
         tryCompare(picker.popup, "visible", false)
     }
