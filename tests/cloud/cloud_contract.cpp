@@ -330,6 +330,15 @@ void CloudContractTest::writeFailures_data()
     QTest::newRow("lone surrogate in a field name") << "set" << "users/$me" << QVariantMap{{"a" + high, 1}} << "invalid-argument";
     QTest::newRow("lone surrogate in a map key")
         << "set" << "users/$me" << QVariantMap{{QStringLiteral("m"), QVariantMap{{low, 1}}}} << "invalid-argument";
+    // Nor in a value: stored, the half emoji would come back as a replacement character.
+    const QString halfEmoji = QStringLiteral("क्") + QStringLiteral("😀").left(1);
+    QTest::newRow("lone surrogate in a text") << "set" << "users/$me" << QVariantMap{{QStringLiteral("name"), halfEmoji}}
+                                                << "invalid-argument: field \"name\" holds";
+    QTest::newRow("lone surrogate in an added text") << "add" << "users/$me/sessions" << QVariantMap{{QStringLiteral("t"), low + "a"}} << "invalid-argument";
+    QTest::newRow("lone surrogate in a list")
+        << "set" << "users/$me" << QVariantMap{{QStringLiteral("l"), QVariantList{QStringLiteral("ok"), halfEmoji}}} << "invalid-argument";
+    QTest::newRow("lone surrogate in a map value")
+        << "set" << "users/$me" << QVariantMap{{QStringLiteral("m"), QVariantMap{{QStringLiteral("k"), high}}}} << "invalid-argument";
 }
 
 void CloudContractTest::incrementStaysInRange_data()
