@@ -4,19 +4,50 @@
 
 #include <memory>
 #include <unicode/brkiter.h>
+#include <unicode/rbbi.h>
 #include <unicode/unistr.h>
 
 namespace gridhawk {
 namespace {
 
+// ICU 72's character rules join Indic conjuncts only across marks with a combining class; newer
+// Unicode (the server's ICU) joins them across every extending mark and joiner but ZWNJ, and
+// across several viramas ("स\uFE0F्क" is one character there). ICU's own rules, so tailored,
+// count as the server does; rules that already differ from these lines are used as they are.
+icu::BreakIterator* tailoredCharacterIterator(icu::BreakIterator* stock)
+{
+    auto* ruled = dynamic_cast<icu::RuleBasedBreakIterator*>(stock);
+    if (!ruled)
+        return stock;
+    icu::UnicodeString rules = ruled->getRules();
+    const icu::UnicodeString oldExtend(u"$ExtCccZwj=[[\\p{gcb=Extend}-\\p{ccc=0}]\\p{gcb=ZWJ}];");
+    const icu::UnicodeString oldConjunct(u"$LinkingConsonant$ExtCccZwj*$Virama$ExtCccZwj*$LinkingConsonant;");
+    if (rules.indexOf(oldExtend) < 0 || rules.indexOf(oldConjunct) < 0)
+        return stock;
+    rules.findAndReplace(oldExtend, icu::UnicodeString(u"$ExtCccZwj=[[\\p{gcb=Extend}\\p{gcb=ZWJ}]-$Virama-[\\u200C]];"));
+    rules.findAndReplace(oldConjunct,
+                         icu::UnicodeString(u"$LinkingConsonant[$ExtCccZwj$Virama]*$Virama[$ExtCccZwj$Virama]*$LinkingConsonant;"));
+    UParseError parseError;
+    UErrorCode status = U_ZERO_ERROR;
+    auto tailored = std::make_unique<icu::RuleBasedBreakIterator>(rules, parseError, status);
+    if (U_FAILURE(status))
+        return stock;
+    delete stock;
+    return tailored.release();
+}
+
 // One character iterator per thread: ICU's iterators are not shared between threads, and
-// building one loads its rules, which is far dearer than a count.
+// building one reads its rules, which is far dearer than a count.
 icu::BreakIterator* characterIterator()
 {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
+        icu::BreakIterator* stock = icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status);
+        if (U_FAILURE(status)) {
+            delete stock;
+            return std::unique_ptr<icu::BreakIterator>();
+        }
+        return std::unique_ptr<icu::BreakIterator>(tailoredCharacterIterator(stock));
     }();
     return iterator.get();
 }

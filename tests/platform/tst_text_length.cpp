@@ -114,6 +114,12 @@ private Q_SLOTS:
         QTest::newRow("greeting and emoji") << QStringLiteral("नमस्ते 😀") << 5 << 6;
         QTest::newRow("emoji after a Bengali conjunct") << QStringLiteral("ক্ষ😀a") << 3 << 6;
         QTest::newRow("virama, emoji, virama") << QStringLiteral("क्😀क्😀") << 4 << 6;
+        // A conjunct holds across any extending mark, as in the server's Unicode, but not a ZWNJ.
+        QTest::newRow("conjunct across a variation selector") << QStringLiteral("स\uFE0F्कa") << 2 << 5;
+        QTest::newRow("conjunct across a tag") << QStringLiteral("स्\U000E0062नa") << 2 << 6;
+        QTest::newRow("conjunct across a candrabindu") << QStringLiteral("ক্\u0981ষa") << 2 << 5;
+        QTest::newRow("two viramas") << QStringLiteral("क््कa") << 2 << 5;
+        QTest::newRow("no conjunct across ZWNJ") << QStringLiteral("क्\u200Cषa") << 3 << 5;
     }
     void counts()
     {
