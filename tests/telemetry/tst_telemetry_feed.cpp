@@ -329,7 +329,7 @@ private Q_SLOTS:
         for (const QString& line : console.lines()) {
             const qsizetype at = line.indexOf(QStringLiteral("child="));
             if (at >= 0)
-                childPid = line.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
+                childPid = line.mid(at + 6).section(QStringLiteral("\\n"), 0, 0).trimmed().toLongLong();  // line ends escaped
         }
         QVERIFY(childPid > 0);
         QVERIFY(isAlive(childPid));
@@ -409,7 +409,7 @@ private Q_SLOTS:
         QCoro::waitFor(state.startTelemetryScript());
         QTRY_COMPARE(stale->state(), QProcess::NotRunning);
         QTRY_COMPARE(staleAbsolute->state(), QProcess::NotRunning);
-        QVERIFY(logText().contains(QStringLiteral("🔪 Killed existing Python processes:\n")));
+        QVERIFY(logText().contains(QStringLiteral("🔪 Killed existing Python processes:\\n")));  // one line, its breaks escaped
         QVERIFY(logText().contains(QStringLiteral("Ended process %1 (").arg(stalePid)));
         // Every process the clean-up signals is named in its report, so the survivors' absence
         // from it shows they were spared (a signal sent to them would take effect only later).
