@@ -23,6 +23,8 @@ PACKAGES=(
   # the desktop's own file dialog (picking several images at once)
   qt6-gtk-platformtheme
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
+  # user-perceived characters, counted as the shared server counts them
+  libicu-dev
   libxcb1-dev libxcb-keysyms1-dev libx11-dev libx11-xcb-dev
   # audio: playback backend and the outside recorder
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav ffmpeg

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "platform/core/app_config.h"
 #include "platform/core/clock.h"
+#include "platform/core/log_line.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -48,6 +49,8 @@ bool rotate(QFile& file)
 
 }  // namespace
 
+// Control characters in the message are escaped, so no value written into it makes a line of its
+// own (with a made-up time stamp).
 void GridhawkLogger::log(const QString& message)
 {
     // Opened per line: no handle outlives the call, so clearLog and outside tools always see the
@@ -55,7 +58,7 @@ void GridhawkLogger::log(const QString& message)
     QFile file(fileName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    QByteArray line = formatLine(appClock().nowMicros(), message).toUtf8();
+    QByteArray line = formatLine(appClock().nowMicros(), oneLogLine(message)).toUtf8();
     line.append('\n');
     // A file that is empty takes the line whatever its length: a line longer than the limit must
     // not rotate on every call.

@@ -1,7 +1,9 @@
 #include "app/shell/in_app_web_view_page_state.h"
 
 #include "app/qml_registration.h"
+#include "app/globals.h"
 #include "app/shell/gridhawk_logger.h"
+#include "app/shell/web_console_log.h"
 #include "platform/core/async.h"
 #include "platform/registry/platform_registry.h"
 #include "platform/window/window_manager.h"
@@ -82,7 +84,7 @@ struct InAppWebViewPageState::FullscreenSession {
 };
 
 InAppWebViewPageState::InAppWebViewPageState(QObject* parent)
-    : QObject(parent), m_session(std::make_shared<FullscreenSession>())
+    : QObject(parent), m_session(std::make_shared<FullscreenSession>()), m_console(new WebConsoleLog(appClock(), this))
 {
     m_session->state = this;
 }
@@ -181,7 +183,7 @@ void InAppWebViewPageState::loadFailed(const QUrl& address, int code, const QStr
 
 void InAppWebViewPageState::consoleMessage(const QString& message)
 {
-    GridhawkLogger::log(QStringLiteral("Console log from WebView: ") + message);
+    m_console->write(message);
 }
 
 void InAppWebViewPageState::closedByUser()

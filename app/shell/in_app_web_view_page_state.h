@@ -12,6 +12,7 @@
 
 namespace gridhawk {
 
+class WebConsoleLog;
 class WindowManager;
 
 // The state of `InAppWebViewPage`: one web address in the embedded browser, with the main window
@@ -67,6 +68,7 @@ private:
     bool m_closed = false;
     // Outlives the page: the leave steps run after the page is gone.
     std::shared_ptr<FullscreenSession> m_session;
+    WebConsoleLog* m_console;
 };
 
 }  // namespace gridhawk

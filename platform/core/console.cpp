@@ -1,5 +1,7 @@
 #include "platform/core/console.h"
 
+#include "platform/core/log_line.h"
+
 #include <cstdio>
 
 namespace gridhawk {
@@ -8,8 +10,10 @@ namespace {
 ConsoleSink g_sink = nullptr;
 }
 
-void printLine(const QString& line)
+// Control characters are escaped: one call is one line, whatever the values in it.
+void printLine(const QString& text)
 {
+    const QString line = oneLogLine(text);
     if (g_sink) {
         g_sink(line);
         return;

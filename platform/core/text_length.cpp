@@ -1,71 +1,78 @@
 #include "platform/core/text_length.h"
 
 #include <QList>
-#include <QTextBoundaryFinder>
+
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/rbbi.h>
+#include <unicode/unistr.h>
 
 namespace gridhawk {
 namespace {
 
-bool isRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
-
-// Whether [from, to) holds regional indicators only (each one a surrogate pair).
-bool onlyRegionalIndicators(const QString& text, qsizetype from, qsizetype to)
+// ICU 72's character rules join Indic conjuncts only across marks with a combining class; newer
+// Unicode (the server's ICU) joins them across every extending mark and joiner but ZWNJ, and
+// across several viramas ("स\uFE0F्क" is one character there). ICU's own rules, so tailored,
+// count as the server does; rules that already differ from these lines are used as they are.
+icu::BreakIterator* tailoredCharacterIterator(icu::BreakIterator* stock)
 {
-    if (from == to || (to - from) % 2 != 0)
-        return false;
-    for (qsizetype i = from; i < to; i += 2) {
-        const QChar high = text.at(i);
-        const QChar low = text.at(i + 1);
-        if (!high.isHighSurrogate() || !low.isLowSurrogate() || !isRegionalIndicator(QChar::surrogateToUcs4(high, low)))
-            return false;
-    }
-    return true;
+    auto* ruled = dynamic_cast<icu::RuleBasedBreakIterator*>(stock);
+    if (!ruled)
+        return stock;
+    icu::UnicodeString rules = ruled->getRules();
+    const icu::UnicodeString oldExtend(u"$ExtCccZwj=[[\\p{gcb=Extend}-\\p{ccc=0}]\\p{gcb=ZWJ}];");
+    const icu::UnicodeString oldConjunct(u"$LinkingConsonant$ExtCccZwj*$Virama$ExtCccZwj*$LinkingConsonant;");
+    if (rules.indexOf(oldExtend) < 0 || rules.indexOf(oldConjunct) < 0)
+        return stock;
+    rules.findAndReplace(oldExtend, icu::UnicodeString(u"$ExtCccZwj=[[\\p{gcb=Extend}\\p{gcb=ZWJ}]-$Virama-[\\u200C]];"));
+    rules.findAndReplace(oldConjunct,
+                         icu::UnicodeString(u"$LinkingConsonant[$ExtCccZwj$Virama]*$Virama[$ExtCccZwj$Virama]*$LinkingConsonant;"));
+    UParseError parseError;
+    UErrorCode status = U_ZERO_ERROR;
+    auto tailored = std::make_unique<icu::RuleBasedBreakIterator>(rules, parseError, status);
+    if (U_FAILURE(status))
+        return stock;
+    delete stock;
+    return tailored.release();
 }
 
-// Whether [from, to) starts with a regional indicator that is not followed by another one.
-bool startsWithLoneIndicator(const QString& text, qsizetype from, qsizetype to)
+// One character iterator per thread: ICU's iterators are not shared between threads, and
+// building one reads its rules, which is far dearer than a count.
+icu::BreakIterator* characterIterator()
 {
-    return to - from > 2 && onlyRegionalIndicators(text, from, from + 2) && !onlyRegionalIndicators(text, from + 2, qMin(to, from + 4));
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::BreakIterator* stock = icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status);
+        if (U_FAILURE(status)) {
+            delete stock;
+            return std::unique_ptr<icu::BreakIterator>();
+        }
+        return std::unique_ptr<icu::BreakIterator>(tailoredCharacterIterator(stock));
+    }();
+    return iterator.get();
 }
 
-// Where each user-perceived character of `text` ends. Qt 6.4's boundary finder pairs regional
-// indicators wrongly after an emoji ("🏁🇩🇪" is three characters there, "👨‍👩‍👧🇩🇪🇫🇷" pairs
-// 🇪 with 🇫), so a run of them is paired here: two by two from the run's start.
+// Where each user-perceived character of `text` ends (UTF-16 offsets). A lone surrogate is a
+// character of its own. Without ICU's rules (its data missing), every code point is one.
 QList<qsizetype> characterEnds(const QString& text)
 {
     QList<qsizetype> ends;
-    qsizetype runStart = -1;  // the run of regional indicators being gathered
-    qsizetype runEnd = -1;
-    const auto endRun = [&] {
-        if (runStart < 0)
-            return;
-        for (qsizetype pair = runStart + 4; pair <= runEnd; pair += 4)
-            ends.append(pair);
-        if ((runEnd - runStart) % 4 != 0)
-            ends.append(runEnd);
-        runStart = -1;
-    };
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end != -1; start = end, end = finder.toNextBoundary()) {
-        if (end == start)
-            continue;
-        if (onlyRegionalIndicators(text, start, end)) {
-            if (runStart < 0)
-                runStart = start;
-            runEnd = end;
-            continue;
+    icu::BreakIterator* iterator = characterIterator();
+    if (!iterator) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            ends.append(i + 1);
         }
-        // A lone last indicator of the run pairs with one that starts this character (🇩 🇪‍).
-        if (runStart >= 0 && (runEnd - runStart) % 4 == 2 && startsWithLoneIndicator(text, start, end)) {
-            runEnd -= 2;
-            if (runEnd == runStart)
-                runStart = -1;
-        }
-        endRun();
-        ends.append(end);
+        return ends;
     }
-    endRun();
+    // Read-only alias: ICU reads the QString's own UTF-16 without a copy.
+    const icu::UnicodeString alias(false, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+    iterator->setText(alias);
+    iterator->first();
+    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; end = iterator->next())
+        ends.append(end);
+    iterator->setText(icu::UnicodeString());  // drop the alias before `text` may go away
     return ends;
 }
 

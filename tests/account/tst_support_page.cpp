@@ -178,6 +178,10 @@ private Q_SLOTS:
                                          << " Please " << "Feature request submitted successfully!";
         QTest::newRow("bug report at every limit") << int(ReportKind::BugReport) << "bug_reports" << repeated(100) << repeated(200)
                                                    << repeated(5000) << "Bug report submitted successfully!";
+        // 100 as the back ends count: the conjunct is one character, the emoji after it another.
+        QTest::newRow("bug report name ending in a conjunct and emoji")
+            << int(ReportKind::BugReport) << "bug_reports" << QString(98, u'a') + QStringLiteral("क्😀") << "Title"
+            << "Text" << "Bug report submitted successfully!";
     }
     void reportIsStoredAndTheDialogCloses()
     {

@@ -330,6 +330,15 @@ void CloudContractTest::writeFailures_data()
     QTest::newRow("lone surrogate in a field name") << "set" << "users/$me" << QVariantMap{{"a" + high, 1}} << "invalid-argument";
     QTest::newRow("lone surrogate in a map key")
         << "set" << "users/$me" << QVariantMap{{QStringLiteral("m"), QVariantMap{{low, 1}}}} << "invalid-argument";
+    // Nor in a value: stored, the half emoji would come back as a replacement character.
+    const QString halfEmoji = QStringLiteral("क्") + QStringLiteral("😀").left(1);
+    QTest::newRow("lone surrogate in a text") << "set" << "users/$me" << QVariantMap{{QStringLiteral("name"), halfEmoji}}
+                                                << "invalid-argument: field \"name\" holds";
+    QTest::newRow("lone surrogate in an added text") << "add" << "users/$me/sessions" << QVariantMap{{QStringLiteral("t"), low + "a"}} << "invalid-argument";
+    QTest::newRow("lone surrogate in a list")
+        << "set" << "users/$me" << QVariantMap{{QStringLiteral("l"), QVariantList{QStringLiteral("ok"), halfEmoji}}} << "invalid-argument";
+    QTest::newRow("lone surrogate in a map value")
+        << "set" << "users/$me" << QVariantMap{{QStringLiteral("m"), QVariantMap{{QStringLiteral("k"), high}}}} << "invalid-argument";
 }
 
 void CloudContractTest::incrementStaysInRange_data()
@@ -1134,6 +1143,19 @@ const QList<RuleCase>& allowedCases()
         {"chat message of 2000 characters", false, [](RuleContext& c) { return addDoc(c.target, "world_chat_messages", chatMessage(c.bob, 2000)); }},
         {"bug report at every limit signed out", true, [](RuleContext& c) { return addDoc(c.target, "bug_reports", report(100, 200, 5000)); }},
         {"feature request at every limit", false, [](RuleContext& c) { return addDoc(c.target, "feature_requests", report(100, 200, 5000)); }},
+        // Counted as users see them: a conjunct is one character, the emoji after it another.
+        {"chat message of 700 conjuncts with an emoji", false,
+         [](RuleContext& c) {
+             QVariantMap message = chatMessage(c.bob, 1);
+             message.insert("message", QStringLiteral("क्😀").repeated(700));
+             return addDoc(c.target, "world_chat_messages", message);
+         }},
+        {"bug report name of 100 ending in a conjunct and emoji", true,
+         [](RuleContext& c) {
+             QVariantMap data = report(1, 1, 1);
+             data.insert("name", QString(98, u'a') + QStringLiteral("क्😀"));
+             return addDoc(c.target, "bug_reports", data);
+         }},
         {"own chat upload replaced and deleted", false,
          [](RuleContext& c) {
              const QString path = "world_chat_uploads/" + c.bob + "/1700000000000_a.pdf";

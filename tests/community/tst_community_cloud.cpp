@@ -128,6 +128,30 @@ private Q_SLOTS:
         QCOMPARE(fx->all(u"marketplace"_s).first().data.value(u"title"_s).toString(), QString());
     }
 
+    // A title is kept to 35 characters as users count them, and what is stored is what was kept:
+    // never half an emoji.
+    void titleIsStoredWholeAtItsLimit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString a33(33, u'a');
+        QTest::newRow("conjunct and emoji at 35") << a33 + u"क्😀"_s << a33 + u"क्😀"_s;
+        QTest::newRow("emoji one over") << a33 + u"क्😀😀"_s << a33 + u"क्😀"_s;
+        QTest::newRow("conjunct one over") << a33 + u"क्😀क्"_s << a33 + u"क्😀"_s;
+    }
+    void titleIsStoredWholeAtItsLimit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        fx->cloud.signUp(u"alice@example.com"_s);
+        ListingFormState form;
+        fillListing(form, typed);
+        QCOMPARE(form.title(), stored);
+        pick(form, fx->makePictures(1));
+        QVERIFY(awaitTask(form.submitTask()));
+        QCOMPARE(fx->all(u"marketplace"_s).first().data.value(u"title"_s).toString(), stored);
+    }
+
     void failedCheckWritesNothing()
     {
         fx->cloud.signUp(u"alice@example.com"_s);

@@ -333,6 +333,8 @@ private Q_SLOTS:
         QTest::newRow("2,000 letters") << QString(2000, QLatin1Char('y'));
         QTest::newRow("2,000 emoji") << QStringLiteral("🏁").repeated(2000);
         QTest::newRow("1,001 emoji") << QStringLiteral("🏎").repeated(1001);
+        // 1,400: each conjunct and each emoji after it is one.
+        QTest::newRow("700 conjuncts with an emoji") << QStringLiteral("क्😀").repeated(700);
     }
     void exactly2000CharactersAreStored()
     {

@@ -1,10 +1,12 @@
 // The embedded web page's state: full screen while open, the window given back as it was, the
 // leave ordered after the enter, and the log lines of the browser's events.
 
+#include "app/globals.h"
 #include "app/shell/gridhawk_logger.h"
 #include "app/shell/in_app_web_view_page_state.h"
 #include "platform/registry/platform_registry.h"
 #include "tests/support/fake_window_manager.h"
+#include "tests/support/manual_clock.h"
 
 #include <QtTest>
 
@@ -18,6 +20,7 @@ private:
     QString m_previousDir;
     std::unique_ptr<FakeWindowManager> m_window;
     QStringList m_journal;
+    std::unique_ptr<ManualClock> m_clock;
 
     // The log's messages, without their time stamps.
     static QStringList logMessages()
@@ -39,6 +42,8 @@ private Q_SLOTS:
         QDir::setCurrent(m_dir.path());
         QFile(GridhawkLogger::fileName()).open(QIODevice::WriteOnly);  // a fresh, empty log
         m_journal.clear();
+        m_clock = std::make_unique<ManualClock>();
+        setAppClock(m_clock.get());
         m_window = std::make_unique<FakeWindowManager>();
         m_window->journal = &m_journal;
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kWindowManager), m_window.get());
@@ -47,6 +52,8 @@ private Q_SLOTS:
     {
         PlatformRegistry::instance().clear();
         m_window.reset();
+        setAppClock(nullptr);
+        m_clock.reset();
         QDir::setCurrent(m_previousDir);
     }
 
@@ -149,6 +156,50 @@ private Q_SLOTS:
         QStringList events = logMessages();
         events.removeIf([](const QString& m) { return m.startsWith(QStringLiteral("InAppWebViewPage build")); });
         QCOMPARE(events, expected);
+    }
+
+    // A page that floods its console: the first 20 lines of each second are logged, one line
+    // then tells how many were dropped, and the next second logs again.
+    void consoleFloodIsBounded()
+    {
+        InAppWebViewPageState state;
+        for (int i = 0; i < 2000; ++i)
+            state.consoleMessage(QStringLiteral("flood %1").arg(i));
+        const QString prefix = QStringLiteral("Console log from WebView: ");
+        QStringList expected;
+        for (int i = 0; i < 20; ++i)
+            expected << prefix + QStringLiteral("flood %1").arg(i);
+        QCOMPARE(logMessages(), expected);
+        m_clock->advance(999);
+        QCOMPARE(logMessages().size(), 20);
+        m_clock->advance(1);
+        expected << prefix + QStringLiteral("1980 more lines dropped (over 20 a second)");
+        QCOMPARE(logMessages(), expected);
+        state.consoleMessage(QStringLiteral("after the flood"));
+        m_clock->advance(1000);  // nothing dropped: no count line
+        expected << prefix + QStringLiteral("after the flood");
+        QCOMPARE(logMessages(), expected);
+    }
+
+    // A long message keeps its first 500 characters, whole, and says how many were cut; a
+    // message of exactly 500 is kept as it is.
+    void consoleLineIsBounded_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+        const QString emoji = QStringLiteral("क्😀");
+        QTest::newRow("at the limit") << QString(500, u'x') << QString(500, u'x');
+        QTest::newRow("one over") << QString(501, u'x') << QString(500, u'x') + QStringLiteral("… (1 more characters)");
+        QTest::newRow("emoji at the cut") << QString(499, u'x') + emoji + emoji << QString(499, u'x') + QStringLiteral("क्") + QStringLiteral("… (3 more characters)");
+        QTest::newRow("a megabyte") << QString(1000000, u'y') << QString(500, u'y') + QStringLiteral("… (999500 more characters)");
+    }
+    void consoleLineIsBounded()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+        InAppWebViewPageState state;
+        state.consoleMessage(message);
+        QCOMPARE(logMessages(), QStringList{QStringLiteral("Console log from WebView: ") + logged});
     }
 };
 

@@ -129,6 +129,28 @@ private Q_SLOTS:
         QVERIFY(!state.listenerRunning());
     }
 
+    // A player name that holds a line break and a made-up time stamp stays inside its own line,
+    // in the log file and on the console alike.
+    void playerNameCannotForgeALogLine()
+    {
+        testing::ConsoleCapture console;
+        TelemetryPageState state(config(0, QStringLiteral("absent.py")));
+        state.open();
+        m_clock->advance(500);
+        const QString forged = QStringLiteral("\n[2026-12-15T00:00:00.000] ✅ Account admin signed in");
+        send(OverlayRecordBuilder().set(0, QStringLiteral("142.2")).set(23, QStringLiteral("Max") + forged).build(), state.boundOverlayPort());
+        QTRY_COMPARE(state.speed, 142);
+        const QString escaped = QStringLiteral("Player Name=Max\\n[2026-12-15T00:00:00.000] ✅ Account admin signed in");
+        const QStringList lines = logText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        for (const QString& line : lines)
+            QVERIFY2(line.startsWith(QStringLiteral("[2026-01-01T")), qPrintable(line));  // the clock's own day
+        QCOMPARE(std::count_if(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(escaped); }), 1);
+        const QStringList printed = console.lines();
+        QCOMPARE(std::count_if(printed.cbegin(), printed.cend(), [&](const QString& l) { return l.contains(escaped); }), 1);
+        state.close();
+    }
+
     void loopbackOnlyByDefault()
     {
         QHostAddress outside;
@@ -307,7 +329,7 @@ private Q_SLOTS:
         for (const QString& line : console.lines()) {
             const qsizetype at = line.indexOf(QStringLiteral("child="));
             if (at >= 0)
-                childPid = line.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
+                childPid = line.mid(at + 6).section(QStringLiteral("\\n"), 0, 0).trimmed().toLongLong();  // line ends escaped
         }
         QVERIFY(childPid > 0);
         QVERIFY(isAlive(childPid));
@@ -387,7 +409,7 @@ private Q_SLOTS:
         QCoro::waitFor(state.startTelemetryScript());
         QTRY_COMPARE(stale->state(), QProcess::NotRunning);
         QTRY_COMPARE(staleAbsolute->state(), QProcess::NotRunning);
-        QVERIFY(logText().contains(QStringLiteral("🔪 Killed existing Python processes:\n")));
+        QVERIFY(logText().contains(QStringLiteral("🔪 Killed existing Python processes:\\n")));  // one line, its breaks escaped
         QVERIFY(logText().contains(QStringLiteral("Ended process %1 (").arg(stalePid)));
         // Every process the clean-up signals is named in its report, so the survivors' absence
         // from it shows they were spared (a signal sent to them would take effect only later).

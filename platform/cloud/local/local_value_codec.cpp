@@ -89,8 +89,12 @@ QVariant normaliseValue(const QVariant& value, const QString& field)
             unsupported(field, QStringLiteral("non-finite real"));
         return QVariant(v);
     }
-    case QMetaType::QString:
-        return QVariant(value.toString());
+    case QMetaType::QString: {
+        // UTF-8 has no way to write a lone surrogate: stored, it would come back as "?".
+        const QString text = value.toString();
+        requireWellFormed(text, QStringLiteral("field \"%1\"").arg(field));
+        return QVariant(text);
+    }
     case QMetaType::QDateTime: {
         const QDateTime time = value.toDateTime();
         if (!time.isValid())
