@@ -144,8 +144,13 @@ private Q_SLOTS:
         });
         QTRY_COMPARE(first, 1);
         runTask(service.unregister(z.identifier));
+        // A key registered meanwhile marks when the release has come and gone unseen.
+        int marker = 0;
+        runTask(service.registerHotKey(HotKey::physical(Qt::Key_X, Qt::ShiftModifier), [&] { ++marker; }));
         release.dismiss();
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")}), 0);
+        type(QStringLiteral("shift+x"));
+        QTRY_COMPARE(marker, 1);
 
         const HotKey again = HotKey::logical(Qt::Key_Z, Qt::ShiftModifier);
         runTask(service.registerHotKey(again, [&] { ++second; }));
