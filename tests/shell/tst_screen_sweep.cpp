@@ -664,8 +664,9 @@ private Q_SLOTS:
                     standingOut += distance > 150 ? 1 : 0;
                 }
             }
-            return standingOut >= 40;
+            return standingOut >= 60;  // the button alone, its blue and its edge, gives about 30
         }()), qPrintable(u"%1 pixels of the spinner stand out from the button"_s.arg(standingOut)), 5000);
+        qInfo().noquote() << standingOut << "pixels of the talk spinner stand out from its button";
         shot.save(m_sweep->screenshotDir() + u"/crew_chief_talk_spinner.png"_s);
         idle.dismiss();
         Globals::instance().setVoiceCommandActive(false);
