@@ -1,6 +1,7 @@
 #include "app/crew_chief/crew_chief_globals.h"
 
 #include "app/crew_chief/crew_chief_page_state.h"
+#include "app/globals.h"
 #include "app/qml_registration.h"
 #include "platform/core/async.h"
 
@@ -43,6 +44,19 @@ void retireWhenIdle(CrewChiefPageState* state)
     });
 }
 
+// The crew feed follows the state in use: while the crew chief is on, that state listens (so no
+// change of state leaves the crew chief deaf) and the one it replaces stops, so that the race
+// calls and the answers come from one state and a replaced state can end.
+void handOverFeed(CrewChiefPageState* from, CrewChiefPageState* to)
+{
+    if (!Globals::instance().crewChiefEnabled())
+        return;
+    if (to && !to->isListeningToCrewTelemetry())
+        startDetached(to->startListeningToCrewTelemetry(), QStringLiteral("crew feed listener"));
+    if (from && from != to && from->isListeningToCrewTelemetry())
+        startDetached(from->stopListeningToCrewTelemetry(), QStringLiteral("crew feed listener"));
+}
+
 }  // namespace
 
 CrewChiefGlobals& CrewChiefGlobals::instance()
@@ -62,6 +76,7 @@ void CrewChiefGlobals::setState(CrewChiefPageState* state)
     CrewChiefPageState* previous = m_state;
     m_state = state;
     Q_EMIT crewChiefStateChanged();
+    handOverFeed(previous, state);
     retireWhenIdle(previous);
 }
 

@@ -117,10 +117,12 @@ CrewChiefPageState::CrewChiefPageState(QObject* parent)
 {
     liveList().append(this);
     connectToSettings();
+    followSignIn();
 }
 
 CrewChiefPageState::~CrewChiefPageState()
 {
+    letGoOfPlayer();
     liveList().removeAll(this);
     CrewChiefGlobals::instance().forget(this);
 }
@@ -295,6 +297,26 @@ void CrewChiefPageState::onSettingChanged(const QString& key)
     screenUpdate();
 }
 
+void CrewChiefPageState::followSignIn()
+{
+    // Every state, hidden or detached ones included, may speak to the driver or answer them: each
+    // takes the name and gear of whoever signs in, and drops them at sign-out.
+    if (cloud::CloudAuth* auth = cloudAuth())
+        connect(auth, &cloud::CloudAuth::authStateChanged, this, [this] { onSignInChanged(); });
+}
+
+void CrewChiefPageState::onSignInChanged()
+{
+    startDetached(loadDriverName(), QStringLiteral("crew chief driver name"));
+    if (signedInUid()) {
+        startDetached(loadHardwarePreferences(), QStringLiteral("crew chief hardware"));
+        return;
+    }
+    wheelBase.reset();
+    pedals.reset();
+    screenUpdate();
+}
+
 QCoro::Task<> CrewChiefPageState::loadSettings()
 {
     SettingsStore& store = settingsStore();
@@ -414,14 +436,6 @@ void CrewChiefPageState::silence()
         startDetached(stopListeningToCrewTelemetry(), QStringLiteral("crew feed listener"));
 }
 
-void CrewChiefPageState::releaseSpeech()
-{
-    ++m_speechTurn;
-    if (isSpeaking) {
-        isSpeaking = false;
-        screenUpdate();
-    }
-}
 
 // ---- page lifecycle --------------------------------------------------------------------------
 

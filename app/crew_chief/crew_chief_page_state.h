@@ -79,6 +79,8 @@ public:
     double volume = 1.0;
     QString voiceName = QStringLiteral("ballad");
     QString toneName = QStringLiteral("formula 1");
+    // This state's line holds the player. The player is shared: while any state's line holds it,
+    // every other line is dropped (crew_chief_speech.cpp).
     bool isSpeaking = false;
     WindowsAudio audioPlayer;
     QObject* crewSocket = nullptr;        // set by the crew feed listener while it runs
@@ -226,21 +228,23 @@ public:
     // Stops this state's listener and any speech it has not started playing, and frees its
     // speaking flag: used when the crew chief is switched off anywhere.
     void silence();
-    // Gives up the line this state is speaking: the flag is free at once for the next line, and
-    // the line's own end leaves it alone. The sound itself is stopped by the caller.
+    // Takes the player away from whichever line holds it: it is free at once for the next line,
+    // and that line's own end leaves it alone. The sound itself is stopped by the caller.
     void releaseSpeech();
+    // A line of some state holds the one player (requested, loading or playing).
+    static bool isPlayerBusy();
 
     // ---- voice commands (voice_command.cpp) -------------------------------------------------
     // The microphones the recorder lists; empty (and logged) when it cannot list. Never throws.
     static QCoro::Task<QStringList> listAvailableMics();
     // Records three seconds from the chosen microphone, has them transcribed, asks Corvin and
-    // speaks the answer. One command at a time per state: a start while one is recording,
-    // transcribing or asking does nothing. Never throws.
+    // speaks the answer. One recording at a time per state: a start while one records does
+    // nothing; after the recording the next command may start. Never throws.
     QCoro::Task<> startVoiceCommand();
     // The chat request with the race context of `crewChiefState`; gives the answer, or the
     // fallback reply when the service fails. Never throws.
     QCoro::Task<QString> askCorvin(QString transcript);
-    bool isVoiceCommandRunning() const { return m_activeCommand != 0; }
+    bool isVoiceCommandRunning() const { return m_runningCommands > 0; }
 
     // ---- page handlers (crew_chief_page_handlers.cpp) ----------------------------------------
     static QStringList defaultToneChoices();
@@ -319,6 +323,10 @@ private:
     QCoro::Task<bool> requestAndPlay(const QString& text, SpeechKind kind);
     void onSettingChanged(const QString& key);
     void connectToSettings();
+    void followSignIn();
+    void onSignInChanged();
+    // A state that goes away while its line holds the player frees it for the next line.
+    void letGoOfPlayer();
     void runDelayedToggleStep();
     QCoro::Task<> loadMicrophones();
     QCoro::Task<> readUserDocument();
@@ -334,11 +342,12 @@ private:
     bool m_pageOpen = false;
     bool m_pageClosed = false;
     quint64 m_speechGeneration = 0;  // bumped by silence(): speech started before it is not played
-    quint64 m_speechTurn = 0;        // the line that holds isSpeaking; bumped when it is taken away
+    quint64 m_speechTurn = 0;        // this state's line that holds the player, 0 when none
     qint64 m_lastSpeakToPlaybackMs = -1;
     QMetaObject::Connection m_settingsConnection;
     QMetaObject::Connection m_authConnection;
-    quint64 m_activeCommand = 0;   // the marker of the command running now, 0 when none
+    quint64 m_recordingCommand = 0;  // the marker of the command recording now, 0 when none
+    int m_runningCommands = 0;
     quint64 m_commandSerial = 0;
     bool m_userDocumentShown = false;
     QPointer<QObject> m_userDocumentStream;

@@ -107,6 +107,20 @@ QString errorText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+// There is one player, so whether a line is playing is one fact for every crew chief state: a
+// line that another state's line would cut off is dropped instead. `turn` names the line that
+// holds the player; the switch takes the player away by moving it on.
+struct PlayerLine {
+    quint64 turn = 0;
+    bool busy = false;
+};
+
+PlayerLine& playerLine()
+{
+    static PlayerLine line;
+    return line;
+}
+
 }  // namespace
 
 QString CrewChiefPageState::sanitize(const QString& text)
@@ -189,7 +203,7 @@ QCoro::Task<> CrewChiefPageState::speakLine(QString text, SpeechKind kind)
         Q_EMIT lineDropped(QStringLiteral("off"));
         co_return;
     }
-    if (isSpeaking) {
+    if (playerLine().busy) {
         log(QStringLiteral("⛔ Skipping speech: already speaking."));
         Q_EMIT lineDropped(QStringLiteral("busy"));
         co_return;
@@ -200,8 +214,10 @@ QCoro::Task<> CrewChiefPageState::speakLine(QString text, SpeechKind kind)
         Q_EMIT lineDropped(QStringLiteral("too soon"));
         co_return;
     }
+    const quint64 turn = ++playerLine().turn;
+    playerLine().busy = true;
+    m_speechTurn = turn;
     isSpeaking = true;
-    const quint64 turn = ++m_speechTurn;
     screenUpdate();
 
     QPointer<CrewChiefPageState> self(this);
@@ -217,8 +233,12 @@ QCoro::Task<> CrewChiefPageState::speakLine(QString text, SpeechKind kind)
     }
     if (failure)
         log(QStringLiteral("🚨 Error during TTS playback: ") + *failure);
-    // A switch-off may have taken the flag away already, and a later line may hold it now.
+    // A switch-off may have taken the player away already, and a later line (the goodbye) may
+    // hold it now: only the line that holds it lets it go.
+    if (playerLine().turn == turn)
+        playerLine().busy = false;
     if (self && m_speechTurn == turn) {
+        m_speechTurn = 0;
         isSpeaking = false;
         screenUpdate();
     }
@@ -343,6 +363,28 @@ QCoro::Task<bool> CrewChiefPageState::requestAndPlay(const QString& text, Speech
     lastSpeechEndMs = appClock().nowMs();
     log(QStringLiteral("🕰️ Timestamp updated: %1").arg(lastSpeechEndMs));
     co_return true;
+}
+
+void CrewChiefPageState::releaseSpeech()
+{
+    ++playerLine().turn;
+    playerLine().busy = false;
+    m_speechTurn = 0;
+    if (isSpeaking) {
+        isSpeaking = false;
+        screenUpdate();
+    }
+}
+
+bool CrewChiefPageState::isPlayerBusy()
+{
+    return playerLine().busy;
+}
+
+void CrewChiefPageState::letGoOfPlayer()
+{
+    if (m_speechTurn != 0 && playerLine().turn == m_speechTurn)
+        playerLine().busy = false;
 }
 
 int CrewChiefPageState::playbackFallbackMs(const QString& text)

@@ -66,8 +66,17 @@ CrewListenerHooks hooksFor(CrewChiefPageState& state)
     return hooks;
 }
 
+// A datagram goes to the state in use when it listens (the subscription belongs to a state's
+// listener, which belongs to the state).
+bool ofStateInUse(const CrewTelemetrySubscription& subscription)
+{
+    const QObject* listener = subscription.parent();
+    return listener && crewChiefState() && listener->parent() == crewChiefState();
+}
+
 CrewTelemetryListener* listenerFor(CrewChiefPageState& state)
 {
+    CrewTelemetryHub::instance().setReceiverChoice(&ofStateInUse);
     if (CrewTelemetryListener* existing = crewTelemetryListenerOf(state))
         return existing;
     CrewRandomIndex random = feedRandom() ? feedRandom() : systemCrewRandomIndex();

@@ -144,14 +144,25 @@ void CrewTelemetryHub::readPending(quint16 port)
         if (!datagram.isValid())
             return;
         ++m_datagramCounts[port];
-        // A subscriber may cancel itself or others while handling the datagram.
-        const auto subscribers = it->subscribers;
-        const QByteArray data = datagram.data();
-        for (const auto& subscription : subscribers) {
-            if (subscription && subscription->isActive())
-                Q_EMIT subscription->datagramReceived(data);
-        }
+        // The receiver may cancel itself or others while handling the datagram.
+        if (QPointer<CrewTelemetrySubscription> receiver = receiverOf(*it))
+            Q_EMIT receiver->datagramReceived(datagram.data());
     }
+}
+
+CrewTelemetrySubscription* CrewTelemetryHub::receiverOf(const Port& port) const
+{
+    CrewTelemetrySubscription* newest = nullptr;
+    for (auto it = port.subscribers.crbegin(); it != port.subscribers.crend(); ++it) {
+        CrewTelemetrySubscription* subscription = it->data();
+        if (!subscription || !subscription->isActive())
+            continue;
+        if (!m_receiverChoice || m_receiverChoice(*subscription))
+            return subscription;
+        if (!newest)
+            newest = subscription;
+    }
+    return newest;
 }
 
 void CrewTelemetryHub::failSocket(quint16 port, const QString& error)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QUdpSocket;
@@ -46,9 +47,11 @@ private:
     bool m_active = true;
 };
 
-// Shares one UDP socket per port among every crew chief state that listens on it. Two sockets
-// bound to the same port would split the datagrams between them on Linux; one socket handing
-// each datagram to every subscriber gives all of them every packet.
+// Shares one UDP socket per port among every crew chief state that listens on it. Each datagram
+// reaches one subscriber, as it would reach one of two sockets bound to the same port: every
+// subscriber that handles it makes its own race call, and one packet must never be spoken, and
+// paid for, more than once. The receiver is the newest subscriber the receiver choice prefers,
+// or the newest of all when it prefers none.
 class GRIDHAWK_APP_EXPORT CrewTelemetryHub : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +72,10 @@ public:
     // socket is dropped, when it is not bound or its port is served already.
     bool adopt(std::unique_ptr<QUdpSocket> socket);
 
+    // Which subscribers are preferred as the receiver of a datagram (none set: no preference).
+    using ReceiverChoice = std::function<bool(const CrewTelemetrySubscription&)>;
+    void setReceiverChoice(ReceiverChoice choice) { m_receiverChoice = std::move(choice); }
+
     int subscriberCount(quint16 port) const;
     bool isBound(quint16 port) const { return m_sockets.contains(port); }
     // The receive buffer the system gives the port's socket (0 when not bound).
@@ -87,9 +94,11 @@ private:
         QList<QPointer<CrewTelemetrySubscription>> subscribers;
     };
     QHash<quint16, Port>::iterator serve(quint16 port, QUdpSocket* socket);
+    CrewTelemetrySubscription* receiverOf(const Port& port) const;
 
     QHash<quint16, Port> m_sockets;
     QHash<quint16, qint64> m_datagramCounts;
+    ReceiverChoice m_receiverChoice;
 };
 
 }  // namespace gridhawk

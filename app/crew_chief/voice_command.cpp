@@ -206,11 +206,13 @@ void CrewChiefPageState::startVoiceCommandDetached()
 
 QCoro::Task<> CrewChiefPageState::startVoiceCommand()
 {
-    // One command at a time: a press while one records, transcribes or asks starts nothing.
-    if (isListening || m_activeCommand != 0)
+    // One recording at a time: a start while one records does nothing. Once its recording is
+    // over, a command transcribes and asks while the next question may be recorded.
+    if (isListening)
         co_return;
     const quint64 command = ++m_commandSerial;
-    m_activeCommand = command;
+    m_recordingCommand = command;
+    ++m_runningCommands;
     isListening = true;
     screenUpdate();
 
@@ -219,9 +221,12 @@ QCoro::Task<> CrewChiefPageState::startVoiceCommand()
     co_await std::move(run);
     if (!self)
         co_return;
-    if (m_activeCommand == command)
-        m_activeCommand = 0;
-    isListening = false;
+    --m_runningCommands;
+    // A later command that is recording now keeps its flag.
+    if (m_recordingCommand == command) {
+        m_recordingCommand = 0;
+        isListening = false;
+    }
     screenUpdate();
 }
 
@@ -276,7 +281,7 @@ QCoro::Task<> CrewChiefPageState::recordAndTranscribe(quint64 command)
 QCoro::Task<> CrewChiefPageState::stopAndTranscribe(QString path, quint64 command)
 {
     // Each command carries its own marker: only the command that recorded goes on.
-    if (command != m_activeCommand || !isListening)
+    if (command != m_recordingCommand || !isListening)
         co_return;
     isListening = false;
 

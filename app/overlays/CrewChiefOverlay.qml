@@ -1,6 +1,7 @@
 import QtQuick
 import "qrc:/qml/shell"
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Gridhawk 1.0
 
 // The crew chief overlay: whether the crew chief is on, the driver's laps, incidents, position
@@ -121,6 +122,8 @@ Item {
                 objectName: "crewChiefTalkSpinner"
                 anchors.centerIn: parent
                 width: 32; height: 32
+                // The app's accent is the button's own blue: in it the spinner would not show.
+                Material.accent: "#FFFFFF"
                 visible: Globals.voiceCommandActive
                 running: visible && PageActivity.active
             }

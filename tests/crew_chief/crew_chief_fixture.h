@@ -47,6 +47,9 @@ struct CrewChiefFixture {
         WindowsAudioPlatform::setInstance(audio);
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kCloudAuth), &auth);
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kCloudDocuments), &documents);
+        // No crew feed unless a test installs one: a state put in use while the crew chief is on
+        // would otherwise bind the feed's real port.
+        CrewChiefPageState::setCrewTelemetryListener({}, {});
         Globals::instance().setCrewChiefEnabled(true);
         CrewChiefPageState::setRandomSource([](int) { return 0; });
     }

@@ -303,6 +303,64 @@ private Q_SLOTS:
         QVERIFY(!f->logged(QStringLiteral("⛔ Skipping speech: already speaking.")));
     }
 
+    // There is one player: a line of any other state that comes while one plays is dropped, and
+    // the line that plays goes on to its end.
+    void theOnePlayerSpeaksOneLineAtATime()
+    {
+        auto* other = new CrewChiefPageState();
+        startLine(QStringLiteral("Answer to your question"));
+        QVERIFY(f->audio->isPlaying());
+        QVERIFY(CrewChiefPageState::isPlayerBusy());
+        QSignalSpy dropped(other, &CrewChiefPageState::lineDropped);
+        QCOMPARE(other->lastSpeechEndMs, 0);  // the other state has not spoken: never too soon for it
+        other->say(QStringLiteral("Car right"));
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(dropped.at(0).at(0).toString(), QStringLiteral("busy"));
+        QVERIFY(f->logged(QStringLiteral("⛔ Skipping speech: already speaking.")));
+        QCOMPARE(f->requestCount(), 1);
+        QVERIFY(f->audio->isPlaying());
+        QCOMPARE(f->audio->stops, 0);
+        f->audio->endPlayback(PlaybackEnd::Finished);
+        QTRY_VERIFY(!CrewChiefPageState::isPlayerBusy());
+        QVERIFY(!state->isSpeaking);
+    }
+
+    // A line still on its way to the service when the crew chief is switched off ends while the
+    // goodbye holds the player: its end must leave the goodbye's hold alone.
+    void anOlderLineLeavesTheGoodbyesHold_data()
+    {
+        QTest::addColumn<bool>("sameState");
+        QTest::newRow("older line of the switching state") << true;
+        QTest::newRow("older line of another state") << false;
+    }
+    void anOlderLineLeavesTheGoodbyesHold()
+    {
+        QFETCH(bool, sameState);
+        const auto noListener = [](CrewChiefPageState&) -> QCoro::Task<> { co_return; };
+        CrewChiefPageState::setCrewTelemetryListener(noListener, noListener);
+        CrewChiefPageState* older = sameState ? state : new CrewChiefPageState();
+        QSignalSpy olderFinished(older, &CrewChiefPageState::speechFinished);
+        f->server.setDelayMs(300);
+        older->say(QStringLiteral("Car left, car left"));
+        QVERIFY(CrewChiefPageState::isPlayerBusy());
+
+        state->toggleCrewChief(false);
+        QVERIFY(!CrewChiefPageState::isPlayerBusy());
+        f->clock.advance(500);  // the goodbye asks for its sound now
+        QVERIFY(state->isSpeaking);
+        QTRY_COMPARE(olderFinished.count(), 1);
+        QCOMPARE(olderFinished.at(0).at(0).toBool(), false);
+        QVERIFY(state->isSpeaking);
+        QVERIFY(CrewChiefPageState::isPlayerBusy());
+
+        QTRY_COMPARE(f->playCount(), 1);
+        QVERIFY(CrewChiefPageState::offlineLines(state->driverName).contains(spokenInput(1)));
+        QVERIFY(CrewChiefPageState::isPlayerBusy());
+        f->audio->endPlayback(PlaybackEnd::Finished);
+        QTRY_VERIFY(!state->isSpeaking);
+        QVERIFY(!CrewChiefPageState::isPlayerBusy());
+    }
+
     void profanityFilter_data()
     {
         QTest::addColumn<bool>("allow");

@@ -369,20 +369,75 @@ private Q_SLOTS:
         QVERIFY(!console.contains(QStringLiteral("⏸️")));
     }
 
-    void replacedListeningDetachedStateEndsWhenSwitchedOff()
+    // A listening detached state replaced by a page while the crew chief is on hands the feed to
+    // the page and ends: one state hears the feed.
+    void replacedListeningDetachedStateHandsOverTheFeed()
     {
         ListenerProbe probe;
         probe.install();
         Globals::instance().setCrewChiefEnabled(true);
         QPointer<CrewChiefPageState> detached = createDetachedCrewChiefState();
-        awaitVoid(detached->startListeningToCrewTelemetry());
+        QVERIFY(detached->isListeningToCrewTelemetry());
         auto* page = new CrewChiefPageState();
         page->openPage();
-        QCoreApplication::processEvents();
-        QVERIFY(!detached.isNull());  // still listening: kept alive
-
-        page->toggleCrewChief(false);
+        QVERIFY(page->isListeningToCrewTelemetry());
+        QCOMPARE(probe.stops.value(detached.data()), 1);
         QTRY_VERIFY(detached.isNull());
+    }
+
+    // With several crew chief pages open, closing the top one hands the state in use, and the
+    // crew feed with it, to the newest page still open; the closed state then ends.
+    void closingTheTopPageHandsOverToTheNewestOpenOne()
+    {
+        ListenerProbe probe;
+        probe.install();
+        QList<CrewChiefPageState*> pages;
+        for (int i = 0; i < 3; ++i) {
+            pages << CrewChiefGlobals::instance().newPageState();
+            pages.last()->openPage();
+        }
+        auto listening = [&] {
+            QList<bool> on;
+            for (CrewChiefPageState* page : pages)
+                on << page->isListeningToCrewTelemetry();
+            return on;
+        };
+        QCOMPARE(crewChiefState(), pages.at(2));
+        QCOMPARE(listening(), (QList<bool>{false, false, true}));
+
+        QPointer<CrewChiefPageState> top = pages.takeLast();
+        top->closePage();
+        CrewChiefGlobals::instance().releasePageState(top);
+        QCOMPARE(crewChiefState(), pages.at(1));
+        QCOMPARE(listening(), (QList<bool>{false, true}));
+        QTRY_VERIFY(top.isNull());
+    }
+
+    // Whoever signs in or out, every state, a page's or a detached one, takes their name and gear.
+    void everyStateFollowsSignInAndOut()
+    {
+        auto* page = new CrewChiefPageState();
+        page->openPage();
+        CrewChiefPageState* detached = createDetachedCrewChiefState();
+        const QList<CrewChiefPageState*> states{page, detached};
+        for (CrewChiefPageState* s : states)
+            QTRY_COMPARE(s->driverName, QStringLiteral("big man"));
+
+        f->documents.documents.insert(QStringLiteral("users/u1"),
+                                      {{"firstName", "Ana"}, {"wheelBase", "Moza R9"}, {"pedals", "Moza CRP"}});
+        f->auth.signInAs(QStringLiteral("u1"));
+        for (CrewChiefPageState* s : states) {
+            QTRY_COMPARE(s->driverName, QStringLiteral("Ana"));
+            QTRY_COMPARE(s->wheelBase, std::optional<QString>(QStringLiteral("Moza R9")));
+            QCOMPARE(s->pedals, std::optional<QString>(QStringLiteral("Moza CRP")));
+        }
+
+        f->auth.signOutNow();
+        for (CrewChiefPageState* s : states) {
+            QTRY_COMPARE(s->driverName, QStringLiteral("big man"));
+            QVERIFY(!s->wheelBase);
+            QVERIFY(!s->pedals);
+        }
     }
 
     // QML sees the state (read-only) and the state in use through the CrewChiefGlobals singleton.

@@ -338,11 +338,29 @@ private Q_SLOTS:
         QVERIFY(state->isListening);
         QCOMPARE(recorder.recordedPaths.size(), 1);
 
+        // A press once the recording is over, while the first command transcribes, starts a
+        // second one and shows the box; the first command's end takes the box away.
+        f->server.setDelayMs(300);
         recorder.finishRecordings();
+        QTRY_COMPARE(f->requestCount(QStringLiteral("/v1/audio/transcriptions")), 1);
+        QVERIFY(!state->isListening);
+        QVERIFY(!press.isReady());
+        auto secondPress = handlePushToTalk();
+        QVERIFY(boxShown());
+        QVERIFY(state->isListening);
+        QCOMPARE(recorder.recordedPaths.size(), 2);
         QTRY_VERIFY(press.isReady());
-        QCOMPARE(recorder.recordedPaths.size(), 1);
         QCOMPARE(f->requestCount(QStringLiteral("/v1/chat/completions")), 1);
+        QTRY_VERIFY(!boxShown());
+        QVERIFY(state->isListening);  // the second recording goes on
+        QVERIFY(!secondPress.isReady());
+
+        recorder.finishRecordings();
+        QTRY_VERIFY(secondPress.isReady());
+        QCOMPARE(recorder.recordedPaths.size(), 2);
+        QCOMPARE(f->requestCount(QStringLiteral("/v1/chat/completions")), 2);
         QVERIFY(!MicOverlay::instance().isShown());
+        QVERIFY(!state->isVoiceCommandRunning());
     }
 
     void theBoxGoesWhenTheCommandFails()

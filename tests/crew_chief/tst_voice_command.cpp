@@ -332,8 +332,10 @@ private Q_SLOTS:
         QVERIFY(context.startsWith(QStringLiteral(R"({"driverName":"Ada","trackName":"Spa",)")));
     }
 
-    // One command at a time: presses while one records, transcribes or asks start nothing.
-    void aSecondCommandDuringARunningOneStartsNothing()
+    // One recording at a time: a start during the recording does nothing. Once the first
+    // command has recorded and transcribes, a start records the next question; the first one's
+    // end leaves that recording alone, and both are answered.
+    void aSecondCommandStartsOnceTheFirstHasRecorded()
     {
         FakeAudioRecorder fake;
         fake.holdRecordings = true;
@@ -343,21 +345,25 @@ private Q_SLOTS:
         QVERIFY(state->isListening);
         awaitTask(state->startVoiceCommand());  // during the recording
         QCOMPARE(fake.recordedPaths.size(), 1);
-        fake.holdRecordings = false;
         fake.finishRecordings();
         QTRY_COMPARE(f->server.requests().size(), 1);
         QVERIFY(!state->isListening);  // transcribing now
         QVERIFY(state->isVoiceCommandRunning());
-        awaitTask(state->startVoiceCommand());  // during the transcription
-        QTRY_VERIFY(first.isReady());
-        QCOMPARE(fake.recordedPaths.size(), 1);
-        QCOMPARE(transcriptions().size(), 1);
-        QCOMPARE(chats().size(), 1);
-        QVERIFY(!state->isVoiceCommandRunning());
-        // Done: the next press records again.
-        f->server.setDelayMs(0);
-        runCommand();
+
+        auto second = state->startVoiceCommand();  // during the transcription
+        QVERIFY(state->isListening);
         QCOMPARE(fake.recordedPaths.size(), 2);
+        QTRY_VERIFY(first.isReady());
+        QCOMPARE(chats().size(), 1);
+        QVERIFY(state->isListening);
+        QVERIFY(state->isVoiceCommandRunning());
+
+        fake.finishRecordings();
+        QTRY_VERIFY(second.isReady());
+        QCOMPARE(transcriptions().size(), 2);
+        QCOMPARE(chats().size(), 2);
+        QVERIFY(!state->isListening);
+        QVERIFY(!state->isVoiceCommandRunning());
     }
 
     // A page closed while its question is being recorded keeps its state until the answer is in.

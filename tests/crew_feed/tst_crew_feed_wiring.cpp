@@ -126,16 +126,21 @@ private Q_SLOTS:
         QTRY_COMPARE(spokenInputs(), QStringList{QStringLiteral("Welcome to Suzuka, Sam. Head over to the pits.")});
     }
 
-    void closedPageKeepsCopyingIntoTheStateInUse()
+    // While the crew chief is on, the feed follows the state in use: a page closed while on hands
+    // its listener to the state that replaces it, which then keeps the race and its memory.
+    void theFeedFollowsTheStateInUse()
     {
-        auto* page = new CrewChiefPageState();
+        QPointer<CrewChiefPageState> page = new CrewChiefPageState();
         page->openPage(); // the switch is on: the page listens
-        page->driverName = QStringLiteral("Sam");
         QTRY_VERIFY(page->isListeningToCrewTelemetry());
         page->closePage();
         QVERIFY(console->contains(QStringLiteral("⚡ Crew Chief is still running in the background.")));
         CrewChiefPageState* inUse = ensureDetachedCrewChiefState();
         QVERIFY(inUse != page);
+        inUse->driverName = QStringLiteral("Sam Reed");
+        QVERIFY(inUse->isListeningToCrewTelemetry());
+        QTRY_VERIFY(page.isNull());  // no longer listening or in use: it has ended
+        QCOMPARE(CrewTelemetryHub::instance().subscriberCount(port), 1);
 
         for (const char* lap : {"92.0", "90.5", "91.0"}) {
             sendUpdate(QByteArray(R"({"TrackName": "Okayama", "IsOnTrack": true, "PaceMode": 4, "CurrentPosition": 2,
@@ -144,28 +149,29 @@ private Q_SLOTS:
         }
         QCOMPARE(inUse->trackName, QStringLiteral("Okayama"));
         QCOMPARE(inUse->lastLapTime, 91.0);
-        QCOMPARE(inUse->bestLapTime, 90.5);
         QCOMPARE(inUse->driversList.size(), 3);
         QVERIFY(inUse->driverAhead && inUse->driverBehind);
         QCOMPARE(inUse->driverAhead->value(QStringLiteral("Name")).toString(), QStringLiteral("Ana Ruiz"));
         QCOMPARE(inUse->driverBehind->value(QStringLiteral("Name")).toString(), QStringLiteral("Carla Diaz"));
-        QVERIFY(inUse->lapHistory.isEmpty()); // the memory stays with the listening state
-        QCOMPARE(page->lapHistory, (QList<double>{92.0, 90.5, 91.0}));
-        QVERIFY(page->lastMessage.isEmpty()); // closed: calls are spoken but not shown
-        QVERIFY(inUse->lastMessage.isEmpty());
+        QCOMPARE(inUse->lapHistory, (QList<double>{92.0, 90.5, 91.0}));
     }
 
-    void twoListeningStatesShareThePort()
+    // Two states listening on the port at once (one not in use, switched on elsewhere): each
+    // datagram is one race update, handled by the state in use.
+    void twoListeningStatesMakeOneUpdate()
     {
-        CrewChiefPageState* first = createDetachedCrewChiefState();
-        first->loadCrewChiefState();
-        CrewChiefPageState* second = createDetachedCrewChiefState();
-        second->loadCrewChiefState();
-        QTRY_VERIFY(first->isListeningToCrewTelemetry() && second->isListeningToCrewTelemetry());
+        CrewChiefPageState* inUse = createDetachedCrewChiefState();
+        inUse->loadCrewChiefState();
+        auto* other = new CrewChiefPageState();
+        other->loadCrewChiefState();
+        QTRY_VERIFY(inUse->isListeningToCrewTelemetry() && other->isListeningToCrewTelemetry());
         QCOMPARE(CrewTelemetryHub::instance().subscriberCount(port), 2);
-        sendUpdate(R"({"PaceMode": 4, "IncidentCount": 3})", 2);
-        QCOMPARE(first->incidentCount, 3);
-        QCOMPARE(second->incidentCount, 3);
+        const int before = snapshots();
+        sendUpdate(R"({"PaceMode": 4, "IncidentCount": 3})");
+        QCOMPARE(snapshots(), before + 1);  // both would have handled it in the same delivery
+        QCOMPARE(inUse->incidentCount, 3);
+        QCOMPARE(other->incidentCount, 0);
+        QTRY_COMPARE(spokenInputs().size(), 1);
     }
 
     void switchingOffStopsTheListener()

@@ -6,6 +6,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <array>
+
 using namespace gridhawk;
 
 namespace {
@@ -50,32 +52,55 @@ qint64 systemReceiveBufferLimit()
 class TestCrewTelemetryHub : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void everySubscriberGetsEveryDatagram()
+    // Each datagram reaches one subscriber, as it would reach one of two sockets on the port: the
+    // newest the receiver choice prefers, else the newest of all; the rest get nothing.
+    void eachDatagramReachesOneSubscriber_data()
     {
+        QTest::addColumn<int>("preferred");  // index of the preferred subscriber, -1: no choice set, -2: none preferred
+        QTest::addColumn<bool>("cancelPreferred");
+        QTest::addColumn<int>("receiver");
+        QTest::newRow("no choice: the newest") << -1 << false << 2;
+        QTest::newRow("none preferred: the newest") << -2 << false << 2;
+        QTest::newRow("the preferred, though older") << 0 << false << 0;
+        QTest::newRow("the preferred has gone: the newest") << 1 << true << 2;
+    }
+    void eachDatagramReachesOneSubscriber()
+    {
+        QFETCH(int, preferred);
+        QFETCH(bool, cancelPreferred);
+        QFETCH(int, receiver);
         CrewTelemetryHub hub;
         const quint16 port = servedFreePort(hub);
         QVERIFY(port != 0);
-        QObject ownerA;
-        QObject ownerB;
-        QString error;
-        auto* a = hub.subscribe(QHostAddress::LocalHost, port, &ownerA, &error);
-        auto* b = hub.subscribe(QHostAddress::LocalHost, port, &ownerB, &error);
-        QVERIFY2(a && b, qPrintable(error));
-        QCOMPARE(hub.subscriberCount(port), 2);
-        Received ra;
-        Received rb;
-        ra.follow(a);
-        rb.follow(b);
+        QObject owners[3];
+        QList<CrewTelemetrySubscription*> subscriptions;
+        std::array<Received, 3> received;
+        for (int i = 0; i < 3; ++i) {
+            QString error;
+            subscriptions << hub.subscribe(QHostAddress::LocalHost, port, &owners[i], &error);
+            QVERIFY2(subscriptions.last(), qPrintable(error));
+            received[i].follow(subscriptions.last());
+        }
+        QCOMPARE(hub.subscriberCount(port), 3);
+        if (preferred != -1) {
+            QObject* wanted = preferred >= 0 ? &owners[preferred] : nullptr;
+            hub.setReceiverChoice([wanted](const CrewTelemetrySubscription& s) { return s.parent() == wanted; });
+        }
+        if (cancelPreferred)
+            subscriptions.at(preferred)->cancel();
 
         QList<QByteArray> sent;
         for (int i = 0; i < 20; ++i)
             sent << QByteArray("{\"n\": ") + QByteArray::number(i) + '}';
         for (const QByteArray& d : sent)
             send(port, d);
-        QTRY_COMPARE(ra.datagrams.size(), sent.size());
-        QTRY_COMPARE(rb.datagrams.size(), sent.size());
-        QCOMPARE(ra.datagrams, sent); // in arrival order
-        QCOMPARE(rb.datagrams, sent);
+        QTRY_COMPARE(received[receiver].datagrams.size(), sent.size());
+        QCOMPARE(received[receiver].datagrams, sent);  // in arrival order
+        // Once the last has arrived at one, any other would have had the first.
+        for (int i = 0; i < 3; ++i) {
+            if (i != receiver)
+                QCOMPARE(received[i].datagrams.size(), 0);
+        }
     }
 
     void burstWhileBusyArrivesWhole_data()
@@ -167,22 +192,23 @@ private Q_SLOTS:
         QVERIFY(!hub.adopt(std::make_unique<QUdpSocket>()));
     }
 
-    void subscriberMayCancelWhileHandling()
+    void receiverMayCancelWhileHandling()
     {
         CrewTelemetryHub hub;
         const quint16 port = servedFreePort(hub);
         QObject owner;
         auto* a = hub.subscribe(QHostAddress::LocalHost, port, &owner);
         auto* b = hub.subscribe(QHostAddress::LocalHost, port, &owner);
-        int seenByB = 0;
-        connect(a, &CrewTelemetrySubscription::datagramReceived, [&] {
+        int seenByA = 0;
+        connect(b, &CrewTelemetrySubscription::datagramReceived, [&] {
             a->cancel();
             b->cancel();
         });
-        connect(b, &CrewTelemetrySubscription::datagramReceived, [&] { ++seenByB; });
+        connect(a, &CrewTelemetrySubscription::datagramReceived, [&] { ++seenByA; });
         send(port, "one");
+        send(port, "two");
         QTRY_VERIFY(!hub.isBound(port));
-        QCOMPARE(seenByB, 0);
+        QCOMPARE(seenByA, 0);
     }
 
     void portTakenElsewhereFailsToBind()

@@ -18,6 +18,17 @@
 #include <QtTest>
 #include <xcb/xcb.h>
 
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+// Xlib's short macro names clash with Qt's.
+#undef Bool
+#undef True
+#undef False
+#undef None
+#undef Status
+#undef KeyPress
+#undef KeyRelease
+
 using namespace gridhawk;
 using namespace gridhawk::testing;
 
@@ -25,6 +36,19 @@ using namespace gridhawk::testing;
 class TestX11Hotkeys : public QObject {
     Q_OBJECT
 private:
+    // Detectable auto-repeat is a setting of each client of the server: this program's
+    // connection, whose key events the service reads.
+    static bool setDetectableAutoRepeat(bool on)
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->display())
+            return false;
+        int supported = 0;
+        const int now = XkbSetDetectableAutoRepeat(x11->display(), on ? 1 : 0, &supported);
+        XSync(x11->display(), 0);
+        return supported && (now != 0) == on;
+    }
+
     // Sends keys as a user's keyboard would, e.g. "shift+z".
     static void type(const QString& keys)
     {
@@ -65,10 +89,20 @@ private Q_SLOTS:
         QCOMPARE(shiftZ, 1);
     }
 
-    // A key held down is one press, however often the server repeats it (here as release and
-    // press pairs with one time stamp); once released, the next press counts again.
+    // A key held down is one press, however often the server repeats it: as release and press
+    // pairs with one time stamp, or, with detectable auto-repeat, as presses alone. Once
+    // released, the next press counts again.
+    void aHeldKeyIsOnePress_data()
+    {
+        QTest::addColumn<bool>("detectable");
+        QTest::newRow("repeats as release and press") << false;
+        QTest::newRow("detectable auto-repeat: presses alone") << true;
+    }
     void aHeldKeyIsOnePress()
     {
+        QFETCH(bool, detectable);
+        QVERIFY(setDetectableAutoRepeat(detectable));
+        auto plainRepeat = qScopeGuard([] { setDetectableAutoRepeat(false); });
         X11HotkeyService service;
         int shiftZ = 0;
         int shiftX = 0;
@@ -84,6 +118,8 @@ private Q_SLOTS:
         });
         // The server repeats the held key; wait until it has done so several times.
         QTRY_VERIFY_WITH_TIMEOUT(counter.presses >= 6, 15000);
+        // Still held: the repeats came as the row says.
+        QCOMPARE(counter.releases == 0, detectable);
         release.dismiss();
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")}), 0);
         // Events arrive in order: once this Shift+X is in, every repeat of Z is too.
@@ -93,6 +129,38 @@ private Q_SLOTS:
 
         type(QStringLiteral("shift+z"));
         QTRY_COMPARE(shiftZ, 2);
+    }
+
+    // Held down while its registration was removed, released unseen, and registered again: the
+    // next press is a press, not the repeat of a key the service still takes as held.
+    void aKeyReleasedWhileUnregisteredCountsAgain()
+    {
+        KeyPressCounter::switchAutoRepeat(false);
+        auto repeatAgain = qScopeGuard([] { KeyPressCounter::switchAutoRepeat(true); });
+        X11HotkeyService service;
+        int first = 0;
+        int second = 0;
+        const HotKey z = HotKey::logical(Qt::Key_Z, Qt::ShiftModifier);
+        runTask(service.registerHotKey(z, [&] { ++first; }));
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift+z")}), 0);
+        auto release = qScopeGuard([] {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")});
+        });
+        QTRY_COMPARE(first, 1);
+        runTask(service.unregister(z.identifier));
+        // A key registered meanwhile marks when the release has come and gone unseen.
+        int marker = 0;
+        runTask(service.registerHotKey(HotKey::physical(Qt::Key_X, Qt::ShiftModifier), [&] { ++marker; }));
+        release.dismiss();
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")}), 0);
+        type(QStringLiteral("shift+x"));
+        QTRY_COMPARE(marker, 1);
+
+        const HotKey again = HotKey::logical(Qt::Key_Z, Qt::ShiftModifier);
+        runTask(service.registerHotKey(again, [&] { ++second; }));
+        type(QStringLiteral("shift+z"));
+        QTRY_COMPARE(second, 1);
+        QCOMPARE(first, 1);
     }
 
     void lockKeysDoNotHideTheHotkey()

@@ -8,9 +8,11 @@
 #include "app/crew_chief/crew_chief_page_state.h"
 #include "app/crew_chief/crew_feed_wiring.h"
 #include "app/crew_chief/crew_telemetry_hub.h"
+#include "app/crew_chief/crew_telemetry_listener.h"
 #include "app/crew_chief/speech_folder.h"
 #include "app/crew_chief/windows_audio.h"
 #include "app/globals.h"
+#include "app/shell/gridhawk_logger.h"
 #include "app/qml_registration.h"
 #include "app/shell/app_main.h"
 #include "app/shell/navigator.h"
@@ -31,6 +33,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/memory_settings_store.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
@@ -154,6 +157,63 @@ private:
     }
     int plays() const { return int(m_audio->calls.count(QStringLiteral("play"))); }
 
+    void walk(const QStringList& route)
+    {
+        for (const QString& step : route) {
+            takeStep(step);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    void sendCrewDatagram(const QByteArray& datagram)
+    {
+        QUdpSocket sender;
+        QCOMPARE(sender.writeDatagram(datagram, QHostAddress::LocalHost, m_crewPort), qint64(datagram.size()));
+    }
+
+    // Lines written to the app's log that say `text`.
+    static int loggedTimes(const QString& text)
+    {
+        QFile file(GridhawkLogger::fileName());
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        return int(QString::fromUtf8(file.readAll()).count(text));
+    }
+
+    // The race context the last chat request carried.
+    QJsonObject lastRaceContext() const
+    {
+        QByteArray body;
+        for (const auto& request : m_ai.requests()) {
+            if (request.path == QLatin1String("/v1/chat/completions"))
+                body = request.body;
+        }
+        const QJsonArray messages = QJsonDocument::fromJson(body).object().value(QStringLiteral("messages")).toArray();
+        return QJsonDocument::fromJson(messages.last().toObject().value(QStringLiteral("content")).toString().toUtf8()).object();
+    }
+
+    // Race calls chosen by every state's feed listener from now on.
+    std::shared_ptr<int> countRaceCalls()
+    {
+        auto calls = std::make_shared<int>(0);
+        for (CrewChiefPageState* state : CrewChiefPageState::liveStates()) {
+            if (CrewTelemetryListener* listener = crewTelemetryListenerOf(*state))
+                connect(listener, &CrewTelemetryListener::raceCallChosen, this, [calls] { ++*calls; });
+        }
+        return calls;
+    }
+
+    static QList<CrewChiefPageState*> listeningStates()
+    {
+        QList<CrewChiefPageState*> listening;
+        for (CrewChiefPageState* state : CrewChiefPageState::liveStates()) {
+            if (state->isListeningToCrewTelemetry())
+                listening << state;
+        }
+        return listening;
+    }
+
     // Every line started has been played out and the too-soon window after it has passed.
     void letSpeechEnd()
     {
@@ -164,8 +224,11 @@ private:
             }
             return false;
         };
-        for (int round = 0; round < 50 && speaking(); ++round)
+        for (int round = 0; round < 50 && speaking(); ++round) {
+            // The player reports the end of the sound, as a real one does when it has played.
+            m_audio->endPlayback(PlaybackEnd::Finished);
             runFor(1000);
+        }
         QVERIFY(!speaking());
         runFor(1500);
     }
@@ -230,6 +293,8 @@ private Q_SLOTS:
         QVERIFY(CrewTelemetryHub::instance().adopt(crew.take()));
         m_config.set(QStringLiteral("feeds.crewPort"), m_crewPort);
 
+        if (QByteArray(QTest::currentTestFunction()) == "answersFollowTheSignIn")
+            m_cloud->signOut();
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(1280, 720);
         StartupDependencies deps = StartupDependencies::fromRegistry();
@@ -259,7 +324,10 @@ private Q_SLOTS:
         Globals::instance().setCrewChiefEnabled(false);
         m_ai.clearRequests();
         m_audio->calls.clear();
+        m_audio->stops = 0;
         m_recorder.recordedPaths.clear();
+        if (!m_cloud->auth().currentUser())
+            m_cloud->signInAs(QStringLiteral("driver@example.com"));
     }
 
     void raceCallsAndShiftZAfterEveryRoute_data()
@@ -320,6 +388,96 @@ private Q_SLOTS:
         QTRY_VERIFY(plays() > playsBeforeAnswer);
         QTRY_VERIFY(!inUse->isVoiceCommandRunning());
         letSpeechEnd();
+    }
+
+    // However many crew chief pages were visited, the state in use alone hears the feed and the
+    // one player says one line at a time: a datagram is one race call and one paid speech
+    // request, and a race call that comes while the answer to the driver's question plays is
+    // dropped rather than played over it.
+    void oneVoiceAfterSeveralVisits_data()
+    {
+        QTest::addColumn<QStringList>("route");
+        QTest::newRow("four visits while on, then the telemetry card")
+            << QStringList{"crewChiefCard", "switchOn", "back", "crewChiefCard", "back", "crewChiefCard", "back",
+                           "crewChiefCard", "back", "telemetryCard", "enterRaceModeButton"};
+        QTest::newRow("switched on, back, telemetry card")
+            << QStringList{"crewChiefCard", "switchOn", "back", "telemetryCard", "enterRaceModeButton"};
+        QTest::newRow("telemetry card, chip and back twice over")
+            << QStringList{"telemetryCard", "crewChiefButton", "switchOn", "raceModeButton",
+                           "crewChiefButton", "raceModeButton", "enterRaceModeButton"};
+    }
+    void oneVoiceAfterSeveralVisits()
+    {
+        QFETCH(QStringList, route);
+        walk(route);
+        if (QTest::currentTestFailed())
+            return;
+        letSpeechEnd();
+        QCOMPARE(listeningStates().size(), 1);
+        QCOMPARE(listeningStates().first(), crewChiefState());
+
+        const QString speech = QStringLiteral("/v1/audio/speech");
+        const int speechBefore = requests(speech);
+        std::shared_ptr<int> calls = countRaceCalls();
+        sendCrewDatagram(kRaceUpdate);
+        QTRY_COMPARE(requests(speech), speechBefore + 1);
+        QCOMPARE(*calls, 1);
+        QVERIFY(spokenLines().contains(kRaceCall));
+        letSpeechEnd();
+        QCOMPARE(requests(speech), speechBefore + 1);
+        QCOMPARE(*calls, 1);
+
+        // The driver asks; while the answer plays, the feed brings a car on the right.
+        QVERIFY(m_hotkeys.press(Qt::Key_Z, Qt::ShiftModifier));
+        QTRY_COMPARE(int(spokenLines().count(QStringLiteral("Tires are fine. Keep pushing."))), 1);
+        QTRY_VERIFY(m_audio->isPlaying());
+        const int speechDuringAnswer = requests(speech);
+        const int dropped = loggedTimes(QStringLiteral("⛔ Skipping speech: already speaking."));
+        sendCrewDatagram(R"({"TrackName": "Okayama", "IsOnTrack": true, "PaceMode": 4, "CurrentPosition": 2, "CarLeftRight": 3})");
+        QTRY_COMPARE(crewChiefState()->position, 2);
+        QCOMPARE(*calls, 2);
+        QTRY_COMPARE(loggedTimes(QStringLiteral("⛔ Skipping speech: already speaking.")), dropped + 1);
+        QVERIFY(m_audio->isPlaying());
+        m_audio->endPlayback(PlaybackEnd::Finished);
+        letSpeechEnd();
+        QCOMPARE(requests(speech), speechDuringAnswer);
+        QCOMPARE(m_audio->stops, 0);
+    }
+
+    // Started signed out: once the driver signs in, every crew chief state knows them, the hidden
+    // one that takes over when the crew chief page closes included; at sign-out they forget.
+    void answersFollowTheSignIn()
+    {
+        QVERIFY(!m_cloud->auth().currentUser());
+        m_cloud->seed(QStringLiteral("users/") + m_uid, {{QStringLiteral("firstName"), QStringLiteral("Ada")},
+                                                        {QStringLiteral("wheelBase"), QStringLiteral("Simucube 2 Pro")},
+                                                        {QStringLiteral("pedals"), QStringLiteral("Heusinkveld Sprint")}});
+        m_cloud->signInAs(QStringLiteral("driver@example.com"));
+        walk({"crewChiefCard", "switchOn", "back"});
+        if (QTest::currentTestFailed())
+            return;
+        CrewChiefPageState* inUse = crewChiefState();
+        QVERIFY(inUse && inUse->isPageOpen());
+        QTRY_COMPARE(inUse->driverName, QStringLiteral("Ada"));
+        QCOMPARE(inUse->wheelBase, std::optional<QString>(QStringLiteral("Simucube 2 Pro")));
+        letSpeechEnd();
+
+        QVERIFY(m_hotkeys.press(Qt::Key_Z, Qt::ShiftModifier));
+        QTRY_COMPARE(requests(QStringLiteral("/v1/chat/completions")), 1);
+        QCOMPARE(lastRaceContext().value(QStringLiteral("driverName")).toString(), QStringLiteral("Ada"));
+        QTRY_VERIFY(!inUse->isVoiceCommandRunning());
+        letSpeechEnd();
+
+        m_cloud->signOut();
+        const QList<CrewChiefPageState*> live = CrewChiefPageState::liveStates();
+        QVERIFY(live.contains(inUse));
+        for (QPointer<CrewChiefPageState> state : live) {
+            QTRY_VERIFY(!state || state->driverName == QLatin1String("big man"));
+            if (!state)
+                continue;
+            QVERIFY(!state->wheelBase);
+            QVERIFY(!state->pedals);
+        }
     }
 
     // "Exit Race Mode ↩️" and "Enter Race Mode 🏁" overlap: once one has done its work the other

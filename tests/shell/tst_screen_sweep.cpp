@@ -680,6 +680,57 @@ private Q_SLOTS:
         m_window->resize(800, 600);
         verifyNoFailures();
     }
+    // While a voice command runs, the spinner on the overlay's talk control is the only sign of
+    // it: it must stand out from the button's blue.
+    void crewChiefTalkSpinner()
+    {
+        auto* state = new TelemetryPageState(isolatedTelemetryConfig(), m_window.get());
+        push(u"qrc:/qml/telemetry/TelemetryPage.qml"_s, {{u"pageState"_s, QVariant::fromValue<QObject*>(state)}, {u"autoOpen"_s, false}});
+        QObject* layout = currentPage()->property("layout").value<QObject*>();
+        QVERIFY(layout);
+        for (const QString& key : layout->property("menuKeys").toStringList())
+            QMetaObject::invokeMethod(layout, "setOverlayVisible", Q_ARG(QString, key), Q_ARG(bool, key == u"CrewChief"_s));
+        QQuickItem* overlay = findItem(currentPage(), u"overlay_CrewChief"_s);
+        QVERIFY(overlay);
+        QTRY_VERIFY(overlay->width() > 0);
+        QMetaObject::invokeMethod(layout, "dragUpdate", Q_ARG(QString, u"CrewChief"_s), Q_ARG(double, 40 - overlay->x()), Q_ARG(double, 40 - overlay->y()));
+        QMetaObject::invokeMethod(layout, "dragEnd", Q_ARG(QString, u"CrewChief"_s));
+        QQuickItem* spinner = findItem(currentPage(), u"crewChiefTalkSpinner"_s);
+        QVERIFY(spinner);
+
+        Globals::instance().setVoiceCommandActive(true);
+        auto idle = qScopeGuard([] { Globals::instance().setVoiceCommandActive(false); });
+        QTRY_VERIFY(spinner->isVisible());
+        const QRectF area = spinner->mapRectToScene(spinner->boundingRect());
+        QVERIFY(QRectF(QPointF(0, 0), m_window->size()).contains(area));
+        const QColor blue(0x44, 0x8A, 0xFF);
+        QImage shot;
+        int standingOut = 0;
+        // The spinner turns and grows: some frame shows it whole, none may show it blank.
+        QTRY_VERIFY2_WITH_TIMEOUT(([&] {
+            shot = m_window->grabWindow();
+            const qreal ratio = shot.devicePixelRatio();
+            const QRect pixels(QPoint(int(area.left() * ratio), int(area.top() * ratio)),
+                               QPoint(int(area.right() * ratio) - 1, int(area.bottom() * ratio) - 1));
+            standingOut = 0;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    const int distance = std::abs(c.red() - blue.red()) + std::abs(c.green() - blue.green())
+                                         + std::abs(c.blue() - blue.blue());
+                    standingOut += distance > 150 ? 1 : 0;
+                }
+            }
+            return standingOut >= 60;  // the button alone, its blue and its edge, gives about 30
+        }()), qPrintable(u"%1 pixels of the spinner stand out from the button"_s.arg(standingOut)), 5000);
+        qInfo().noquote() << standingOut << "pixels of the talk spinner stand out from its button";
+        shot.save(m_sweep->screenshotDir() + u"/crew_chief_talk_spinner.png"_s);
+        idle.dismiss();
+        Globals::instance().setVoiceCommandActive(false);
+        QTRY_VERIFY(!spinner->isVisible());
+        pop();
+    }
+
     void crewChiefPage()
     {
         push(u"qrc:/qml/crew_chief/CrewChiefPage.qml"_s);

@@ -22,6 +22,8 @@ public:
     QString failLoad;    // non-empty: load fails with this text
     QString failPlay;    // non-empty: play fails with this text
     QString failVolume;  // non-empty: setVolume fails with this text
+    // Sounds cut off while they played: by stop() or by another sound loaded over them.
+    int stops = 0;
 
     // A sound was played and has not ended yet.
     bool isPlaying() const { return m_playing; }
@@ -31,6 +33,7 @@ public:
         if (!m_playing)
             return;
         m_playing = false;
+        stops += how == PlaybackEnd::Stopped ? 1 : 0;
         m_lastEnd = how;
         m_lastError = error;
         Q_EMIT ended();
