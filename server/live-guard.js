@@ -69,8 +69,8 @@ function addressOf(request) {
 
 // What a connection may have waiting: past PAUSE_AT requests not yet answered it is not read
 // until it has fewer; one that still has more than CLOSE_AT (a read already under way can bring a
-// few hundred small ones at once) is closed. The program has a few dozen subscriptions at most,
-// all sent at once when it connects.
+// few hundred small ones at once) is closed. The program sends its subscriptions (one per open
+// list and visible card) at once when it connects, well below CLOSE_AT.
 const PAUSE_AT = 64;
 const CLOSE_AT = 4 * PAUSE_AT;
 // Parse issues session tokens of 34 characters ("r:" and 32 hexadecimal digits).

@@ -76,10 +76,24 @@ async function redisLimits(url) {
       console.error(`LiveQuery limits: could not mark this server alive: ${error.message || error}`),
     );
   await markAlive();
-  setInterval(markAlive, REFRESH_MS).unref();
+  setInterval(() => markAlive().then(payOwed), REFRESH_MS).unref();
   const keyOf = (kind, address) => `gh:live:${kind}:${address}`;
+  // Places whose release Redis never took (it was unreachable), given back with the next alive
+  // mark: otherwise they would stay taken for as long as this server runs. A release that is only
+  // late is not repeated.
+  const owed = new Map();
+  const release = (key, n) => {
+    const sent = client.sendCommand(['EVAL', GIVE_SCRIPT, '1', key, server, String(n)]);
+    sent.catch(() => owed.set(key, (owed.get(key) || 0) + n));
+    return withinTime(sent, 'a release');
+  };
   async function give(kind, address, n) {
-    if (n > 0) await run('a release', ['EVAL', GIVE_SCRIPT, '1', keyOf(kind, address), server, String(n)]);
+    if (n > 0) await release(keyOf(kind, address), n);
+  }
+  async function payOwed() {
+    const due = [...owed];
+    owed.clear();
+    for (const [key, n] of due) await release(key, n).catch(() => {});
   }
   return {
     async take(kind, address, limit) {

@@ -250,6 +250,12 @@ private:
             *uid = answer.body.value(QStringLiteral("objectId")).toString();
         return answer.body.value(QStringLiteral("sessionToken")).toString();
     }
+    // A further session of an account signUp() made.
+    QString signIn(const QString& email)
+    {
+        const QJsonObject login{{QStringLiteral("username"), email}, {QStringLiteral("password"), QStringLiteral("pass-word-1")}};
+        return send("POST", QStringLiteral("/login"), QJsonDocument(login).toJson()).body.value(QStringLiteral("sessionToken")).toString();
+    }
     Answer upload(const QString& path, const QByteArray& bytes, const QString& token, const QString& contentType = {})
     {
         QJsonObject params{{QStringLiteral("path"), path}, {QStringLiteral("data"), QString::fromLatin1(bytes.toBase64())}};
@@ -541,8 +547,7 @@ private Q_SLOTS:
         const QList<QUrl> live = useLayout(layout);
         QString uid;
         const QString own = signUp(QStringLiteral("garage@example.com"), &uid);
-        const QJsonObject login{{QStringLiteral("username"), QStringLiteral("garage@example.com")}, {QStringLiteral("password"), QStringLiteral("pass-word-1")}};
-        const QString second = send("POST", QStringLiteral("/login"), QJsonDocument(login).toJson()).body.value(QStringLiteral("sessionToken")).toString();
+        const QString second = signIn(QStringLiteral("garage@example.com"));
         QVERIFY(!own.isEmpty() && !second.isEmpty() && own != second);
         const QJsonObject garage = queryOf(QStringLiteral("users"), QStringLiteral("users/%1/garage").arg(uid));
         LiveSocket first(live[0], m_appId, second);
@@ -826,8 +831,7 @@ private Q_SLOTS:
         QString uid;
         const QString ended = signUp(QStringLiteral("owner@example.com"), &uid);
         endSession(QStringLiteral("signed out"), ended, uid);
-        const QJsonObject login{{QStringLiteral("username"), QStringLiteral("owner@example.com")}, {QStringLiteral("password"), QStringLiteral("pass-word-1")}};
-        const QString fresh = send("POST", QStringLiteral("/login"), QJsonDocument(login).toJson()).body.value(QStringLiteral("sessionToken")).toString();
+        const QString fresh = signIn(QStringLiteral("owner@example.com"));
         QVERIFY(!fresh.isEmpty());
         LiveSocket live(m_server.liveQueryUrl(), m_server.appId(), ended);
         QVERIFY(live.waitConnected());
