@@ -669,7 +669,9 @@ private Q_SLOTS:
                 for (int id = 1; id <= kPerConnection + 1; ++id)
                     live.subscribe(id, chatQuery());
             }
-            QVERIFY(waitUntil([&] { return live.count(QStringLiteral("subscribed")) == 3 * kPerConnection && live.count(QStringLiteral("error"), kPerConnection + 1) == 3; }));
+            // The later rounds name request ids the connection holds: refused, none counted again.
+            QVERIFY(waitUntil([&] { return live.count(QStringLiteral("error"), 1) == 2 && live.count(QStringLiteral("error"), kPerConnection + 1) == 3; }));
+            QCOMPARE(live.count(QStringLiteral("subscribed")), kPerConnection);
             const QString held = waitForLiveTables(1, 1, kPerConnection);
             QVERIFY2(held.isEmpty(), qPrintable(held));
             QCOMPARE(live.count(QStringLiteral("connected")), 1);
@@ -813,12 +815,14 @@ private Q_SLOTS:
         QVERIFY(live.waitConnected());
         live.subscribe(1, chatQuery());
         QCOMPARE(live.answerTo(1), QStringLiteral("subscribed"));
-        live.subscribe(1, queryOf(QStringLiteral("marketplace"), QStringLiteral("marketplace")));
+        const QJsonObject other{{QStringLiteral("className"), QStringLiteral("users")},
+                                {QStringLiteral("where"), QJsonObject{{QStringLiteral("coll"), QStringLiteral("users")}, {QStringLiteral("docId"), QStringLiteral("u1")}}}};
+        live.subscribe(1, other);
         QVERIFY(waitUntil([&] { return live.count(QStringLiteral("error"), 1) == 1; }));
         QCOMPARE(live.find(QStringLiteral("error"), 1).value(QStringLiteral("error")).toString(),
                  QStringLiteral("this connection already has a subscription with this requestId; change it with update"));
         live.send({{QStringLiteral("op"), QStringLiteral("update")}, {QStringLiteral("requestId"), 1},
-                   {QStringLiteral("query"), queryOf(QStringLiteral("marketplace"), QStringLiteral("marketplace"))}});
+                   {QStringLiteral("query"), other}});
         QVERIFY(waitUntil([&] { return live.count(QStringLiteral("subscribed"), 1) == 2; }));
         const QString held = waitForLiveTables(1, 1, 1);
         QVERIFY2(held.isEmpty(), qPrintable(held));
