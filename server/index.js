@@ -26,6 +26,7 @@ const httpGuard = require('./http-guard');
 const { GuardedWebSocketAdapter } = require('./live-guard');
 const liveSessions = require('./live-sessions');
 const liveClients = require('./live-clients');
+const { liveLimitsFor } = require('./live-limits');
 const clock = require('./cloud/clock');
 const { COLLECTIONS } = require('./cloud/rules');
 const clientAccessOf = require('./client-access');
@@ -140,6 +141,8 @@ function testOnly(req, res, next) {
   res.status(403).json({ error: 'forbidden' });
 }
 
+const schemaGate = clock.testMode ? liveClients.schemaGate() : null;
+
 async function main() {
   const app = express();
   app.disable('x-powered-by');
@@ -163,10 +166,21 @@ async function main() {
       logLevel: quiet ? 'ERROR' : 'INFO',
       wssAdapter: GuardedWebSocketAdapter,
       gridhawkClassNames: COLLECTIONS,
+      // Every LiveQuery server on one Redis shares the per-address bounds.
+      gridhawkAddressLimits: await liveLimitsFor(redisURL),
     });
     const liveQueryServer = await ParseServer.createLiveQueryServer(httpServer, live.config, live.serverOptions);
     liveClients.install(liveSessions.install(liveQueryServer, appId));
-    if (clock.testMode) app.get('/test/livequery', testOnly, (_req, res) => res.json(liveClients.tables(liveQueryServer)));
+    if (clock.testMode) {
+      app.get('/test/livequery', testOnly, (_req, res) => res.json(liveClients.tables(liveQueryServer)));
+      // Holds every schema load until let go: a test closes a connection while its subscription waits.
+      app.get('/test/livequery/schema-gate', testOnly, (_req, res) => res.json(schemaGate.state()));
+      app.post('/test/livequery/schema-gate/:state', testOnly, (req, res) => {
+        if (req.params.state === 'closed') schemaGate.close();
+        else schemaGate.open();
+        res.json({});
+      });
+    }
   }
   // Tells whoever started the process that it serves now.
   console.log(`gridhawk-server ready (${role}) on ${localURL}`);

@@ -53,17 +53,27 @@ function install(server) {
       console.error(`LiveQuery request failed: ${error && error.stack ? error.stack : error}`);
     });
     parseWebsocket.gridhawkTurn = turn;
+    // The guard (live-guard.js) hands the connection's next request on once this one is done.
+    if (parseWebsocket.ws) parseWebsocket.ws.gridhawkTurn = turn;
     return turn;
   }
 
   server._handleConnect = (ws, request) => inTurn(ws, () => original.connect(ws, request));
-  server._handleSubscribe = (ws, request) => inTurn(ws, () => original.subscribe(ws, request));
+  // A subscription the client does not hold once Parse is done was refused; the guard gives its
+  // place back.
+  const subscribe = async (ws, request) => {
+    await original.subscribe(ws, request);
+    const client = server.clients.get(ws.clientId);
+    const holds = client && client.subscriptionInfos.has(request.requestId);
+    if (!holds && ws.ws && ws.ws.gridhawkRefused) ws.ws.gridhawkRefused(request.requestId);
+  };
+  server._handleSubscribe = (ws, request) => inTurn(ws, () => subscribe(ws, request));
   server._handleUnsubscribe = (ws, request, notifyClient = true) => inTurn(ws, () => original.unsubscribe(ws, request, notifyClient));
   // Parse's own would queue its two halves behind requests sent after it.
   server._handleUpdateSubscription = (ws, request) =>
     inTurn(ws, async () => {
       original.unsubscribe(ws, request, false);
-      await original.subscribe(ws, request);
+      await subscribe(ws, request);
     });
   return server;
 }
@@ -80,4 +90,33 @@ function tables(server) {
   return { clients: server.clients.size, queries, subscriptions };
 }
 
-module.exports = { install, tables };
+// For tests: schema loads that wait while the gate is closed, so that a test can close a
+// connection while one of its subscriptions is being checked.
+function schemaGate() {
+  const DatabaseController = require('parse-server/lib/Controllers/DatabaseController');
+  const proto = (DatabaseController.default || DatabaseController).prototype;
+  const load = proto.loadSchema;
+  let waiting = null; // the loads held, each a function that lets it go
+  let done = 0; // loads let go that have finished
+  proto.loadSchema = function (...args) {
+    if (!waiting) return load.apply(this, args);
+    return new Promise((resolve) => waiting.push(resolve))
+      .then(() => load.apply(this, args))
+      .finally(() => {
+        done += 1;
+      });
+  };
+  return {
+    close() {
+      waiting = waiting || [];
+    },
+    open() {
+      const held = waiting || [];
+      waiting = null;
+      for (const go of held) go();
+    },
+    state: () => ({ held: waiting ? waiting.length : 0, done }),
+  };
+}
+
+module.exports = { install, tables, schemaGate };

@@ -7,7 +7,10 @@
 // makes a client of every `connect` and forgets all but the last when the connection closes, so
 // a second one would leave a client and its subscriptions behind for good. Subscriptions are
 // counted per connection (its one client) and request id, and per address, and connections per
-// address; past a bound the request is refused with an error and nothing else changes.
+// address; past a bound the request is refused with an error and nothing else changes. A
+// `subscribe` names a request id the connection does not hold yet (`update` changes one it
+// holds). With Redis the per-address counts are shared by every LiveQuery server on it
+// (live-limits.js).
 //
 // Settings (environment): GRIDHAWK_LIVE_MAX_PER_CONNECTION (300), GRIDHAWK_LIVE_MAX_PER_ADDRESS
 // (3000 subscriptions), GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS (1500), and
@@ -15,6 +18,7 @@
 
 const { WSSAdapter } = require('parse-server/lib/Adapters/WebSocketServer/WSSAdapter');
 const { clientAddress } = require('./client-access');
+const { memoryLimits } = require('./live-limits');
 const WebSocketServer = require(require.resolve('ws', { paths: [require.resolve('parse-server')] })).Server;
 
 function bound(name, fallback) {
@@ -63,29 +67,34 @@ function addressOf(request) {
   return clientAddress(request) || '';
 }
 
-class Tally {
-  constructor() {
-    this.counts = new Map();
-  }
-  get(key) {
-    return this.counts.get(key) || 0;
-  }
-  add(key, n) {
-    const value = this.get(key) + n;
-    if (value > 0) this.counts.set(key, value);
-    else this.counts.delete(key);
-  }
+// What a connection may have waiting: past PAUSE_AT requests not yet answered it is not read
+// until it has fewer; one that still has more than CLOSE_AT (a read already under way can bring a
+// few hundred small ones at once) is closed. The program sends its subscriptions (one per open
+// list and visible card) at once when it connects, well below CLOSE_AT.
+const PAUSE_AT = 64;
+const CLOSE_AT = 4 * PAUSE_AT;
+// Parse issues session tokens of 34 characters ("r:" and 32 hexadecimal digits).
+const MAX_TOKEN_CHARACTERS = 64;
+
+const UNAVAILABLE = 'unavailable: the server cannot check its LiveQuery limits now; try again later';
+
+function refusalMessage(why, requestId) {
+  return { op: 'error', code: 1, error: why, reconnect: false, ...(Number.isInteger(requestId) ? { requestId } : {}) };
 }
 
-// Parse's own adapter with the guard in front of each connection.
+function tokenTooLong(message) {
+  return typeof message.sessionToken === 'string' && message.sessionToken.length > MAX_TOKEN_CHARACTERS;
+}
+
+// Parse's own adapter with the guard in front of each connection. Each connection's messages are
+// checked and handed on one at a time, in the order sent: the per-address counts may be in Redis.
 class GuardedWebSocketAdapter extends WSSAdapter {
   constructor(options) {
     super(options);
     this.options = options;
     this.classNames = options.gridhawkClassNames || [];
     this.limits = limits();
-    this.connections = new Tally();
-    this.subscriptions = new Tally();
+    this.addressLimits = options.gridhawkAddressLimits || memoryLimits();
   }
 
   onListen() {}
@@ -101,39 +110,85 @@ class GuardedWebSocketAdapter extends WSSAdapter {
 
   close() {}
 
+  // Gives back `n` places of `kind` an address held; a release that fails is only logged.
+  give(kind, address, n) {
+    if (n > 0)
+      this.addressLimits.give(kind, address, n).catch((error) => console.error(`LiveQuery limits: could not give back ${n} ${kind}: ${error.message || error}`));
+  }
+
   admit(ws, request) {
     const address = addressOf(request);
-    if (this.connections.get(address) >= this.limits.connectionsPerAddress) {
-      ws.close(1008, 'too many connections from this address');
-      return;
-    }
-    this.connections.add(address, 1);
-    // The request ids of this connection's subscriptions, and whether it has said `connect`.
+    // The request ids of this connection's subscriptions, whether it has said `connect`, and the
+    // messages it has waiting.
     const held = new Set();
-    const state = { held, connected: false };
+    const state = { held, connected: false, closed: false, pending: 0, admitted: false };
+    // Until the address's count answers, messages wait behind it.
+    state.turn = this.addressLimits.take('connections', address, this.limits.connectionsPerAddress).then(
+      (taken) => {
+        if (state.closed) {
+          if (taken) this.give('connections', address, 1);
+          return;
+        }
+        if (taken) state.admitted = true;
+        else ws.close(1008, 'too many connections from this address');
+      },
+      (error) => {
+        console.error(`LiveQuery limits: ${error.message || error}`);
+        ws.close(1013, UNAVAILABLE);
+      },
+    );
     ws.on('close', () => {
-      this.connections.add(address, -1);
-      this.subscriptions.add(address, -held.size);
+      state.closed = true;
+      if (state.admitted) this.give('connections', address, 1);
+      this.give('subscriptions', address, held.size);
       held.clear();
     });
+    // A subscription Parse refused (its session ended, its permissions) holds no place; the
+    // program subscribes again on the same request id once it has signed in again.
+    ws.gridhawkRefused = (requestId) => {
+      if (held.delete(requestId)) this.give('subscriptions', address, 1);
+    };
     // Parse's socket wrapper reads messages through `onmessage`; it gets only what passes.
     Object.defineProperty(ws, 'onmessage', {
       configurable: true,
       get: () => undefined,
       set: (handler) => {
-        ws.on('message', (data, isBinary) => {
-          const text = isBinary ? null : data.toString('utf8');
-          const refusal = this.refusal(text, address, state);
-          if (refusal) ws.send(JSON.stringify(refusal));
-          else handler({ data: text });
-        });
+        ws.on('message', (data, isBinary) => this.receive(ws, state, address, isBinary ? null : data.toString('utf8'), handler));
       },
     });
     this.onConnection(ws);
   }
 
+  receive(ws, state, address, text, handler) {
+    if (ws.readyState !== ws.OPEN) return;
+    if (state.pending >= CLOSE_AT) {
+      ws.close(1008, 'too many requests waiting');
+      return;
+    }
+    state.pending += 1;
+    if (state.pending >= PAUSE_AT) ws.pause();
+    state.turn = state.turn
+      .then(async () => {
+        if (!state.admitted || state.closed) return;
+        const refusal = await this.refusal(text, address, state);
+        if (refusal) {
+          if (!state.closed) ws.send(JSON.stringify(refusal));
+          return;
+        }
+        // Parse handles the request in a turn of live-clients.js, which it names here.
+        ws.gridhawkTurn = null;
+        handler({ data: text });
+        if (ws.gridhawkTurn) await ws.gridhawkTurn;
+      })
+      .catch((error) => console.error(`LiveQuery request failed: ${error && error.stack ? error.stack : error}`))
+      .finally(() => {
+        state.pending -= 1;
+        if (state.pending < PAUSE_AT && ws.isPaused && !state.closed) ws.resume();
+      });
+  }
+
   // The error to answer `text` with instead of passing it on, or null; counts what passes.
-  refusal(text, address, state) {
+  async refusal(text, address, state) {
     const { held } = state;
     let message;
     try {
@@ -141,9 +196,10 @@ class GuardedWebSocketAdapter extends WSSAdapter {
     } catch (error) {
       message = null;
     }
-    const error = (why, requestId) => ({ op: 'error', code: 1, error: why, reconnect: false, ...(Number.isInteger(requestId) ? { requestId } : {}) });
+    const error = refusalMessage;
     if (!isPlainObject(message)) return error('a message is a JSON object');
     const { op, requestId } = message;
+    if (tokenTooLong(message)) return error('the session token is not one this server issued', requestId);
     if (op === 'connect') {
       if (state.connected) return error('a connection connects once; open another connection to connect again');
       state.connected = true;
@@ -151,20 +207,32 @@ class GuardedWebSocketAdapter extends WSSAdapter {
     }
     if (!state.connected) return error('connect before anything else', requestId);
     if (op === 'unsubscribe') {
-      if (held.delete(requestId)) this.subscriptions.add(address, -1);
+      if (held.delete(requestId)) this.give('subscriptions', address, 1);
       return null;
     }
     if (op !== 'subscribe' && op !== 'update') return null;
     if (!Number.isSafeInteger(requestId)) return error('a subscription needs a whole-number requestId');
     const why = refusedQuery(message.query, this.classNames);
     if (why) return error(why, requestId);
-    if (held.has(requestId)) return null; // a new query for a subscription already counted
+    if (held.has(requestId)) {
+      if (op === 'update') return null; // a new query for a subscription already counted
+      return error('this connection already has a subscription with this requestId; change it with update', requestId);
+    }
     if (held.size >= this.limits.perConnection)
       return error(`a connection holds at most ${this.limits.perConnection} subscriptions`, requestId);
-    if (this.subscriptions.get(address) >= this.limits.perAddress)
-      return error(`an address holds at most ${this.limits.perAddress} subscriptions`, requestId);
+    let taken;
+    try {
+      taken = await this.addressLimits.take('subscriptions', address, this.limits.perAddress);
+    } catch (failure) {
+      console.error(`LiveQuery limits: ${failure.message || failure}`);
+      return error(UNAVAILABLE, requestId);
+    }
+    if (!taken) return error(`an address holds at most ${this.limits.perAddress} subscriptions`, requestId);
+    if (state.closed) {
+      this.give('subscriptions', address, 1);
+      return error('closed', requestId);
+    }
     held.add(requestId);
-    this.subscriptions.add(address, 1);
     return null;
   }
 }

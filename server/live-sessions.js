@@ -6,7 +6,7 @@
 // on every message, and chat messages arrived a minute late. Here the resolved sessions are kept
 // for every connected client, and the sessions wanted together are looked up in one database
 // query. A session signed out or revoked stops receiving what needs it once it is looked up
-// again, at the latest after the lifetime. A subscription made with a session that is not valid
+// again, at the latest after the lifetime; a subscription always looks its session up afresh. A subscription made with a session that is not valid
 // is refused with Parse's error for it (209), so that the client knows its sign-in has ended
 // rather than hearing "subscribed" and then nothing private.
 //
@@ -184,10 +184,7 @@ function install(liveQueryServer, appId) {
   liveQueryServer.authCache = cache;
   // As Parse's: a session that is not valid is remembered as such for the lifetime; a look-up
   // that failed otherwise (the database unreachable) is tried again at the next event.
-  liveQueryServer.getAuthForSessionToken = (sessionToken) => {
-    if (!sessionToken) return Promise.resolve({});
-    const cached = cache.get(sessionToken);
-    if (cached) return cached;
+  const resolve = (sessionToken) => {
     const promise = lookUp(sessionToken).then(
       (auth) => ({ auth, userId: auth.user.id }),
       (error) => {
@@ -196,25 +193,31 @@ function install(liveQueryServer, appId) {
           cache.set(sessionToken, Promise.resolve(result));
           return result;
         }
-        cache.delete(sessionToken);
+        if (cache.get(sessionToken) === promise) cache.delete(sessionToken);
         return {};
       },
     );
     cache.set(sessionToken, promise);
     return promise;
   };
-  refuseDeadSessions(liveQueryServer);
+  liveQueryServer.getAuthForSessionToken = (sessionToken) => {
+    if (!sessionToken) return Promise.resolve({});
+    return cache.get(sessionToken) || resolve(sessionToken);
+  };
+  refuseDeadSessions(liveQueryServer, resolve);
   return liveQueryServer;
 }
 
-// A subscription acts with its own session or else its connection's, as Parse's checks do.
-function refuseDeadSessions(liveQueryServer) {
+// A subscription acts with its own session or else its connection's, as Parse's checks do. Its
+// session is looked up afresh, not taken from what was resolved before: a session signed out on
+// any API instance cannot subscribe again, and what it still holds stops receiving from then on.
+function refuseDeadSessions(liveQueryServer, lookUpAfresh) {
   const subscribe = liveQueryServer._handleSubscribe.bind(liveQueryServer);
   liveQueryServer._handleSubscribe = async (parseWebsocket, request) => {
     const client = liveQueryServer.clients.get(parseWebsocket.clientId);
     const token = request.sessionToken || (client && client.sessionToken);
     if (client && token) {
-      const { error } = await liveQueryServer.getAuthForSessionToken(token);
+      const { error } = await lookUpAfresh(token);
       if (error) {
         Client.pushError(parseWebsocket, Parse.Error.INVALID_SESSION_TOKEN, error.message, false, request.requestId);
         return;

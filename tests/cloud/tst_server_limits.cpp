@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -62,7 +63,10 @@ public:
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
                          [this](const QString& text) { messages.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
-        QObject::connect(&socket, &QWebSocket::disconnected, &socket, [this] { closed = true; });
+        QObject::connect(&socket, &QWebSocket::disconnected, &socket, [this] {
+            closed = true;
+            closeCode = socket.closeCode();
+        });
         QObject::connect(&socket, &QWebSocket::connected, &socket, [this, appId] {
             send(withToken({{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("applicationId"), appId}}));
         });
@@ -131,7 +135,26 @@ public:
     QWebSocket socket;
     QList<QJsonObject> messages;
     bool closed = false;
+    int closeCode = 0;
 };
+
+// The resident memory of process `pid` in MiB (0 when it cannot be read).
+qint64 residentMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    }
+    return 0;
+}
+
+QJsonObject queryOf(const QString& className, const QString& coll)
+{
+    return {{QStringLiteral("className"), className}, {QStringLiteral("where"), QJsonObject{{QStringLiteral("coll"), coll}}}};
+}
 
 QJsonObject chatQuery()
 {
@@ -192,13 +215,13 @@ public:
 private:
     Answer send(const QByteArray& method, const QString& path, const QByteArray& body, const QString& token = {})
     {
-        return sendTo(method, QUrl(m_server.serverUrl().toString() + path), body, token);
+        return sendTo(method, QUrl(m_api.toString() + path), body, token);
     }
     Answer sendTo(const QByteArray& method, const QUrl& url, const QByteArray& body, const QString& token = {}, bool master = false)
     {
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        request.setRawHeader("X-Parse-Application-Id", m_server.appId().toUtf8());
+        request.setRawHeader("X-Parse-Application-Id", m_appId.toUtf8());
         if (master)
             request.setRawHeader("X-Parse-Master-Key", m_server.masterKey().toUtf8());
         if (!token.isEmpty())
@@ -226,6 +249,12 @@ private:
         if (uid)
             *uid = answer.body.value(QStringLiteral("objectId")).toString();
         return answer.body.value(QStringLiteral("sessionToken")).toString();
+    }
+    // A further session of an account signUp() made.
+    QString signIn(const QString& email)
+    {
+        const QJsonObject login{{QStringLiteral("username"), email}, {QStringLiteral("password"), QStringLiteral("pass-word-1")}};
+        return send("POST", QStringLiteral("/login"), QJsonDocument(login).toJson()).body.value(QStringLiteral("sessionToken")).toString();
     }
     Answer upload(const QString& path, const QByteArray& bytes, const QString& token, const QString& contentType = {})
     {
@@ -294,7 +323,41 @@ private:
         }
     }
 
+    // Where the test's requests go and the LiveQuery servers it connects to: the one process,
+    // or the scaled layout (an API instance and two LiveQuery servers on one Redis), started the
+    // first time a test asks for it and kept for the others.
+    QList<QUrl> useLayout(const QString& layout)
+    {
+        if (layout != QLatin1String("two LiveQuery servers on Redis")) {
+            m_api = m_server.serverUrl();
+            m_appId = m_server.appId();
+            return {m_server.liveQueryUrl(), m_server.liveQueryUrl()};
+        }
+        if (!m_scaled) {
+            m_scaled = std::make_unique<testing::ParseServerFixture>(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+            const QString redis = m_scaled->startRedis();
+            const int api = m_scaled->start(testing::ParseServerFixture::Role::Api, redis);
+            for (int i = 0; i < 2; ++i)
+                m_scaledLive.append(m_scaled->liveQueryUrl(m_scaled->start(testing::ParseServerFixture::Role::LiveQuery, redis, m_scaled->serverUrl(api).toString())));
+        }
+        m_scaled->reset();
+        m_api = m_scaled->serverUrl(0);
+        m_appId = m_scaled->appId();
+        return m_scaledLive;
+    }
+
+    // What the test server's gate on schema loads holds, and how many it let go that have finished.
+    QJsonObject schemaGate(const QByteArray& method = "GET", const QString& state = {})
+    {
+        const QString path = QStringLiteral("/test/livequery/schema-gate") + (state.isEmpty() ? QString() : QLatin1Char('/') + state);
+        return sendTo(method, m_server.serverUrl().resolved(QUrl(path)), method == "GET" ? QByteArray() : QByteArray("{}"), {}, true).body;
+    }
+
     testing::ParseServerFixture& m_server;
+    std::unique_ptr<testing::ParseServerFixture> m_scaled;
+    QList<QUrl> m_scaledLive;
+    QUrl m_api;
+    QString m_appId;
     QNetworkAccessManager m_network;
     qint64 m_clockMs = 0;  // the server time requests carry, when set
 
@@ -302,6 +365,8 @@ private Q_SLOTS:
     void init()
     {
         m_clockMs = 0;
+        m_api = m_server.serverUrl();
+        m_appId = m_server.appId();
         m_server.reset();
     }
 
@@ -467,6 +532,106 @@ private Q_SLOTS:
         QCOMPARE(live.count(QStringLiteral("create"), 1), 2);
     }
 
+    // A session signed out cannot subscribe again, not even at once on a connection that used it
+    // a moment before, on any LiveQuery server; what the new subscription asked for stays private.
+    void aSignedOutSessionCannotSubscribeAgain_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("one process") << QStringLiteral("one process");
+        QTest::newRow("two LiveQuery servers on Redis") << QStringLiteral("two LiveQuery servers on Redis");
+    }
+
+    void aSignedOutSessionCannotSubscribeAgain()
+    {
+        QFETCH(QString, layout);
+        const QList<QUrl> live = useLayout(layout);
+        QString uid;
+        const QString own = signUp(QStringLiteral("garage@example.com"), &uid);
+        const QString second = signIn(QStringLiteral("garage@example.com"));
+        QVERIFY(!own.isEmpty() && !second.isEmpty() && own != second);
+        const QJsonObject garage = queryOf(QStringLiteral("users"), QStringLiteral("users/%1/garage").arg(uid));
+        LiveSocket first(live[0], m_appId, second);
+        QVERIFY(first.waitConnected());
+        first.subscribe(1, garage);
+        first.subscribe(3, chatQuery());
+        QCOMPARE(first.answerTo(1), QStringLiteral("subscribed"));
+        QCOMPARE(first.answerTo(3), QStringLiteral("subscribed"));
+
+        QCOMPARE(send("POST", QStringLiteral("/logout"), "{}", second).status, 200);
+        first.subscribe(2, garage);
+        LiveSocket other(live[1], m_appId, second);
+        QVERIFY(other.waitConnected());
+        other.subscribe(1, garage);
+        for (LiveSocket* socket : {&first, &other}) {
+            const int id = socket == &first ? 2 : 1;
+            QCOMPARE(socket->answerTo(id), QStringLiteral("error"));
+            QCOMPARE(socket->find(QStringLiteral("error"), id).value(QStringLiteral("code")).toInt(), 209);
+        }
+
+        // The public chat, written after the car, shows the car's events have been passed by.
+        const QJsonObject car{{QStringLiteral("name"), QStringLiteral("GT3")}};
+        QCOMPARE(write(QStringLiteral("users/%1/garage/car1").arg(uid), car, own), QString());
+        const QJsonObject chat{{QStringLiteral("userId"), uid}, {QStringLiteral("message"), QStringLiteral("box box")}};
+        QCOMPARE(write(QStringLiteral("world_chat_messages/c1"), chat, own), QString());
+        QVERIFY(waitUntil([&] { return first.count(QStringLiteral("create"), 3) == 1; }));
+        QCOMPARE(first.count(QStringLiteral("create"), 1), 0);
+        QCOMPARE(first.count(QStringLiteral("create"), 2), 0);
+        QCOMPARE(other.count(QStringLiteral("create")), 0);
+    }
+
+    // Scaled out, an address holds the stated number of connections and subscriptions across
+    // every LiveQuery server, not that many on each.
+    void addressBoundsHoldAcrossLiveQueryServers_data()
+    {
+        QTest::addColumn<QString>("bound");
+        QTest::newRow("connections") << QStringLiteral("connections");
+        QTest::newRow("subscriptions") << QStringLiteral("subscriptions");
+    }
+
+    void addressBoundsHoldAcrossLiveQueryServers()
+    {
+        QFETCH(QString, bound);
+        const QList<QUrl> live = useLayout(QStringLiteral("two LiveQuery servers on Redis"));
+        std::vector<std::unique_ptr<LiveSocket>> sockets;
+        const auto open = [&](int server) {
+            sockets.push_back(std::make_unique<LiveSocket>(live[server], m_appId));
+            return sockets.back().get();
+        };
+        if (bound == QLatin1String("connections")) {
+            for (int i = 0; i < kConnectionsPerAddress; ++i)
+                QVERIFY(open(i % 2)->waitConnected());
+            for (int server : {0, 1})
+                QVERIFY(!open(server)->waitConnected());
+            sockets.front()->socket.close();
+            QVERIFY(waitUntil([&] { return sockets.front()->closed; }));
+            QVERIFY(waitUntil([&] { return open(1)->waitConnected(); }));
+            return;
+        }
+        LiveSocket* first = open(0);
+        LiveSocket* second = open(1);
+        QVERIFY(first->waitConnected() && second->waitConnected());
+        for (int id = 1; id <= kPerConnection; ++id)
+            first->subscribe(id, chatQuery());
+        QCOMPARE(first->answerTo(kPerConnection), QStringLiteral("subscribed"));
+        const int room = kPerAddress - kPerConnection;
+        for (int id = 1; id <= room + 1; ++id)
+            second->subscribe(id, chatQuery());
+        QCOMPARE(second->answerTo(room), QStringLiteral("subscribed"));
+        QCOMPARE(second->answerTo(room + 1), QStringLiteral("error"));
+        QCOMPARE(second->find(QStringLiteral("error"), room + 1).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("an address holds at most %1 subscriptions").arg(kPerAddress));
+        QCOMPARE(second->count(QStringLiteral("subscribed")), room);
+        // Closing a connection gives its places back on every server.
+        first->socket.close();
+        QVERIFY(waitUntil([&] { return first->closed; }));
+        int next = room + 2;
+        QVERIFY(waitUntil([&] {
+            const int id = next++;
+            second->subscribe(id, chatQuery());
+            return second->answerTo(id) == QLatin1String("subscribed");
+        }));
+    }
+
     // A session token that breaks the look-up (a NUL byte the database cannot take) fails only
     // itself: the owner, looked up together with it, still gets their private note.
     void aBrokenSessionTokenFailsOnlyItself()
@@ -504,7 +669,9 @@ private Q_SLOTS:
                 for (int id = 1; id <= kPerConnection + 1; ++id)
                     live.subscribe(id, chatQuery());
             }
-            QVERIFY(waitUntil([&] { return live.count(QStringLiteral("subscribed")) == 3 * kPerConnection && live.count(QStringLiteral("error"), kPerConnection + 1) == 3; }));
+            // The later rounds name request ids the connection holds: refused, none counted again.
+            QVERIFY(waitUntil([&] { return live.count(QStringLiteral("error"), 1) == 2 && live.count(QStringLiteral("error"), kPerConnection + 1) == 3; }));
+            QCOMPARE(live.count(QStringLiteral("subscribed")), kPerConnection);
             const QString held = waitForLiveTables(1, 1, kPerConnection);
             QVERIFY2(held.isEmpty(), qPrintable(held));
             QCOMPARE(live.count(QStringLiteral("connected")), 1);
@@ -553,6 +720,136 @@ private Q_SLOTS:
         }
         const QString left = waitForLiveTables(0, 0, 0);
         QVERIFY2(left.isEmpty(), qPrintable(left));
+    }
+
+    // The same, closed while Parse, having looked up the subscription's client, waits for the
+    // schema: the subscription is added to a client the server has already forgotten, and must be
+    // taken out again. The test server holds schema loads until the test lets them go.
+    void aConnectionClosedDuringTheSchemaLoadLeavesNothing()
+    {
+        const int doneBefore = schemaGate().value(QStringLiteral("done")).toInt();
+        schemaGate("POST", QStringLiteral("closed"));
+        {
+            LiveSocket live(m_server.liveQueryUrl(), m_server.appId());
+            QVERIFY(live.waitConnected());
+            live.subscribe(1, chatQuery());
+            const bool waiting = waitUntil([&] { return schemaGate().value(QStringLiteral("held")).toInt() == 1; });
+            if (!waiting)
+                schemaGate("POST", QStringLiteral("open"));
+            QVERIFY(waiting);
+        }
+        const QString closed = waitForLiveTables(0, 0, 0);
+        schemaGate("POST", QStringLiteral("open"));
+        QVERIFY2(closed.isEmpty(), qPrintable(closed));
+        QVERIFY(waitUntil([&] { return schemaGate().value(QStringLiteral("done")).toInt() == doneBefore + 1; }));
+        const QString left = waitForLiveTables(0, 0, 0);
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+    }
+
+    // One socket sends what would each wait for a session look-up, far faster than they can be
+    // answered. Long session tokens are refused at once; requests that pass wait in a short line,
+    // and a connection that will not stop is closed. The server's memory stays flat, and it
+    // serves others afterwards.
+    void aFloodOfOneSocketLeavesMemoryFlat_data()
+    {
+        QTest::addColumn<QString>("flood");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("closeCode");  // 0: every request answered, the connection open
+        QTest::newRow("subscriptions on one request id with 15,000-character session tokens") << "long tokens" << 6000 << 0;
+        QTest::newRow("updates of one subscription, each with a session of its own") << "updates" << 60000 << 1008;
+    }
+
+    void aFloodOfOneSocketLeavesMemoryFlat()
+    {
+        QFETCH(QString, flood);
+        QFETCH(int, count);
+        QFETCH(int, closeCode);
+        constexpr qint64 kGrowthMiB = 64;
+        LiveSocket live(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(live.waitConnected());
+        if (flood == QLatin1String("updates")) {
+            live.subscribe(1, chatQuery());
+            QCOMPARE(live.answerTo(1), QStringLiteral("subscribed"));
+        }
+        const qint64 pid = m_server.processId(0);
+        const qint64 before = residentMiB(pid);
+        QVERIFY(before > 0);
+        qint64 peak = before;
+        const auto grown = [&] {
+            peak = std::max(peak, residentMiB(pid));
+            return peak - before > 2 * kGrowthMiB;
+        };
+        const QByteArray chat = QJsonDocument(chatQuery()).toJson(QJsonDocument::Compact);
+        const QByteArray padding(15000, 'x');
+        for (int i = 0; i < count && !live.closed; ++i) {
+            const QByteArray message = flood == QLatin1String("updates")
+                                           ? "{\"op\":\"update\",\"requestId\":1,\"sessionToken\":\"r:" + QByteArray::number(i).rightJustified(32, '0') +
+                                                 "\",\"query\":" + chat + "}"
+                                           : "{\"op\":\"subscribe\",\"requestId\":1,\"sessionToken\":\"r:" + QByteArray::number(i) + "-" + padding +
+                                                 "\",\"query\":" + chat + "}";
+            live.socket.sendTextMessage(QString::fromLatin1(message));
+            if (i % 100 == 99)
+                QVERIFY(waitUntil([&] { return live.closed || live.socket.bytesToWrite() < 1024 * 1024 || grown(); }, 30000));
+        }
+        const int answered = flood == QLatin1String("updates") ? 1 : 0;  // the first subscription's
+        const bool ended = waitUntil([&] { return live.closed || grown() || live.messages.size() - 1 - answered >= count; }, 30000);
+        QVERIFY(ended);
+        QVERIFY2(peak - before <= kGrowthMiB, qPrintable(QStringLiteral("%1 MiB before, %2 MiB at the peak").arg(before).arg(peak)));
+        QCOMPARE(live.closeCode, closeCode);
+        if (closeCode == 0) {
+            QCOMPARE(live.count(QStringLiteral("error"), 1), count);
+            QCOMPARE(live.find(QStringLiteral("error"), 1).value(QStringLiteral("error")).toString(),
+                     QStringLiteral("the session token is not one this server issued"));
+        }
+        LiveSocket other(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(other.waitConnected());
+        other.subscribe(1, chatQuery());
+        QCOMPARE(other.answerTo(1), QStringLiteral("subscribed"));
+    }
+
+    // A request id names one subscription of a connection: a second `subscribe` on it is refused
+    // (`update` changes it), so it cannot add to a subscription already counted.
+    void aRequestIdIsSubscribedOnce()
+    {
+        LiveSocket live(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(live.waitConnected());
+        live.subscribe(1, chatQuery());
+        QCOMPARE(live.answerTo(1), QStringLiteral("subscribed"));
+        const QJsonObject other{{QStringLiteral("className"), QStringLiteral("users")},
+                                {QStringLiteral("where"), QJsonObject{{QStringLiteral("coll"), QStringLiteral("users")}, {QStringLiteral("docId"), QStringLiteral("u1")}}}};
+        live.subscribe(1, other);
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("error"), 1) == 1; }));
+        QCOMPARE(live.find(QStringLiteral("error"), 1).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("this connection already has a subscription with this requestId; change it with update"));
+        live.send({{QStringLiteral("op"), QStringLiteral("update")}, {QStringLiteral("requestId"), 1},
+                   {QStringLiteral("query"), other}});
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("subscribed"), 1) == 2; }));
+        const QString held = waitForLiveTables(1, 1, 1);
+        QVERIFY2(held.isEmpty(), qPrintable(held));
+    }
+
+    // A subscription refused for its ended session holds no place: the program subscribes again on
+    // the same request ids once signed in again, up to the connection's full bound.
+    void aRefusedSubscriptionHoldsNoPlace()
+    {
+        QString uid;
+        const QString ended = signUp(QStringLiteral("owner@example.com"), &uid);
+        endSession(QStringLiteral("signed out"), ended, uid);
+        const QString fresh = signIn(QStringLiteral("owner@example.com"));
+        QVERIFY(!fresh.isEmpty());
+        LiveSocket live(m_server.liveQueryUrl(), m_server.appId(), ended);
+        QVERIFY(live.waitConnected());
+        for (int id = 1; id <= kPerConnection; ++id)
+            live.subscribe(id, chatQuery());
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("error")) == kPerConnection; }));
+        QCOMPARE(live.find(QStringLiteral("error"), kPerConnection).value(QStringLiteral("code")).toInt(), 209);
+        live.token = fresh;
+        for (int id = 1; id <= kPerConnection; ++id)
+            live.subscribe(id, chatQuery());
+        QVERIFY(waitUntil([&] { return live.count(QStringLiteral("subscribed")) + live.count(QStringLiteral("error")) == 2 * kPerConnection; }));
+        QCOMPARE(live.count(QStringLiteral("subscribed")), kPerConnection);
+        const QString held = waitForLiveTables(1, 1, kPerConnection);
+        QVERIFY2(held.isEmpty(), qPrintable(held));
     }
 
     // A subscription with a session that has ended is refused with Parse's invalid-session error,
