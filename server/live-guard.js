@@ -17,7 +17,7 @@
 // GRIDHAWK_TRUST_PROXY, which names the caller's address as for REST (client-access.js).
 
 const { WSSAdapter } = require('parse-server/lib/Adapters/WebSocketServer/WSSAdapter');
-const { clientAddress } = require('./client-access');
+const { clientAddress, limitAddress } = require('./client-access');
 const { memoryLimits } = require('./live-limits');
 const WebSocketServer = require(require.resolve('ws', { paths: [require.resolve('parse-server')] })).Server;
 
@@ -63,8 +63,9 @@ function refusedQuery(query, classNames) {
   return null;
 }
 
+// An IPv6 caller is counted by its /64, which one machine may hold whole, as the sign-in limits do.
 function addressOf(request) {
-  return clientAddress(request) || '';
+  return limitAddress(clientAddress(request) || '');
 }
 
 // What a connection may have waiting: past PAUSE_AT requests not yet answered it is not read

@@ -59,7 +59,9 @@ struct Answer {
 class LiveSocket {
 public:
     // With `sessionToken` the connection and its subscriptions are a signed-in user's.
-    explicit LiveSocket(const QUrl& url, const QString& appId, const QString& sessionToken = {}) : token(sessionToken)
+    // With `forwardedFor` the connection comes through the loopback proxy on behalf of that address.
+    explicit LiveSocket(const QUrl& url, const QString& appId, const QString& sessionToken = {}, const QByteArray& forwardedFor = {})
+        : token(sessionToken)
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
                          [this](const QString& text) { messages.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
@@ -70,7 +72,10 @@ public:
         QObject::connect(&socket, &QWebSocket::connected, &socket, [this, appId] {
             send(withToken({{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("applicationId"), appId}}));
         });
-        socket.open(url);
+        QNetworkRequest request(url);
+        if (!forwardedFor.isEmpty())
+            request.setRawHeader("X-Forwarded-For", forwardedFor);
+        socket.open(request);
     }
     QJsonObject withToken(QJsonObject message) const
     {
@@ -457,6 +462,22 @@ private Q_SLOTS:
         }
         LiveSocket refused(m_server.liveQueryUrl(), m_server.appId());
         QVERIFY(!refused.waitConnected());
+    }
+
+    // One machine holds a whole IPv6 /64, so its connections count as one address whichever of
+    // its addresses they come from; another /64 and an IPv4 address keep their own bounds.
+    void anIpv6NetworkCountsAsOneAddress()
+    {
+        std::vector<std::unique_ptr<LiveSocket>> held;
+        const auto open = [&](const QByteArray& address) {
+            held.push_back(std::make_unique<LiveSocket>(m_server.liveQueryUrl(), m_server.appId(), QString(), address));
+            return held.back()->waitConnected();
+        };
+        for (int i = 1; i <= kConnectionsPerAddress; ++i)
+            QVERIFY(open("2001:db8:5:5::" + QByteArray::number(i, 16)));
+        QVERIFY(!open("2001:db8:5:5:ffff:1:2:3"));
+        QVERIFY(open("2001:db8:5:6::1"));
+        QVERIFY(open("198.51.100.9"));
     }
 
     // The attack that froze the server: many subscriptions of an anonymous socket on the chat.
