@@ -231,8 +231,8 @@ Column {
 
     // The program's widgets file dialog is a text input of the program too: a path with capitals
     // typed into it comes out whole. While the user types, its path field offers the folder's
-    // entries in a list of its own window, which holds the keyboard: the keys then come to that
-    // window and no longer through the system-wide grab.
+    // entries in a list of its own window, which then has the focus and holds the keyboard: the
+    // keys come to that window, not through the system-wide grab, and the list hands them on.
     void fileDialogTypesTheLetter_data()
     {
         QTest::addColumn<bool>("capitalWhileListShows");
@@ -284,6 +284,7 @@ Column {
             QTRY_COMPARE(field->text(), path.left(capital));
             QVERIFY(field->completer());
             QTRY_VERIFY(field->completer()->popup()->isVisible());
+            QTRY_COMPARE(QGuiApplication::focusWindow(), field->completer()->popup()->windowHandle());
             typeText(path.mid(capital));
         } else {
             typeText(path);
