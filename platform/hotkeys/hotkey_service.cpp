@@ -10,6 +10,7 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QUuid>
+#include <QWidget>
 #include <QWindow>
 
 namespace gridhawk {
@@ -45,23 +46,37 @@ QCoro::Task<> UnavailableHotkeyService::unregisterAll()
     co_return;
 }
 
-bool typingIntoOwnTextField()
+namespace {
+
+// The object that the keys typed now go to, if it takes text. A completion list (the file dialog's
+// path field offers one) is a window of its own that takes the focus and the keyboard while it
+// shows, and hands its keys to the field it completes: its focus proxy.
+QObject* textInputWithFocus()
 {
     if (!qGuiApp)
-        return false;
+        return nullptr;
     QWindow* window = QGuiApplication::focusWindow();
     QObject* focus = QGuiApplication::focusObject();
     if (!window || !window->isActive() || !focus)
-        return false;
+        return nullptr;
+    if (auto* widget = qobject_cast<QWidget*>(focus); widget && widget->focusProxy())
+        focus = widget->focusProxy();
     // A text input answers that it takes input-method text; a read-only or non-text item does not.
     QInputMethodQueryEvent query(Qt::ImEnabled);
     QCoreApplication::sendEvent(focus, &query);
-    return query.value(Qt::ImEnabled).toBool();
+    return query.value(Qt::ImEnabled).toBool() ? focus : nullptr;
+}
+
+}  // namespace
+
+bool typingIntoOwnTextField()
+{
+    return textInputWithFocus() != nullptr;
 }
 
 void typeIntoFocusedField(const HotKey& hotKey)
 {
-    QObject* focus = qGuiApp ? QGuiApplication::focusObject() : nullptr;
+    QObject* focus = textInputWithFocus();
     if (!focus)
         return;
     QString text;

@@ -264,14 +264,17 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray& eventType, void* mess
         return false;
     // Press and release have the same layout.
     auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
-    if (type == XCB_KEY_RELEASE && isGrabbed(press->detail))
+    const bool grabbed = isGrabbed(press->detail);
+    if (type == XCB_KEY_RELEASE && grabbed)
         noteRelease(press->detail, press->time);
-    // The grab takes the key from every window, the program's own included, and reports it to the
-    // root window, which Qt does not know. Typed into one of the program's text fields it is the
-    // user's letter: it goes to the focused window as an ordinary key event, read with the
-    // keyboard's own layout.
-    if (press->event == press->root && typingIntoOwnTextField()) {
-        if (isGrabbed(press->detail)) {
+    // Typed into one of the program's text fields the key is the user's letter. The grab takes it
+    // from every window, the program's own included, and reports it to the root window, which Qt
+    // does not know: it goes to the focused window as an ordinary key event, read with the
+    // keyboard's own layout. While a window of the program holds the keyboard itself (the list a
+    // path field offers its completions in), the grab does not act and the key comes to that
+    // window directly, already the user's.
+    if (grabbed && typingIntoOwnTextField()) {
+        if (press->event == press->root) {
             press->event = xcb_window_t(QGuiApplication::focusWindow()->winId());
             press->child = XCB_WINDOW_NONE;
         }

@@ -7,6 +7,8 @@
 #include "tests/support/key_press_counter.h"
 #include "tests/support/run_task.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -296,10 +298,18 @@ Column {
     }
 
     // The program's widgets file dialog is a text input of the program too: a path with capitals
-    // typed into it comes out whole, though its path field offers the folder's entries in a list
-    // of its own while the user types.
+    // typed into it comes out whole. While the user types, its path field offers the folder's
+    // entries in a list of its own window, which then has the focus and holds the keyboard: the
+    // keys come to that window, not through the system-wide grab, and the list hands them on.
+    void fileDialogTypesTheLetter_data()
+    {
+        QTest::addColumn<bool>("capitalWhileListShows");
+        QTest::newRow("path typed at once") << false;
+        QTest::newRow("capital typed while the entries list shows") << true;
+    }
     void fileDialogTypesTheLetter()
     {
+        QFETCH(bool, capitalWhileListShows);
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         X11HotkeyService service;
         int presses = 0;
@@ -333,7 +343,20 @@ Column {
         QVERIFY(field);
         QTRY_VERIFY(field->hasFocus());
 
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), path}), 0);
+        auto typeText = [](const QString& text) {
+            QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}), 0);
+        };
+        const qsizetype capital = path.indexOf(QStringLiteral("Z"));
+        if (capitalWhileListShows) {
+            typeText(path.left(capital));
+            QTRY_COMPARE(field->text(), path.left(capital));
+            QVERIFY(field->completer());
+            QTRY_VERIFY(field->completer()->popup()->isVisible());
+            QTRY_COMPARE(QGuiApplication::focusWindow(), field->completer()->popup()->windowHandle());
+            typeText(path.mid(capital));
+        } else {
+            typeText(path);
+        }
         QTRY_COMPARE(field->text(), path);
         QCOMPARE(presses, 0);
         type(QStringLiteral("Return"));
