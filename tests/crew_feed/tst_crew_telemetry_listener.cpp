@@ -167,7 +167,9 @@ private Q_SLOTS:
         QVERIFY(logText().contains(prefix));
     }
 
-    void twoStatesBothHearEveryPacket()
+    // Two states on one port share its socket, but a datagram is one race update: it reaches one
+    // of them (the newest, with no preference set), and the other takes over when that one stops.
+    void twoStatesOnOnePortMakeOneUpdatePerPacket()
     {
         FakeCrewChief first;
         FakeCrewChief second;
@@ -177,11 +179,18 @@ private Q_SLOTS:
         QVERIFY(b->start());
         for (int i = 1; i <= 5; ++i) {
             send(QStringLiteral(R"({"PaceMode": 4, "IncidentCount": %1})").arg(i).toUtf8());
-            QTRY_COMPARE(count(snapshotMarker()), 2 * i);
+            QTRY_COMPARE(count(snapshotMarker()), i);
         }
-        QCOMPARE(a->race().incidentCount, 5);
         QCOMPARE(b->race().incidentCount, 5);
-        QCOMPARE(first.spoken.size(), 5);
+        QCOMPARE(second.spoken.size(), 5);
+        QCOMPARE(a->race().incidentCount, 0);
+        QCOMPARE(first.spoken.size(), 0);
+
+        b->stop();
+        send(QByteArrayLiteral(R"({"PaceMode": 4, "IncidentCount": 6})"));
+        QTRY_COMPARE(count(snapshotMarker()), 6);
+        QCOMPARE(a->race().incidentCount, 6);
+        QCOMPARE(first.spoken.size(), 1);
         QCOMPARE(second.spoken.size(), 5);
     }
 

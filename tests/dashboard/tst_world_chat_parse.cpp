@@ -161,8 +161,9 @@ private Q_SLOTS:
         QVERIFY2(address.startsWith(server->serverUrl().toString(QUrl::RemovePath)), qPrintable(address));
         QVERIFY2(address.contains(QStringLiteral("world_chat_uploads/") + ada.uid + QLatin1Char('/')), qPrintable(address));
         QVERIFY2(QUrl(address).path().endsWith(QStringLiteral("_laps.pdf")), qPrintable(address));
-        // A plain-http address is not one to open, so it shows as text.
-        QCOMPARE(row.attachment, QStringLiteral("text"));
+        // An address of the configured server's own storage is shown with the scheme the
+        // configuration gives, plain http here.
+        QCOMPARE(row.attachment, QStringLiteral("pdf"));
 
         // The other machine fetches exactly what was sent.
         QNetworkAccessManager network;
