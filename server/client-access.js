@@ -12,7 +12,8 @@
 //   GRIDHAWK_ACCOUNT_LOCKOUT_THRESHOLD (50),   failed sign-ins of one account from all addresses
 //   GRIDHAWK_ACCOUNT_LOCKOUT_MINUTES (1)       that never signed in to it, before they wait, and
 //                                              their first wait (doubling likewise)
-//   GRIDHAWK_SIGNIN_TABLE_SIZE (100000)        entries a process keeps of these counts (without Redis)
+//   GRIDHAWK_SIGNIN_TABLE_SIZE (100000)        entries a process keeps of each kind of count: per
+//                                              address, failures, known addresses (without Redis)
 //   GRIDHAWK_REDIS_TIMEOUT_MS (2000)           how long a command of the limits waits for Redis
 // A client address is an IPv4 address, or the /64 network of an IPv6 address: one machine
 // commonly holds a whole /64.

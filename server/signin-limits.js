@@ -7,15 +7,18 @@
 //   - Per address: failed sign-ins per window, and requests to sign-up and the reset mail per
 //     window. This holds back one address trying one password on many accounts; an address whose
 //     sign-ins succeed is never held back by its own count.
+//   - Per e-mail address typed: reset mails per hour, from all addresses.
 //   - Per account and address: past a number of failures that pair waits before its next try,
 //     twice as long after each further failure. A right password clears the pair.
 //   - Per account, from addresses that never signed in to it: a larger budget, then waits that
 //     double likewise, so that guessing from many addresses (a botnet, a /48) slows down too.
-//   - A device that signed in to the account before presents the key it was given then: it passes
-//     the address, pair and account waits, and has a budget of failures of its own.
-// Nobody else is slowed down: the owner, from an address or a device that signed in before, is
-// never refused for someone else's guesses; and since the counts are keyed by the name typed, an
-// unknown e-mail address is answered exactly as a known one.
+//   - A device that signed in to the account since its password was set presents the key it was
+//     given then: it passes the address, pair and account waits, and has a budget of failures of
+//     its own; past its first few failures they count toward the account's budget too.
+// Nobody else is slowed down for someone else's guesses but whoever signs in to an account under
+// its budget's wait from an address and a device it never used: that one is told to complete a
+// password reset, which proves the mailbox and admits the address that completed it. Since the
+// counts are keyed by the name typed, an unknown e-mail address is answered exactly as a known one.
 //
 // The hooks sit on Parse's own user routes, after its body parsing and routing, so every spelling
 // of a path that reaches a door meets its limit.
@@ -24,11 +27,16 @@ const crypto = require('crypto');
 // The Parse SDK that Parse Server itself uses, so that its error handler knows these errors.
 const Parse = require(require.resolve('parse/node', { paths: [require.resolve('parse-server')] }));
 const { UsersRouter } = require('parse-server/lib/Routers/UsersRouter');
+const { PagesRouter } = require('parse-server/lib/Routers/PagesRouter');
+const { UserController } = require('parse-server/lib/Controllers/UserController');
+const Auth = require('parse-server/lib/Auth');
+const { AsyncLocalStorage } = require('async_hooks');
 const clock = require('./cloud/clock');
 const { limitAddress } = require('./client-access');
 
 const MINUTE = 60 * 1000;
-const DAY = 24 * 60 * MINUTE;
+const HOUR = 60 * MINUTE;
+const DAY = 24 * HOUR;
 // The longest wait; a count quiet for this long after its wait is forgotten.
 const LONGEST_WAIT = DAY;
 const FORGET_AFTER = DAY;
@@ -37,15 +45,27 @@ const KNOWN_FOR = 180 * DAY;
 // The memory store, when full, drops its least busy tenth at once, so that it sorts seldom.
 const KEEP_WHEN_FULL = 0.9;
 
+// Failures a device key shows before they count toward its account's budget and wait with it.
+const DEVICE_ALLOWANCE = 3;
+// Reset mails to one e-mail address per clock hour.
+const RESET_MAILS_PER_HOUR = 3;
+
 const TOO_MANY_FROM_ADDRESS = 'too-many-requests: too many sign-in attempts from this address; try again later';
+// The table of failures holds only running waits: a new count would push one of them out.
+const TOO_BUSY = 'too-many-requests: too many sign-in attempts on this server; try again in a minute';
 
 function minutesText(ms) {
   const minutes = Math.max(1, Math.ceil(ms / MINUTE));
   return minutes === 1 ? '1 minute' : `${minutes} minutes`;
 }
 
+// Every wait of the failures ends for whoever completes a password reset from the address.
 function tooManyFailures(waitMs) {
-  return `too-many-requests: too many failed sign-ins; try again in ${minutesText(waitMs)}`;
+  return `too-many-requests: too many failed sign-ins; try again in ${minutesText(waitMs)}, or reset the password by e-mail to sign in now`;
+}
+
+function tooManyResetMails(waitMs) {
+  return `too-many-requests: too many reset mails to this e-mail address; try again in ${minutesText(waitMs)}`;
 }
 
 // The wait after failure number `failures` of a count (none below the threshold).
@@ -58,19 +78,31 @@ function waitAfter(failures, policy) {
 // --- stores -------------------------------------------------------------------------------------
 // count(key, ttlMs, limit, now): adds one to key's count and gives it; uncount(key, now) takes one
 // back. tryAll([{ key, policy }], now): counts a try of each key unless one of them must wait;
-// gives { allowed, waitUntil }; untry(key, policy, now) takes a try back. forget(key). remember(key, ttlMs, now) and known(key, now): a mark.
+// gives { allowed, waitUntil, failures } (failures: the first key's count with this try), or
+// { allowed: false, full: true } when the memory store has no room for a new count.
+// untry(key, policy, now) takes a try back. forget(key). remember(key, ttlMs, now) and
+// known(key, now): a mark.
 
-// Entries with the least weight go first when the table is full: weight is how close an entry's
-// count is to its limit, so that the busiest addresses, those already refused, stay refused.
-function boundedTable(capacity) {
+// A table that holds at most `capacity` entries. When full it first drops what has expired, then
+// the entries `droppable` allows, those `rank` puts first, down to a tenth below the bound at
+// once so that it sorts seldom; when nothing may go, it refuses the new entry (put gives false)
+// and scans again only after `busyUntil(entry)` of the entry that frees first.
+function boundedTable(capacity, { droppable = () => true, rank, busyUntil = (entry) => entry.expires } = {}) {
   const entries = new Map();
-  function makeRoom(now) {
-    if (entries.size < capacity) return;
+  let fullUntil = 0;
+  function makeRoom(now, needed = 1) {
+    if (entries.size + needed <= capacity) return true;
+    if (now < fullUntil) return false;
     for (const [key, entry] of entries) if (entry.expires <= now) entries.delete(key);
     const keep = Math.floor(capacity * KEEP_WHEN_FULL);
-    if (entries.size <= keep) return;
-    const ranked = [...entries].sort(([, a], [, b]) => a.weight - b.weight || a.last - b.last);
-    for (const [key] of ranked.slice(0, entries.size - keep)) entries.delete(key);
+    if (entries.size > keep) {
+      const ranked = [...entries].filter(([, entry]) => droppable(entry, now)).sort(([, a], [, b]) => rank(a, b));
+      for (const [key] of ranked.slice(0, entries.size - keep)) entries.delete(key);
+    }
+    if (entries.size + needed <= capacity) return true;
+    fullUntil = Infinity;
+    for (const entry of entries.values()) fullUntil = Math.min(fullUntil, busyUntil(entry));
+    return false;
   }
   return {
     get(key, now) {
@@ -81,12 +113,24 @@ function boundedTable(capacity) {
       }
       return entry;
     },
+    has(key) {
+      return entries.has(key);
+    },
+    // Whether `needed` new entries fit, after dropping what may go.
+    room(now, needed) {
+      return makeRoom(now, needed);
+    },
     put(key, entry, now) {
-      if (!entries.has(key)) makeRoom(now);
+      if (!entries.has(key) && !makeRoom(now)) return false;
       entries.set(key, entry);
+      return true;
     },
     delete(key) {
-      entries.delete(key);
+      if (entries.delete(key)) fullUntil = 0;
+    },
+    // An entry may go now that could not before.
+    released() {
+      fullUntil = 0;
     },
     get size() {
       return entries.size;
@@ -94,9 +138,19 @@ function boundedTable(capacity) {
   };
 }
 
+// Three tables, so that one kind never pushes out another: the per-window counts of addresses
+// (the busiest, those closest to their limit, stay longest), the failures of accounts, pairs and
+// devices (a running wait is never dropped; with only running waits left a new count is refused),
+// and the marks of addresses that signed in (the oldest go first).
 function memoryStore(capacity) {
-  const counts = boundedTable(capacity);
-  const marks = boundedTable(capacity);
+  const byWeight = (a, b) => a.weight - b.weight || a.last - b.last;
+  const counts = boundedTable(capacity, { rank: byWeight });
+  const tries = boundedTable(capacity, {
+    droppable: (entry, now) => !(now < entry.waitUntil),
+    rank: byWeight,
+    busyUntil: (entry) => Math.min(entry.waitUntil || entry.expires, entry.expires),
+  });
+  const marks = boundedTable(capacity, { rank: (a, b) => a.last - b.last });
 
   return {
     async count(key, ttlMs, limit, now) {
@@ -118,36 +172,41 @@ function memoryStore(capacity) {
       }
     },
     async tryAll(attempts, now) {
-      const pairs = attempts.map(({ key }) => counts.get(key, now));
+      const pairs = attempts.map(({ key }) => tries.get(key, now));
       const waitUntil = Math.max(0, ...pairs.map((pair) => (pair && now < pair.waitUntil ? pair.waitUntil : 0)));
       if (waitUntil) return { allowed: false, waitUntil };
+      const fresh = attempts.filter(({ key }) => !tries.has(key)).length;
+      if (fresh > 0 && !tries.room(now, fresh)) return { allowed: false, full: true };
       attempts.forEach(({ key, policy }, i) => {
         const failures = (pairs[i] ? pairs[i].n : 0) + 1;
         const wait = waitAfter(failures, policy);
         const until = wait ? now + wait : 0;
         const expires = Math.max(now, until) + FORGET_AFTER + 1;
-        counts.put(key, { n: failures, weight: failures / policy.threshold, last: now, waitUntil: until, expires }, now);
+        tries.put(key, { n: failures, weight: failures / policy.threshold, last: now, waitUntil: until, expires }, now);
       });
-      return { allowed: true, waitUntil: 0 };
+      return { allowed: true, waitUntil: 0, failures: (pairs[0] ? pairs[0].n : 0) + 1 };
     },
     async untry(key, policy, now) {
-      const pair = counts.get(key, now);
+      const pair = tries.get(key, now);
       if (!pair) return;
       pair.n = Math.max(0, pair.n - 1);
       pair.weight = pair.n / policy.threshold;
-      if (pair.n < policy.threshold) pair.waitUntil = 0;
+      if (pair.n < policy.threshold && pair.waitUntil) {
+        pair.waitUntil = 0;
+        tries.released();
+      }
     },
     async forget(key) {
-      counts.delete(key);
+      tries.delete(key);
     },
     async remember(key, ttlMs, now) {
-      marks.put(key, { weight: 0, last: now, expires: now + ttlMs }, now);
+      marks.put(key, { last: now, expires: now + ttlMs }, now);
     },
     async known(key, now) {
       return marks.get(key, now) !== undefined;
     },
     entries() {
-      return { counts: counts.size, marks: marks.size };
+      return { counts: counts.size, tries: tries.size, marks: marks.size };
     },
   };
 }
@@ -198,7 +257,7 @@ for i, key in ipairs(KEYS) do
   redis.call('HSET', key, 'failures', f, 'waitUntil', waitUntil, 'last', now)
   redis.call('PEXPIRE', key, longestWait + forgetAfter)
 end
-return {1, 0}`;
+return {1, 0, failures[1] + 1}`;
 
 // KEYS[1]: a count; ARGV: its threshold.
 const UNTRY_SCRIPT = `
@@ -241,8 +300,8 @@ async function redisStore(url, timeoutMs) {
     async tryAll(attempts, now) {
       const policies = attempts.flatMap(({ policy }) => [policy.threshold, policy.firstWaitMs]);
       const keys = attempts.map(({ key }) => key);
-      const [allowed, waitUntil] = await run(TRY_ALL_SCRIPT, keys, [now, LONGEST_WAIT, FORGET_AFTER, ...policies]);
-      return { allowed: Number(allowed) === 1, waitUntil: Number(waitUntil) };
+      const [allowed, waitUntil, failures] = await run(TRY_ALL_SCRIPT, keys, [now, LONGEST_WAIT, FORGET_AFTER, ...policies]);
+      return { allowed: Number(allowed) === 1, waitUntil: Number(waitUntil), failures: Number(failures || 0) };
     },
     async untry(key, policy) {
       await run(UNTRY_SCRIPT, [key], [policy.threshold]);
@@ -266,23 +325,39 @@ function hashed(text) {
 }
 
 // A device key names a device and the account it signed in to, signed with a secret of the
-// server's: "<id>.<tag>", 32 hex digits each. It proves only that this device signed in to this
-// account once; the password is checked as always.
+// server's: "<id>.<tag>", 32 hex digits each. The tag covers the account's uid and its key
+// generation, a digest of the stored password hash: a password change or reset (a new hash, with
+// a new salt) or the account's deletion (a uid is never given twice) ends every key of it. A key
+// proves only that this device signed in to this account since its password was set; the
+// password is checked as always.
 function deviceKeys(secret) {
-  const tagOf = (id, name) => crypto.createHmac('sha256', secret).update(`${id}\n${hashed(name)}`).digest('hex').slice(0, 32);
+  const tagOf = (id, account) =>
+    crypto.createHmac('sha256', secret).update(`${id}\n${account.uid}\n${account.generation}`).digest('hex').slice(0, 32);
   return {
-    issue(name) {
+    issue(account) {
       const id = crypto.randomBytes(16).toString('hex');
-      return `${id}.${tagOf(id, name)}`;
+      return `${id}.${tagOf(id, account)}`;
     },
-    // The device's id when `key` was given to a device of the account `name`, otherwise null.
-    idOf(key, name) {
+    // The parts of something shaped like a key, otherwise null.
+    partsOf(key) {
       const parts = typeof key === 'string' ? /^([0-9a-f]{32})\.([0-9a-f]{32})$/.exec(key) : null;
-      if (!parts) return null;
-      const expected = Buffer.from(tagOf(parts[1], name));
-      return crypto.timingSafeEqual(Buffer.from(parts[2]), expected) ? parts[1] : null;
+      return parts ? { id: parts[1], tag: parts[2] } : null;
+    },
+    // Whether `parts` were given to a device of `account` as its password is now.
+    belongs(parts, account) {
+      if (!account) return false;
+      return crypto.timingSafeEqual(Buffer.from(parts.tag), Buffer.from(tagOf(parts.id, account)));
     },
   };
+}
+
+// The account a sign-in names, as its password check finds it: its uid and key generation, or
+// null when there is none.
+async function accountNamed(config, name) {
+  const found = await config.database.find('_User', { $or: [{ username: name }, { email: name }] }, { limit: 1 }, Auth.maintenance(config));
+  const user = found[0];
+  if (!user || typeof user.password !== 'string' || user.password === '') return null;
+  return { uid: user.objectId, generation: hashed(user.password) };
 }
 
 // --- the doors ----------------------------------------------------------------------------------
@@ -325,6 +400,8 @@ class Refused extends Parse.Error {
 // limits: { perAddress: { count, windowMs }, failures and accountFailures: { threshold, firstWaitMs } }
 function signInLimits(store, limits, deviceSecret) {
   const devices = deviceKeys(deviceSecret);
+  // The request whose password reset is being completed, for the hook below Parse's page.
+  const completingReset = new AsyncLocalStorage();
 
   async function guarded(step) {
     try {
@@ -334,8 +411,7 @@ function signInLimits(store, limits, deviceSecret) {
     }
   }
 
-  function window(now) {
-    const { windowMs } = limits.perAddress;
+  function window(now, windowMs = limits.perAddress.windowMs) {
     const index = Math.floor(now / windowMs);
     return { index, endsIn: (index + 1) * windowMs - now };
   }
@@ -355,11 +431,35 @@ function signInLimits(store, limits, deviceSecret) {
     return counted.over ? refusal(TOO_MANY_FROM_ADDRESS, window(now).endsIn) : null;
   }
 
+  // The reset mail: per address, then per e-mail address typed, whether it has an account or not.
+  async function admitResetMail(req) {
+    const refused = await admit('reset', req);
+    if (refused || (req.auth && req.auth.isMaster)) return refused;
+    const email = req.body && req.body.email;
+    if (typeof email !== 'string' || email.trim() === '') return null;
+    const now = clock.now(req.headers);
+    const hour = window(now, HOUR);
+    const key = `gh:signin:resetmail:${hashed(email.trim().toLowerCase())}:${hour.index}`;
+    const n = await guarded(() => store.count(key, HOUR, RESET_MAILS_PER_HOUR, now));
+    return n > RESET_MAILS_PER_HOUR ? refusal(tooManyResetMails(hour.endsIn), hour.endsIn) : null;
+  }
+
   const knownKey = (name, address) => `gh:signin:known:${hashed(name)}:${address}`;
+  const pairKey = (name, address) => `gh:signin:pair:${hashed(name)}:${address}`;
 
   async function waitFor(attempts, now) {
     const attempt = await guarded(() => store.tryAll(attempts, now));
+    if (attempt.full) throw new Refused(TOO_BUSY, MINUTE);
     if (!attempt.allowed) throw new Refused(tooManyFailures(attempt.waitUntil - now), attempt.waitUntil - now);
+    return attempt;
+  }
+
+  // The device id of a key shown with a sign-in, when it belongs to the account as it is now.
+  async function deviceOf(req, name, deviceKey) {
+    const parts = devices.partsOf(deviceKey);
+    if (!parts) return null;
+    const account = await guarded(() => accountNamed(req.config, name));
+    return devices.belongs(parts, account) ? parts.id : null;
   }
 
   // Counts a sign-in before its password is checked, so that tries racing each other all count;
@@ -378,16 +478,28 @@ function signInLimits(store, limits, deviceSecret) {
       refuseFromAddress();
       return async () => {};
     }
-    const device = devices.idOf(deviceKey, name);
-    const pair = `gh:signin:pair:${hashed(name)}:${address}`;
+    const device = await deviceOf(req, name, deviceKey);
+    const pair = pairKey(name, address);
     const account = { key: `gh:signin:account:${hashed(name)}`, policy: limits.accountFailures };
-    let strangerTry = false;
+    let accountTry = false;
     if (device) {
-      await waitFor([{ key: `gh:signin:device:${device}`, policy: limits.failures }], now);
+      // A device's first few failures are its owner's typing; further ones count toward the
+      // account's budget and wait with it, so that a key taken from a device buys few guesses.
+      const own = { key: `gh:signin:device:${device}`, policy: limits.failures };
+      const tried = await waitFor([own], now);
+      if (tried.failures > DEVICE_ALLOWANCE) {
+        try {
+          await waitFor([account], now);
+        } catch (error) {
+          await guarded(() => store.untry(own.key, own.policy, now));
+          throw error;
+        }
+        accountTry = true;
+      }
     } else {
       refuseFromAddress();
-      strangerTry = !(await guarded(() => store.known(knownKey(name, address), now)));
-      await waitFor([{ key: pair, policy: limits.failures }, ...(strangerTry ? [account] : [])], now);
+      accountTry = !(await guarded(() => store.known(knownKey(name, address), now)));
+      await waitFor([{ key: pair, policy: limits.failures }, ...(accountTry ? [account] : [])], now);
     }
     return async () => {
       // The sign-in stands whatever the store does now; a count left behind only lasts until it
@@ -396,11 +508,12 @@ function signInLimits(store, limits, deviceSecret) {
         await store.uncount(failures.key, now);
         await store.forget(pair);
         if (device) await store.forget(`gh:signin:device:${device}`);
-        if (strangerTry) await store.untry(account.key, account.policy, now);
+        if (accountTry) await store.untry(account.key, account.policy, now);
       } catch (error) {
         console.error(`sign-in limits: could not clear a count: ${error.message || error}`);
       }
-      req.gridhawkDeviceKey = device ? deviceKey : await signedIn(name, address, now);
+      // A device keeps the key it showed; one without a key (or with an ended one) gets one.
+      req.gridhawkDeviceKey = device ? deviceKey : await signedIn(req, name, address, now);
     };
   }
 
@@ -413,9 +526,28 @@ function signInLimits(store, limits, deviceSecret) {
   }
 
   // Marks the address as one the account signed in from, and gives the device its key.
-  async function signedIn(name, address, now) {
+  async function signedIn(req, name, address, now) {
     await rememberAddress(name, address, now);
-    return devices.issue(name);
+    try {
+      const account = await accountNamed(req.config, name);
+      return account ? devices.issue(account) : undefined;
+    } catch (error) {
+      console.error(`sign-in limits: could not give a device key: ${error.message || error}`);
+      return undefined;
+    }
+  }
+
+  // A completed password reset proves the mailbox: the address that completed it is one the
+  // account signs in from, and its own failures of the account are forgotten.
+  async function resetCompleted(req, name) {
+    const now = clock.now(req.headers);
+    const address = limitAddress(req.ip);
+    await rememberAddress(name, address, now);
+    try {
+      await store.forget(pairKey(name, address));
+    } catch (error) {
+      console.error(`sign-in limits: could not clear a count: ${error.message || error}`);
+    }
   }
 
   // Hooks the doors of Parse's user routes (one router class serves every app of the process).
@@ -429,10 +561,10 @@ function signInLimits(store, limits, deviceSecret) {
       await succeeded();
       return user;
     };
-    const door = (method, name, handOut) => {
+    const door = (method, admitted, handOut) => {
       const original = proto[method];
       proto[method] = async function (req) {
-        const refused = name && (await admit(name, req));
+        const refused = admitted && (await admitted(req));
         if (refused) return refused;
         let result;
         try {
@@ -450,12 +582,26 @@ function signInLimits(store, limits, deviceSecret) {
     };
     door('handleLogIn', null, async (req) => req.gridhawkDeviceKey);
     // A new account's address is one it signed in from; its device gets a key at its first sign-in.
-    door('handleCreate', 'signup', async (req) => {
+    door('handleCreate', (req) => admit('signup', req), async (req) => {
       const { name } = credentialsOf(req);
       if (name) await rememberAddress(name, limitAddress(req.ip), clock.now(req.headers));
       return undefined;
     });
-    door('handleResetRequest', 'reset');
+    door('handleResetRequest', admitResetMail);
+
+    // The reset page's form: Parse finds the account by the link's token and sets the password.
+    const resetPage = PagesRouter.prototype.resetPassword;
+    PagesRouter.prototype.resetPassword = function (req) {
+      return completingReset.run(req, () => resetPage.call(this, req));
+    };
+    const updatePassword = UserController.prototype.updatePassword;
+    UserController.prototype.updatePassword = async function (token, password) {
+      const req = completingReset.getStore();
+      const user = req ? await this.checkResetTokenValidity(token).catch(() => null) : null;
+      const result = await updatePassword.call(this, token, password);
+      if (user && typeof user.username === 'string') await resetCompleted(req, user.username.trim().toLowerCase());
+      return result;
+    };
   }
 
   // What the memory store holds (tests); null for Redis.

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void sessionSurvivesAProgramRestartInTheCredentialStore();
     void signInLimitsReachTheUserByName();
     void aDeviceThatSignedInPassesOthersWaits();
+    void aNewPasswordGivesTheDeviceANewKey();
     void aSessionEndedOnTheServerEndsInTheProgram();
     void aSubscriptionRefusedForTheSessionBeforeANewPasswordSubscribesAgain();
 };
@@ -182,7 +183,7 @@ void ParseCloudTest::signInLimitsReachTheUserByName()
     for (int i = 0; i < 2; ++i)
         QCOMPARE(failureOf(auth.signIn(email, QStringLiteral("guess-pass-1"))),
                  QStringLiteral("invalid-credential: the e-mail address or the password is wrong"));
-    QCOMPARE(failureOf(auth.signIn(email, kPassword)), QStringLiteral("too-many-requests: too many failed sign-ins; try again in 15 minutes"));
+    QCOMPARE(failureOf(auth.signIn(email, kPassword)), QStringLiteral("too-many-requests: too many failed sign-ins; try again in 15 minutes, or reset the password by e-mail to sign in now"));
     QVERIFY(!auth.currentUser());
     // The fourth attempt from this address was the last one it had.
     QCOMPARE(failureOf(auth.signIn(QStringLiteral("bob@example.com"), kPassword)),
@@ -216,7 +217,7 @@ void ParseCloudTest::aDeviceThatSignedInPassesOthersWaits()
         QCOMPARE(failureOf(stranger.auth()->signIn(email, QStringLiteral("guess-pass-1"))),
                  QStringLiteral("invalid-credential: the e-mail address or the password is wrong"));
     QCOMPARE(failureOf(stranger.auth()->signIn(email, kPassword)),
-             QStringLiteral("too-many-requests: too many failed sign-ins; try again in 15 minutes"));
+             QStringLiteral("too-many-requests: too many failed sign-ins; try again in 15 minutes, or reset the password by e-mail to sign in now"));
 
     const QString key = alice.credentials.entries.value(kept.first());
     const QString refused = failureOf(auth.signIn(email, kPassword));
@@ -224,6 +225,34 @@ void ParseCloudTest::aDeviceThatSignedInPassesOthersWaits()
     QCOMPARE(auth.currentUser()->uid, alice.uid);
     // The key stays the device's: the server gives the one shown back.
     QCOMPARE(alice.credentials.entries.value(kept.first()), key);
+}
+
+// A new password ends the device's key: the program's next sign-in shows the ended key, is given
+// a new one and keeps it in the old one's place; the sign-in after that keeps it.
+void ParseCloudTest::aNewPasswordGivesTheDeviceANewKey()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.start();
+    const QString email = QStringLiteral("alice@example.com");
+    const QString newPassword = QStringLiteral("second-pass-2");
+    Client alice(server.clientOptions(), email);
+    CloudAuth& auth = *alice.backend.auth();
+    testing::awaitTask(auth.signOut());
+    testing::awaitTask(auth.signIn(email, kPassword));
+    testing::awaitTask(auth.updatePassword(newPassword));
+    testing::awaitTask(auth.signOut());
+    const QStringList kept = alice.credentials.entries.keys();
+    QCOMPARE(kept.size(), 1);
+    const QString ended = alice.credentials.entries.value(kept.first());
+    QVERIFY(!ended.isEmpty());
+
+    testing::awaitTask(auth.signIn(email, newPassword));
+    testing::awaitTask(auth.signOut());
+    QCOMPARE(alice.credentials.entries.keys(), kept);
+    const QString renewed = alice.credentials.entries.value(kept.first());
+    QVERIFY2(!renewed.isEmpty() && renewed != ended, qPrintable(renewed));
+    testing::awaitTask(auth.signIn(email, newPassword));
+    QCOMPARE(alice.credentials.entries.value(kept.first()), renewed);
 }
 
 // A session ended behind the program's back (here the administrator removes it, as a sign-out

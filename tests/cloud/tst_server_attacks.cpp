@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -124,6 +126,20 @@ public:
     {
         return send({"POST", QStringLiteral("/functions/") + function, params, token, clockMs});
     }
+    Answer requestReset(const QString& email, qint64 clockMs, const QByteArray& forwardedFor)
+    {
+        return send({"POST", QStringLiteral("/requestPasswordReset"), {{"email", email}}, {}, clockMs, forwardedFor});
+    }
+    // Sends the reset page's form, as a browser at `forwardedFor` does with the mail's link.
+    Answer completeReset(const QString& token, const QString& password, qint64 clockMs, const QByteArray& forwardedFor)
+    {
+        QUrlQuery form;
+        form.addQueryItem(QStringLiteral("token"), token);
+        form.addQueryItem(QStringLiteral("new_password"), password);
+        const Call page{"POST", QStringLiteral("/apps/%1/request_password_reset").arg(m_server.appId()), {}, {}, clockMs, forwardedFor};
+        return sendRaw(page, form.toString(QUrl::FullyEncoded).toUtf8(),
+                       {{"Content-Type", "application/x-www-form-urlencoded"}, {"X-Requested-With", "XMLHttpRequest"}});
+    }
 
 private:
     const testing::ParseServerFixture& m_server;
@@ -139,11 +155,40 @@ bool isWrong(const Answer& a)
     return a.token().isEmpty() && a.error() == kWrongPassword;
 }
 
-// Refused for failed sign-ins, told to come back after `wait` ("15 minutes").
+// Refused for failed sign-ins, told to come back after `wait` ("15 minutes") or to reset the password.
 bool isWait(const Answer& a, const char* wait)
 {
     return a.status == 429 && a.token().isEmpty() &&
-           a.error() == QStringLiteral("too-many-requests: too many failed sign-ins; try again in %1").arg(QLatin1String(wait));
+           a.error() == QStringLiteral("too-many-requests: too many failed sign-ins; try again in %1, or reset the password by e-mail to sign in now")
+                            .arg(QLatin1String(wait));
+}
+
+QString deviceKeyOf(const Answer& a)
+{
+    return a.body.value(QStringLiteral("deviceKey")).toString();
+}
+
+// The mails in `outboxDir` to `email`, oldest first.
+QStringList mailsTo(const QString& outboxDir, const QString& email)
+{
+    QStringList found;
+    for (const QString& name : QDir(outboxDir).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+        QFile file(outboxDir + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read the mail %s", qPrintable(name));
+        const QString mail = QString::fromUtf8(file.readAll());
+        if (mail.startsWith(QStringLiteral("To: %1\r\n").arg(email)))
+            found << mail;
+    }
+    return found;
+}
+
+// The reset token the newest mail to `email` carries in its link.
+QString newestResetToken(const QString& outboxDir, const QString& email)
+{
+    const QStringList mails = mailsTo(outboxDir, email);
+    static const QRegularExpression link(QStringLiteral("/request_password_reset\\?token=(\\w+)"));
+    return mails.isEmpty() ? QString() : link.match(mails.last()).captured(1);
 }
 
 bool isAddressRefusal(const Answer& a)
@@ -237,6 +282,13 @@ private Q_SLOTS:
     void guessingFromManyAddresses_data();
     void guessingFromManyAddresses();
     void theSignInTableIsBounded();
+    void aFloodCannotPushOutARunningWait_data();
+    void aFloodCannotPushOutARunningWait();
+    void guessesWithDeviceKeysCountForTheAccount();
+    void aCompletedResetAdmitsItsAddress();
+    void resetMailsAreLimitedPerAccount();
+    void addressesCountByTheirNetwork_data();
+    void addressesCountByTheirNetwork();
     void signInWithoutAnsweringRedisIsRefused_data();
     void signInWithoutAnsweringRedisIsRefused();
     void compressedBodiesAreRefused_data();
@@ -250,6 +302,7 @@ private:
         QString token;
     };
     Account signedUp(const QString& email);
+    QString endKey(Attacker& attacker, const QString& how, const QString& email, const Answer& signIn, const QByteArray& from);
     int sessionsOf(const QString& uid);
 
     std::unique_ptr<testing::ParseServerFixture> m_server;
@@ -283,6 +336,37 @@ ServerAttacksTest::Account ServerAttacksTest::signedUp(const QString& email)
     if (answer.token().isEmpty())
         qFatal("sign-up of %s failed: %s", qPrintable(email), qPrintable(answer.error()));
     return {answer.body.value(QStringLiteral("objectId")).toString(), answer.token()};
+}
+
+// Ends the device keys of the account `signIn` signed in to as `how` says ("changed": a new
+// password; "reset": a reset by mail, completed at `from`; "deleted": the account deleted and made
+// again at `from`); gives the password it has then.
+QString ServerAttacksTest::endKey(Attacker& attacker, const QString& how, const QString& email, const Answer& signIn, const QByteArray& from)
+{
+    const QString uid = signIn.body.value(QStringLiteral("objectId")).toString();
+    const QString newPassword = QStringLiteral("second-pass-2");
+    if (how == QLatin1String("changed")) {
+        const Answer changed = attacker.send({"PUT", QStringLiteral("/users/") + uid, {{"password", newPassword}}, signIn.token()});
+        if (changed.status != 200)
+            qFatal("the password change failed: %s", changed.raw.constData());
+        return newPassword;
+    }
+    if (how == QLatin1String("reset")) {
+        if (attacker.requestReset(email, kSignInAt, from).status != 200 ||
+            !waitUntil([&] { return !newestResetToken(m_limited->outboxDir(), email).isEmpty(); }))
+            qFatal("no reset mail reached %s", qPrintable(email));
+        const Answer reset = attacker.completeReset(newestResetToken(m_limited->outboxDir(), email), newPassword, kSignInAt, from);
+        if (reset.status != 200 || !reset.raw.contains("successfully"))
+            qFatal("the reset failed: %s", reset.raw.constData());
+        return newPassword;
+    }
+    if (how == QLatin1String("deleted")) {
+        const Answer deleted = attacker.send({"DELETE", QStringLiteral("/users/") + uid, {}, signIn.token()});
+        const Answer again = attacker.signUp(email, kSignInAt, from);
+        if (deleted.status != 200 || again.token().isEmpty() || again.body.value(QStringLiteral("objectId")).toString() == uid)
+            qFatal("the account was not made again: %s %s", deleted.raw.constData(), again.raw.constData());
+    }
+    return kPassword;
 }
 
 int ServerAttacksTest::sessionsOf(const QString& uid)
@@ -815,9 +899,11 @@ void ServerAttacksTest::limitsAreSharedByInstances()
 }
 
 // One address shared by many (a club, a university, a carrier's NAT): another's guesses never
-// hold back the owner on a device that signed in to the account before, and sign-ins that succeed
-// cost the address nothing. The limited server: three failures of a pair, five failed sign-ins
-// of an address per window.
+// hold back the owner on a device that signed in to the account since its password was set, and
+// sign-ins that succeed cost the address nothing. A key belongs to one account as its password is
+// now: a password change, a completed reset and the account's deletion end it; a device that shows
+// an ended key waits as a stranger until a sign-in gives it a new key, which it then keeps. The
+// limited server: three failures of a pair, five failed sign-ins of an address per window.
 void ServerAttacksTest::ownersPassTheWaitsOthersCaused_data()
 {
     QTest::addColumn<QString>("situation");
@@ -827,6 +913,9 @@ void ServerAttacksTest::ownersPassTheWaitsOthersCaused_data()
     QTest::newRow("guesses with a device's key wait as well") << "device guesses" << 23;
     QTest::newRow("sign-ins that succeed do not use up the address") << "successes" << 24;
     QTest::newRow("failures use up the address, but not for a known device") << "address spent" << 25;
+    QTest::newRow("a key ended by a password change") << "changed" << 41;
+    QTest::newRow("a key ended by a reset") << "reset" << 42;
+    QTest::newRow("a key of an account deleted and made again") << "deleted" << 43;
 }
 
 void ServerAttacksTest::ownersPassTheWaitsOthersCaused()
@@ -865,9 +954,22 @@ void ServerAttacksTest::ownersPassTheWaitsOthersCaused()
         QVERIFY2(!owner.token().isEmpty(), owner.raw.constData());
         return;
     }
+    const QString password = endKey(attacker, situation, alice, earlier, QByteArray("203.0.113.") + QByteArray::number(net));
     for (int i = 1; i <= 3; ++i)
         QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, shared)));
-    QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, shared), "15 minutes"));
+    QVERIFY(isWait(attacker.signIn(alice, password, kSignInAt, shared), "15 minutes"));
+    if (password != kPassword || situation == QLatin1String("deleted")) {
+        const Answer ended = attacker.signIn(alice, password, kSignInAt, shared, key);
+        QVERIFY2(isWait(ended, "15 minutes"), ended.raw.constData());
+        // The device's next sign-in elsewhere replaces its key; the new one passes and stays.
+        const Answer next = attacker.signIn(alice, password, kSignInAt, QByteArray("203.0.113.") + QByteArray::number(net), key);
+        const QString renewed = deviceKeyOf(next);
+        QVERIFY2(!next.token().isEmpty() && !renewed.isEmpty() && renewed != key, next.raw.constData());
+        const Answer owner = attacker.signIn(alice, password, kSignInAt, shared, renewed);
+        QVERIFY2(!owner.token().isEmpty(), owner.raw.constData());
+        QCOMPARE(deviceKeyOf(owner), renewed);
+        return;
+    }
     if (situation == QLatin1String("other key")) {
         const QString mallory = QStringLiteral("mallory%1@example.com").arg(net);
         QVERIFY(!attacker.signUp(mallory, kSignInAt, QByteArray("203.0.113.") + QByteArray::number(net)).token().isEmpty());
@@ -965,8 +1067,11 @@ void ServerAttacksTest::theSignInTableIsBounded()
         const QByteArray from = QByteArray("10.") + QByteArray::number(i / 250) + '.' + QByteArray::number(i % 250) + ".1";
         QVERIFY(isWrong(attacker.signIn(QStringLiteral("new%1@example.com").arg(i), QStringLiteral("guess"), kSignInAt, from)));
     }
-    const int after = signInTable(server).value(QStringLiteral("counts")).toInt(-1);
-    QVERIFY2(after > 0 && after <= 60, qPrintable(QString::number(after)));
+    const QJsonObject after = signInTable(server);
+    for (const char* table : {"counts", "tries"}) {
+        const int entries = after.value(QLatin1String(table)).toInt(-1);
+        QVERIFY2(entries > 0 && entries <= 60, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(table)).arg(entries)));
+    }
     QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, "198.51.100.66"), "15 minutes"));
 }
 
@@ -1015,6 +1120,190 @@ void ServerAttacksTest::signInWithoutAnsweringRedisIsRefused()
         const Answer later = attacker.signIn(alice, kPassword);
         QVERIFY2(!later.token().isEmpty(), later.raw.constData());
     }
+}
+
+// A flood that checks no password, or a flood of new names, cannot make the table forget a running
+// wait: the address counts are kept apart from the failures, a running wait is never dropped, and
+// when only running waits are left a new name is refused rather than one of them forgotten.
+void ServerAttacksTest::aFloodCannotPushOutARunningWait_data()
+{
+    QTest::addColumn<QString>("flood");
+    QTest::newRow("empty sign-ins from many addresses") << "empty";
+    QTest::newRow("guesses until only running waits are left") << "waits";
+}
+
+void ServerAttacksTest::aFloodCannotPushOutARunningWait()
+{
+    QFETCH(QString, flood);
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.setServerSetting(QStringLiteral("GRIDHAWK_LOCKOUT_THRESHOLD"), QStringLiteral("3"));
+    server.setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_ADDRESS_LIMIT"), QStringLiteral("5"));
+    server.setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_TABLE_SIZE"), QStringLiteral("60"));
+    server.start();
+    Attacker attacker(server);
+    const QString alice = QStringLiteral("alice@example.com");
+    QVERIFY(!attacker.signUp(alice, kSignInAt, "198.51.100.200").token().isEmpty());
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, "198.51.100.66")));
+    QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, "198.51.100.66"), "15 minutes"));
+    const auto from = [](int i) { return QByteArray("10.") + QByteArray::number(i / 250) + '.' + QByteArray::number(i % 250) + ".1"; };
+
+    if (flood == QLatin1String("empty")) {
+        // Each address past its own limit: its count outweighs the wait's.
+        for (int i = 0; i < 80; ++i)
+            for (int n = 1; n <= 6; ++n)
+                QCOMPARE(attacker.send({"POST", QStringLiteral("/login"), {}, {}, kSignInAt, from(i)}).status >= 400, true);
+    } else {
+        QString busy;
+        for (int i = 0; i < 120 && busy.isEmpty(); ++i) {
+            for (int n = 1; n <= 3 && busy.isEmpty(); ++n) {
+                const Answer answer = attacker.signIn(QStringLiteral("new%1@example.com").arg(i), QStringLiteral("guess"), kSignInAt, from(i));
+                if (!isWrong(answer))
+                    busy = QString::fromUtf8(answer.raw);
+            }
+        }
+        QCOMPARE(busy, QStringLiteral("{\"code\":155,\"error\":\"too-many-requests: too many sign-in attempts on this server; try again in a minute\"}"));
+    }
+    const QJsonObject table = signInTable(server);
+    QVERIFY2(table.value(QStringLiteral("tries")).toInt(-1) <= 60 && table.value(QStringLiteral("counts")).toInt(-1) <= 60,
+             QJsonDocument(table).toJson().constData());
+    QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, "198.51.100.66"), "15 minutes"));
+}
+
+// Three sign-ins give three keys; someone holding them guesses from a new address, ten times with
+// each key. Each key's first three failures pass; the rest count toward the account's budget
+// (twelve here) and wait with it, so 21 of the 30 guesses are checked and a stranger then waits.
+void ServerAttacksTest::guessesWithDeviceKeysCountForTheAccount()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.setServerSetting(QStringLiteral("GRIDHAWK_ACCOUNT_LOCKOUT_THRESHOLD"), QStringLiteral("12"));
+    server.start();
+    Attacker attacker(server);
+    const QString alice = QStringLiteral("alice@example.com");
+    QVERIFY(!attacker.signUp(alice, kSignInAt, "203.0.113.1").token().isEmpty());
+    QStringList keys;
+    for (int i = 0; i < 3; ++i)
+        keys << deviceKeyOf(attacker.signIn(alice, kPassword, kSignInAt, "203.0.113.1"));
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 3);
+    QVERIFY(!keys.contains(QString()));
+
+    int checked = 0;
+    for (const QString& key : keys) {
+        for (int i = 1; i <= 10; ++i) {
+            const Answer answer = attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, "198.51.100.7", key);
+            if (isWrong(answer))
+                ++checked;
+            else
+                QVERIFY2(isWait(answer, "1 minute"), answer.raw.constData());
+        }
+    }
+    QCOMPARE(checked, 21);
+    QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, "198.51.100.8"), "1 minute"));
+    // The owner at an address of their own still gets in.
+    QVERIFY(!attacker.signIn(alice, kPassword, kSignInAt, "203.0.113.1").token().isEmpty());
+}
+
+// Strangers spent the account's budget (twelve on the limited server): the owner on a new address
+// is told to wait or reset the password. A completed reset proves the mailbox and admits the
+// address that completed it at once; another new address still waits.
+void ServerAttacksTest::aCompletedResetAdmitsItsAddress()
+{
+    Attacker attacker(*m_limited);
+    const QString alice = QStringLiteral("alice44@example.com");
+    const QByteArray newHome = "198.51.44.1";
+    QVERIFY(!attacker.signUp(alice, kSignInAt, "203.0.113.44").token().isEmpty());
+    for (int network = 1; network <= 4; ++network)
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, QByteArray("10.44.") + QByteArray::number(network) + ".1")));
+    QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, newHome), "1 minute"));
+
+    QCOMPARE(attacker.requestReset(alice, kSignInAt, newHome).status, 200);
+    QVERIFY(waitUntil([&] { return !newestResetToken(m_limited->outboxDir(), alice).isEmpty(); }));
+    const QString password = QStringLiteral("second-pass-2");
+    const Answer reset = attacker.completeReset(newestResetToken(m_limited->outboxDir(), alice), password, kSignInAt, newHome);
+    QVERIFY2(reset.status == 200 && reset.raw.contains("successfully"), reset.raw.constData());
+    const Answer owner = attacker.signIn(alice, password, kSignInAt, newHome);
+    QVERIFY2(!owner.token().isEmpty(), owner.raw.constData());
+    QVERIFY(isWait(attacker.signIn(alice, password, kSignInAt, "198.51.44.2"), "1 minute"));
+}
+
+// Reset mails to one e-mail address, from ever new addresses: three an hour, then a wait, answered
+// alike whether the address has an account or not.
+void ServerAttacksTest::resetMailsAreLimitedPerAccount()
+{
+    Attacker attacker(*m_limited);
+    const QString alice = QStringLiteral("alice45@example.com");
+    const QString nobody = QStringLiteral("nobody45@example.com");
+    QVERIFY(!attacker.signUp(alice, kSignInAt, "203.0.113.45").token().isEmpty());
+    for (int i = 1; i <= 5; ++i) {
+        const Answer known = attacker.requestReset(alice, kSignInAt, QByteArray("198.51.45.") + QByteArray::number(i));
+        const Answer unknown = attacker.requestReset(nobody, kSignInAt, QByteArray("198.51.46.") + QByteArray::number(i));
+        QCOMPARE(unknown.status, known.status);
+        QCOMPARE(unknown.raw, known.raw);
+        if (i <= 3) {
+            QVERIFY2(known.status == 200, known.raw.constData());
+        } else {
+            QCOMPARE(known.status, 429);
+            QCOMPARE(known.error(), QStringLiteral("too-many-requests: too many reset mails to this e-mail address; try again in 60 minutes"));
+        }
+    }
+    QVERIFY(waitUntil([&] { return mailsTo(m_limited->outboxDir(), alice).size() >= 3; }));
+    QCOMPARE(mailsTo(m_limited->outboxDir(), alice).size(), 3);
+    QCOMPARE(attacker.requestReset(alice, kSignInAt + 60 * kMinute, "198.51.45.9").status, 200);
+}
+
+// Every limit counts a client by its address: an IPv4 address also when written as IPv4-mapped
+// IPv6, an IPv6 address by its /64 whatever its groups hold, and a sign-up remembers the /64 it
+// came from. The limited server: five failed sign-ins of an address, twelve of an account.
+void ServerAttacksTest::addressesCountByTheirNetwork_data()
+{
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<int>("net");  // each row's accounts and addresses are its own
+    QTest::newRow("an IPv4-mapped address is its IPv4 address") << "mapped" << 47;
+    QTest::newRow("a /64 with a zero group in its network") << "zero group" << 48;
+    QTest::newRow("a sign-up's /64 is known to the account") << "sign-up" << 49;
+}
+
+void ServerAttacksTest::addressesCountByTheirNetwork()
+{
+    QFETCH(QString, case_);
+    QFETCH(int, net);
+    Attacker attacker(*m_limited);
+    const QString alice = QStringLiteral("alice%1@example.com").arg(net);
+    const QByteArray n = QByteArray::number(net);
+    const auto nobody = [net](int i) { return QStringLiteral("user%1-%2@example.com").arg(net).arg(i); };
+
+    if (case_ == QLatin1String("sign-up")) {
+        QVERIFY(!attacker.signUp(alice, kSignInAt, "2001:db8:" + n + "::1").token().isEmpty());
+        for (int network = 1; network <= 4; ++network)
+            for (int i = 1; i <= 3; ++i)
+                QVERIFY(isWrong(attacker.signIn(alice, QStringLiteral("guess-%1").arg(i), kSignInAt, "2001:db8:" + n + ':' + QByteArray::number(network) + "::1")));
+        QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, "2001:db8:" + n + ":99::1"), "1 minute"));
+        const Answer home = attacker.signIn(alice, kPassword, kSignInAt, "2001:db8:" + n + "::2");
+        QVERIFY2(!home.token().isEmpty(), home.raw.constData());
+        return;
+    }
+    // Five failed sign-ins spend the address; the sixth from it is refused, one from elsewhere is not.
+    QByteArray first;
+    QByteArray same;
+    QByteArray other;
+    if (case_ == QLatin1String("mapped")) {
+        first = "::ffff:198.51." + n + ".9";
+        same = "198.51." + n + ".9";
+        other = "::ffff:198.51." + n + ".10";
+    } else {
+        first = "2001:db8:" + n + "::1:1:2:3";
+        same = "2001:db8:" + n + "::6:1:2:3";
+        other = "2001:db8:" + n + ":1::1:2:3";
+    }
+    for (int i = 1; i <= 5; ++i) {
+        const QByteArray from = case_ == QLatin1String("mapped") ? first : "2001:db8:" + n + "::" + QByteArray::number(i) + ":1:2:3";
+        const Answer wrong = attacker.signIn(nobody(i), kPassword, kSignInAt, from);
+        QVERIFY2(isWrong(wrong), wrong.raw.constData());
+    }
+    QVERIFY(isAddressRefusal(attacker.signIn(nobody(6), kPassword, kSignInAt, same)));
+    const Answer elsewhere = attacker.signIn(nobody(7), kPassword, kSignInAt, other);
+    QVERIFY2(isWrong(elsewhere), elsewhere.raw.constData());
 }
 
 // A few KiB of compressed body would be inflated to megabytes past every bound its bytes on the

@@ -51,6 +51,8 @@ public:
     QUrl serverUrl(int index = 0) const;     // http://127.0.0.1:port/parse
     QUrl liveQueryUrl(int index = 0) const;  // ws://127.0.0.1:port/parse
     QString appId() const { return m_appId; }
+    // Where the server writes its mails (password resets), one .eml file each.
+    QString outboxDir() const { return m_dataDir.path() + QStringLiteral("/outbox"); }
     // The operating system's id of process `index` (for benches that read its memory).
     qint64 processId(int index) const { return m_processes.at(index).process->processId(); }
     cloud::parse::ParseCloudOptions clientOptions(int apiIndex = 0, int liveIndex = 0) const;
