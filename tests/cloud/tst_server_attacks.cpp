@@ -1138,7 +1138,7 @@ void ServerAttacksTest::aFloodCannotPushOutARunningWait()
     testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
     server.setServerSetting(QStringLiteral("GRIDHAWK_LOCKOUT_THRESHOLD"), QStringLiteral("3"));
     server.setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_ADDRESS_LIMIT"), QStringLiteral("5"));
-    server.setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_TABLE_SIZE"), QStringLiteral("60"));
+    server.setServerSetting(QStringLiteral("GRIDHAWK_SIGNIN_TABLE_SIZE"), QStringLiteral("30"));
     server.start();
     Attacker attacker(server);
     const QString alice = QStringLiteral("alice@example.com");
@@ -1150,12 +1150,12 @@ void ServerAttacksTest::aFloodCannotPushOutARunningWait()
 
     if (flood == QLatin1String("empty")) {
         // Each address past its own limit: its count outweighs the wait's.
-        for (int i = 0; i < 80; ++i)
+        for (int i = 0; i < 40; ++i)
             for (int n = 1; n <= 6; ++n)
                 QCOMPARE(attacker.send({"POST", QStringLiteral("/login"), {}, {}, kSignInAt, from(i)}).status >= 400, true);
     } else {
         QString busy;
-        for (int i = 0; i < 120 && busy.isEmpty(); ++i) {
+        for (int i = 0; i < 60 && busy.isEmpty(); ++i) {
             for (int n = 1; n <= 3 && busy.isEmpty(); ++n) {
                 const Answer answer = attacker.signIn(QStringLiteral("new%1@example.com").arg(i), QStringLiteral("guess"), kSignInAt, from(i));
                 if (!isWrong(answer))
@@ -1165,7 +1165,7 @@ void ServerAttacksTest::aFloodCannotPushOutARunningWait()
         QCOMPARE(busy, QStringLiteral("{\"code\":155,\"error\":\"too-many-requests: too many sign-in attempts on this server; try again in a minute\"}"));
     }
     const QJsonObject table = signInTable(server);
-    QVERIFY2(table.value(QStringLiteral("tries")).toInt(-1) <= 60 && table.value(QStringLiteral("counts")).toInt(-1) <= 60,
+    QVERIFY2(table.value(QStringLiteral("tries")).toInt(-1) <= 30 && table.value(QStringLiteral("counts")).toInt(-1) <= 30,
              QJsonDocument(table).toJson().constData());
     QVERIFY(isWait(attacker.signIn(alice, kPassword, kSignInAt, "198.51.100.66"), "15 minutes"));
 }
