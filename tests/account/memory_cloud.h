@@ -73,6 +73,7 @@ public:
     QMap<QString, Account> accounts;  // by e-mail
     std::optional<cloud::CloudUser> user;
     bool signInTooOld = false;  // update password and delete need a fresh sign-in
+    QString signInRefusal;      // non-empty: every sign-in is refused with this text, as a server's limit does
     QStringList resetMails;
     QStringList calls;  // every operation asked for, in order
     CloudHook hook;
@@ -98,6 +99,8 @@ public:
         call(QStringLiteral("signIn"), email);
         if (held)
             co_await held->pass(QStringLiteral("signIn"));
+        if (!signInRefusal.isEmpty())
+            throw cloud::CloudError(signInRefusal);
         if (!accounts.contains(email))
             throw cloud::CloudError(QStringLiteral("[auth/user-not-found] No user with this e-mail."));
         if (accounts.value(email).password != password)

@@ -93,6 +93,21 @@ private Q_SLOTS:
         QVERIFY(signIn != signUp);
         save(signIn, QStringLiteral("account_sign_in.png"));
 
+        // The shared server's longest refusal of a sign-in, as the notification bar shows it.
+        const QString wait = QStringLiteral("too-many-requests: too many failed sign-ins; try again in 1440 minutes, or reset the password by e-mail to sign in now");
+        fixture.auth.signInRefusal = wait;
+        state->emailField()->setText(QStringLiteral("ada@example.com"));
+        state->passwordField()->setText(QStringLiteral("secret1"));
+        QCoro::waitFor(state->submitFormTask());
+        auto* bar = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("notificationBar"));
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->property("text").toString(), QStringLiteral("❌ ") + wait);
+        // A view has no overlay layer of its own: the bar goes where the program's window draws it.
+        bar->setParentItem(view.contentItem());
+        QTRY_VERIFY(bar->isVisible() && bar->width() > 0);
+        save(render(view), QStringLiteral("account_sign_in_wait.png"));
+        fixture.auth.signInRefusal.clear();
+
         const QString uid = fixture.addUser(QStringLiteral("ada@example.com"), QStringLiteral("secret1"), QStringLiteral("machine-a"));
         fixture.documents.documents[QStringLiteral("users/") + uid].insert(
             QStringLiteral("avatar"), QUrl::fromLocalFile(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets/avatar1.png")).toString());
