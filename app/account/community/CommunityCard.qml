@@ -86,7 +86,7 @@ Rectangle {
             text: card.paint ? (card.data_.title || "") : (card.data_.titleLine || "")
             font.bold: true
             color: "white"
-            wrapMode: Text.WordWrap
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
         }
