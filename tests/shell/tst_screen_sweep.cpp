@@ -1114,7 +1114,7 @@ private Q_SLOTS:
         } pages[] = {
             {"long_marketplace", "qrc:/qml/account/SimMarketplacePage.qml", "marketplace",
              {{u"title"_s, word}, {u"price"_s, u"180"_s}, {u"location"_s, word}, {u"contactEmail"_s, word + u"@example.com"_s},
-              {u"contactPhone"_s, u"5125550100"_s}, {u"category"_s, u"Seat"_s}, {u"description"_s, written}}},
+              {u"contactPhone"_s, u"5125550100"_s}, {u"category"_s, word}, {u"description"_s, written}}},
             {"long_paint_showcase", "qrc:/qml/account/PaintShopPage.qml", "paint_submissions",
              {{u"title"_s, word}, {u"link"_s, word}, {u"category"_s, u"Racing Helmets"_s}, {u"description"_s, written}}},
         };

@@ -55,6 +55,8 @@ Rectangle {
                 Label {
                     textFormat: Text.PlainText
                     objectName: "cardCategory"
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
                     visible: (card.data_.category || "").length > 0
                     text: card.data_.category || ""
                     color: "#FF9800"
