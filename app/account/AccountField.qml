@@ -41,6 +41,10 @@ ColumnLayout {
     Label {
         textFormat: Text.PlainText
         objectName: root.objectName + "Error"
+        // A server's message can be long: it wraps within the field's width.
+        Layout.fillWidth: true
+        Layout.preferredWidth: 0
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         visible: root.field.errorText !== ""
         text: root.field.errorText
         color: "#FF5252"

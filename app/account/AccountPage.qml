@@ -135,7 +135,7 @@ Page {
                     objectName: "legalNotice"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     text: accountState.legalNotice
                     color: "#9E9E9E"
                     font.pixelSize: 11
@@ -192,7 +192,7 @@ Page {
                 textFormat: Text.PlainText
                 width: termsDialog.availableWidth
                 text: accountState.termsOfUse
-                wrapMode: Text.WordWrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
         }
         footer: DialogButtons {

@@ -35,7 +35,11 @@ Item {
         Label {
             textFormat: Text.PlainText
             objectName: "profileName"
-            Layout.alignment: Qt.AlignHCenter
+            // Outside texts take the column's width, not their own: a long one is cut short.
+            Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
             text: root.accountState.profileName
             color: "white"
             font.pixelSize: 20
@@ -43,13 +47,21 @@ Item {
         }
         Label {
             textFormat: Text.PlainText
-            Layout.alignment: Qt.AlignHCenter
+            objectName: "profileEmail"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
             text: root.accountState.profileEmail
             color: "#B0BEC5"
         }
         Label {
             textFormat: Text.PlainText
-            Layout.alignment: Qt.AlignHCenter
+            objectName: "profilePhone"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
             text: root.accountState.profilePhone
             color: "#B0BEC5"
         }

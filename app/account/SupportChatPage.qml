@@ -101,7 +101,7 @@ Page {
                     text: supportState.introText
                     color: "white"
                     font.pixelSize: 15
-                    wrapMode: Text.WordWrap
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     horizontalAlignment: Text.AlignHCenter
                     textFormat: Text.PlainText
                 }

@@ -126,7 +126,7 @@ Page {
     component Caption: Text {
         textFormat: Text.PlainText
         color: "white"
-        wrapMode: Text.WordWrap
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         font.pixelSize: 14
     }
     component Picker: ChoiceBox {
@@ -584,6 +584,7 @@ Page {
                         width: parent.width - 32
                         spacing: 8
                         Row {
+                            id: sessionRow
                             spacing: 12
                             Rectangle {
                                 width: 48; height: 48; radius: 24
@@ -607,6 +608,10 @@ Page {
                             Caption {
                                 objectName: "sessionName"
                                 anchors.verticalCenter: parent.verticalCenter
+                                // One line beside the avatar, cut short of the card's edge.
+                                width: Math.min(implicitWidth, sessionColumn.width - 48 - sessionRow.spacing)
+                                wrapMode: Text.NoWrap
+                                elide: Text.ElideRight
                                 text: crewState.sessionUserName
                                 font.bold: true
                                 font.pixelSize: 16
@@ -701,7 +706,7 @@ Page {
             objectName: "alertMessage"
             width: parent.width
             text: alertDialog.message
-            wrapMode: Text.WordWrap
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
         footer: DialogButtons {
             Button {

@@ -31,14 +31,24 @@ Item {
     }
 
     component StatusRow: Row {
+        id: statusRow
         property string icon
         property string label
         property string value
         property color valueColor: "white"
+        width: parent ? parent.width : 0
         spacing: 8
-        Text { text: icon; font.pixelSize: 16; width: 22 }
-        Text { text: label + ": "; color: "#E0E0E0"; font.pixelSize: 15 }
-        Text { objectName: parent.objectName + "Value"; text: value; color: valueColor; font.pixelSize: 15; font.bold: true }
+        Text { id: statusIcon; text: icon; font.pixelSize: 16; width: 22 }
+        Text { id: statusLabel; text: label + ": "; color: "#E0E0E0"; font.pixelSize: 15 }
+        // A value from the feed (the laps text) is cut to what the card leaves it.
+        Text {
+            objectName: parent.objectName + "Value"
+            width: Math.min(implicitWidth, statusRow.width - statusIcon.width - statusLabel.width - 2 * statusRow.spacing)
+            elide: Text.ElideRight
+            text: value
+            textFormat: Text.PlainText
+            color: valueColor; font.pixelSize: 15; font.bold: true
+        }
     }
 
     OverlayPanel {
@@ -137,7 +147,7 @@ Item {
         onClicked: overlay.talkPressed()
     }
 
-    Dialog {
+    AppDialog {
         id: disabledDialog
         objectName: "crewChiefDisabledDialog"
         parent: Overlay.overlay

@@ -54,6 +54,10 @@ OverlayPanel {
                 Image { source: Globals.asset("license.png"); width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     objectName: "profileLicence"
+                    // A licence ("A 4.99") and a rating ("12345") fit; longer ones are cut short of
+                    // the mood on the right.
+                    width: Math.min(implicitWidth, 48)
+                    elide: Text.ElideRight
                     text: profile.model?.licenseClass ?? ""
                     textFormat: Text.PlainText
                     color: profile.model?.licenseColour ?? "white"
@@ -64,6 +68,8 @@ OverlayPanel {
                 Image { source: Globals.asset("irating.png"); width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     objectName: "profileRating"
+                    width: Math.min(implicitWidth, 40)
+                    elide: Text.ElideRight
                     text: profile.model?.iRating ?? ""
                     textFormat: Text.PlainText
                     color: "white"
@@ -112,6 +118,7 @@ OverlayPanel {
             width: parent.width
             height: 18
             Text {
+                id: clock
                 objectName: "profileClock"
                 text: profile.model?.clockText ?? ""
                 color: "#B0BEC5"
@@ -120,6 +127,8 @@ OverlayPanel {
             Text {
                 objectName: "profileLocation"
                 anchors.right: parent.right
+                width: Math.min(implicitWidth, parent.width - clock.implicitWidth - 12)
+                elide: Text.ElideRight
                 text: profile.model?.locationText ?? ""
                 textFormat: Text.PlainText
                 color: "#B0BEC5"

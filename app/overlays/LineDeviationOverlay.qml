@@ -57,10 +57,15 @@ OverlayPanel {
             color: "white"
             font.pixelSize: 13
         }
+        FontMetrics { id: leaderMetrics; font.pixelSize: 12 }
         Text {
             objectName: "leaderLine"
             visible: gforce.model?.hasStandings ?? false
             width: parent.width
+            // Two lines, whoever leads: the panel keeps its size and a long name is cut short.
+            height: Math.ceil(2 * leaderMetrics.height)
+            maximumLineCount: 2
+            elide: Text.ElideRight
             wrapMode: Text.Wrap
             text: gforce.model?.leaderLine ?? ""
             textFormat: Text.PlainText

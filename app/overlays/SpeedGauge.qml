@@ -76,6 +76,9 @@ Column {
             Text {
                 id: gearText
                 objectName: "gearText"
+                // Room for a gear of a few characters; the gear box keeps within the speed box.
+                width: Math.min(implicitWidth, 160)
+                elide: Text.ElideRight
                 text: speedGauge.gauge?.gear ?? ""
                 color: "white"
                 font.family: OverlayFonts.mono

@@ -98,11 +98,16 @@ OverlayPanel {
             border.color: isPlayer ? "#448AFF" : "#4D9E9E9E"
 
             Column {
+                id: driverColumn
                 x: 8
+                // What is left beside the time boxes: a driver's texts are cut to it.
+                width: parent.width - 8 - times.width - 16
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
+                // The three lines fill the row's 58 px (the marks' emoji font sets a tall line).
+                spacing: 0
                 Row {
                     Text {
+                        id: positionText
                         text: position
                         color: isPlayer ? "white" : "#FFD740"
                         font.pixelSize: 13
@@ -111,22 +116,28 @@ OverlayPanel {
                     Text {
                         textFormat: Text.PlainText
                         objectName: "rowName"
+                        width: Math.min(implicitWidth, driverColumn.width - positionText.width)
+                        elide: Text.ElideRight
                         text: name
                         color: "white"
                         font.pixelSize: 13
                         font.bold: true
                     }
                 }
-                Text { textFormat: Text.PlainText; text: car; color: "#CFD8DC"; font.pixelSize: 11 }
+                Text { textFormat: Text.PlainText; objectName: "rowCar"; width: Math.min(implicitWidth, driverColumn.width); elide: Text.ElideRight; text: car; color: "#CFD8DC"; font.pixelSize: 11 }
                 Row {
+                    id: ratingRow
                     spacing: 4
-                    Text { text: "⛨"; color: licenseColour; font.pixelSize: 12 }
-                    Text { textFormat: Text.PlainText; objectName: "rowLicence"; text: licenseClass; color: licenseColour; font.pixelSize: 11; font.bold: true }
-                    Text { text: "↗"; color: "#4CAF50"; font.pixelSize: 12; font.bold: true }
-                    Text { textFormat: Text.PlainText; text: iRating; color: "#69F0AE"; font.pixelSize: 11 }
+                    // Licence and rating share what is left after the two marks, half each at most.
+                    readonly property real room: (driverColumn.width - shield.width - arrow.width - 3 * spacing) / 2
+                    Text { id: shield; text: "⛨"; color: licenseColour; font.pixelSize: 12 }
+                    Text { textFormat: Text.PlainText; objectName: "rowLicence"; width: Math.min(implicitWidth, ratingRow.room); elide: Text.ElideRight; text: licenseClass; color: licenseColour; font.pixelSize: 11; font.bold: true }
+                    Text { id: arrow; text: "↗"; color: "#4CAF50"; font.pixelSize: 12; font.bold: true }
+                    Text { textFormat: Text.PlainText; objectName: "rowRating"; width: Math.min(implicitWidth, ratingRow.room); elide: Text.ElideRight; text: iRating; color: "#69F0AE"; font.pixelSize: 11 }
                 }
             }
             Column {
+                id: times
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter

@@ -104,6 +104,10 @@ Item {
                             textFormat: Text.PlainText
                             required property string modelData
                             anchors.horizontalCenter: parent.horizontalCenter
+                            // Inside the circle: a long licence or name is cut short.
+                            width: Math.min(implicitWidth, 44)
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideRight
                             text: modelData
                             color: isPlayer ? "white" : "black"
                             font.pixelSize: 10

@@ -1,4 +1,5 @@
 #include "app/overlays/crew_chief_overlay.h"
+#include "app/telemetry/reading_limits.h"
 
 #include "app/crew_chief/crew_chief_globals.h"
 #include "app/globals.h"
@@ -60,7 +61,7 @@ QString formatOverlayLapTime(qint64 milliseconds)
 
 QString crewChiefOverlayLapText(double seconds)
 {
-    if (std::isnan(seconds) || seconds <= 0 || !std::isfinite(seconds))
+    if (!(seconds > 0) || !(seconds <= limits::kMaxLapSeconds))
         return QStringLiteral("N/A");
     return formatOverlayLapTime(qint64(std::trunc(seconds * 1000.0)));
 }

@@ -1,6 +1,7 @@
 #include "app/overlays/driver_overlay_rules.h"
 
 #include "app/overlays/timing_overlays.h"
+#include "app/telemetry/reading_limits.h"
 
 #include <QFileInfo>
 
@@ -110,7 +111,8 @@ double focusInnerDiameter(double score)
 
 QString lapTimeText(double seconds)
 {
-    if (!(seconds > 0) || !std::isfinite(seconds))
+    // Beyond a day it is no lap (and its milliseconds would not fit 64 bits further on).
+    if (!(seconds > 0) || !(seconds <= limits::kMaxLapSeconds))
         return QStringLiteral("N/A");
     // Whole milliseconds first, so that 59.9996 s reads 1:00.000 rather than 0:60.000.
     const qint64 millis = std::llround(seconds * 1000.0);
@@ -148,7 +150,7 @@ QString leaderLine(const Standings& standings)
 
 QString gForceBoxText(double speed, double value)
 {
-    if (!(speed > 10))
+    if (!(speed > 10) || !(std::abs(value) <= limits::kMaxG))
         return QStringLiteral("--");
     return QString::number(value, 'f', 2) + QStringLiteral(" G");
 }

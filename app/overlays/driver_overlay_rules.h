@@ -64,7 +64,8 @@ GRIDHAWK_APP_EXPORT double focusInnerDiameter(double score);
 
 // ---- LineDeviation ----
 
-// "1:05.123" for 65.123 s; "N/A" when not above 0 (or not a number).
+// "1:05.123" for 65.123 s; "N/A" when not above 0, beyond a day (limits::kMaxLapSeconds) or not
+// a number.
 GRIDHAWK_APP_EXPORT QString lapTimeText(double seconds);
 // The same for a time the feed sent as text: "N/A" when it does not parse.
 GRIDHAWK_APP_EXPORT QString lapTimeText(const QString& seconds);
@@ -73,7 +74,7 @@ GRIDHAWK_APP_EXPORT std::optional<DriverStanding> leaderEntry(const Standings& s
 // "👑 Leader: <name> (<licence> / <iRating> iR) — 🕓 Current: <time>"; with no leader, "Unknown",
 // dashes and "N/A".
 GRIDHAWK_APP_EXPORT QString leaderLine(const Standings& standings);
-// "-3.10 G" above 10 mph, "--" otherwise.
+// "-3.10 G" above 10 mph, "--" otherwise and for a value beyond limits::kMaxG either way.
 GRIDHAWK_APP_EXPORT QString gForceBoxText(double speed, double value);
 // |value| clamped to 0..2.5.
 GRIDHAWK_APP_EXPORT double gForceBarValue(double value);

@@ -1,4 +1,5 @@
 #include "app/overlays/timing_overlays.h"
+#include "app/telemetry/reading_limits.h"
 
 #include "app/crew_chief/race_call_selector.h"
 #include "platform/core/text_length.h"
@@ -98,7 +99,8 @@ std::optional<double> parseNumber(const QString& text)
 QString lapTimeBoxText(const QString& seconds)
 {
     const std::optional<double> value = parseNumber(seconds);
-    if (!value || *value == -1)
+    // Past a day either way it is no lap (and its text would run out of the row).
+    if (!value || *value == -1 || std::abs(*value) > limits::kMaxLapSeconds)
         return QStringLiteral("⏱ N/A");
     const double wholeMs = std::trunc(*value * 1000);
     return formatLapTime(wholeMs / 1000);

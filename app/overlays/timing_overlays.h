@@ -41,7 +41,8 @@ GRIDHAWK_APP_EXPORT int standingsSortKey(const DriverStanding& entry);
 GRIDHAWK_APP_EXPORT Standings sortedStandings(const Standings& standings, const QString& driverName);
 // Names over 16 characters show their first 16 and "...".
 GRIDHAWK_APP_EXPORT QString standingsName(const QString& name);
-// A lap time text of a standings row: "⏱ N/A" for none (empty, unparsable or -1), else 1:05.123
+// A lap time text of a standings row: "⏱ N/A" for none (empty, unparsable, -1 or beyond a day
+// either way, limits::kMaxLapSeconds), else 1:05.123
 // with the seconds truncated to whole milliseconds.
 GRIDHAWK_APP_EXPORT QString lapTimeBoxText(const QString& seconds);
 // "🏆 Car: " + the first entry's car, "Unknown" without entries.

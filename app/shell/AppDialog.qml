@@ -19,6 +19,10 @@ Dialog {
     // The room the window gives: what a dialog's own size is measured against.
     readonly property real windowWidth: parent ? parent.width : 0
     readonly property real windowHeight: parent ? parent.height : 0
+    // The veil behind a dialog darkens the page, as it should over a dark program (the style's own
+    // is a light wash that lifts the page's near-black to grey).
+    Overlay.modal: Rectangle { objectName: "dialogVeil"; color: "#99000000" }
+    Overlay.modeless: Rectangle { objectName: "dialogVeil"; color: "#99000000" }
     onAboutToShow: leaving = false
     onAboutToHide: leaving = true
 }

@@ -227,8 +227,9 @@ Item {
                                 textFormat: Text.PlainText
                                 objectName: "accountLabel"
                                 anchors.verticalCenter: parent.verticalCenter
-                                // Room left after the avatar (30), the spacing (8) and the padding (24).
-                                width: Math.max(0, Math.min(implicitWidth, bottomRightRow.room - 62))
+                                // Room left after the avatar (30), the spacing (8) and the padding (24),
+                                // and never more than a long name's: the header's other buttons stay put.
+                                width: Math.max(0, Math.min(implicitWidth, 240, bottomRightRow.room - 62))
                                 elide: Text.ElideRight
                                 text: dashboardState.accountLabel
                                 color: dashboardState.accountLabelColor
@@ -286,7 +287,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, page.width * 0.45)
                         text: dashboardState.partnerLine
-                        wrapMode: Text.WordWrap
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         color: "white"
                         font.pixelSize: 17
                         font.bold: true
@@ -391,7 +392,7 @@ Item {
                         color: "white"
                         font.pixelSize: 16
                         font.italic: true
-                        wrapMode: Text.WordWrap
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         maximumLineCount: 3
                         elide: Text.ElideRight
                     }
@@ -452,7 +453,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: parent.width - 40
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 text: dashboardState.footer
                 color: "#99FFFFFF"
                 font.pixelSize: 11

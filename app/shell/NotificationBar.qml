@@ -109,7 +109,7 @@ Rectangle {
         horizontalAlignment: bar.docked ? Text.AlignLeft : Text.AlignHCenter
         text: bar.text
         color: bar.textColor
-        wrapMode: Text.WordWrap
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         font.pixelSize: 14
     }
     CloseButton {

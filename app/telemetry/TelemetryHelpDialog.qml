@@ -35,7 +35,7 @@ AppDialog {
         width: parent.width
         font.bold: true
         font.pixelSize: 16
-        wrapMode: Text.WordWrap
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignLeft
     }

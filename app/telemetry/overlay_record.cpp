@@ -1,5 +1,6 @@
 #include "app/telemetry/overlay_record.h"
 
+#include "app/telemetry/reading_limits.h"
 #include "app/telemetry/short_decimal.h"
 
 #include <QLocale>
@@ -148,6 +149,40 @@ double number(QStringView field, double fallback)
     return finiteNumber(field).value_or(fallback);
 }
 
+// A reading within what its field can mean, from `low` to `high`; beyond that it is no reading,
+// as an infinity is: a fuel level of 1e308 % or a lap of 1e20 s would only reach the screen as a
+// text no overlay holds.
+std::optional<double> numberWithin(QStringView field, double low, double high)
+{
+    const std::optional<double> value = finiteNumber(field);
+    return value && *value >= low && *value <= high ? value : std::nullopt;
+}
+
+double reading(QStringView field, double fallback, double low, double high)
+{
+    return numberWithin(field, low, high).value_or(fallback);
+}
+
+std::optional<double> lapTime(QStringView field)
+{
+    return numberWithin(field, -limits::kMaxLapSeconds, limits::kMaxLapSeconds);
+}
+
+double lapReading(QStringView field, double fallback)
+{
+    return lapTime(field).value_or(fallback);
+}
+
+double temperature(QStringView field)
+{
+    return reading(field, 0, limits::kMinCelsius, limits::kMaxCelsius);
+}
+
+double gReading(QStringView field)
+{
+    return reading(field, 0, -limits::kMaxG, limits::kMaxG);
+}
+
 qint64 integer(QStringView field, qint64 fallback)
 {
     char narrow[kFastFieldLength];
@@ -160,6 +195,12 @@ qint64 integer(QStringView field, qint64 fallback)
     bool ok = false;
     const qint64 value = field.toLongLong(&ok, 10);
     return ok ? value : fallback;
+}
+
+qint64 integerReading(QStringView field, qint64 fallback, double low, double high)
+{
+    const qint64 value = integer(field, fallback);
+    return value >= low && value <= high ? value : fallback;
 }
 
 // Most texts of a record repeat those of the one before (names, cars, ratings, the track): each
@@ -303,6 +344,8 @@ QString OverlayDecodeResult::rejectionMessage() const
         return QStringLiteral("⚠️ Invalid core overlay telemetry data: ") + text;
     case Status::InvalidSpeed:
         return QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
+    case Status::SpeedOutOfRange:
+        return QStringLiteral("❌ Dropped overlay datagram: Speed is beyond %1 mph").arg(limits::kMaxSpeedMph);
     }
     return {};
 }
@@ -344,17 +387,22 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
         return result;
     }
 
+    if (std::abs(std::trunc(speed)) > limits::kMaxSpeedMph) {
+        result.status = OverlayDecodeResult::Status::SpeedOutOfRange;
+        return result;
+    }
+
     TextCache& cache = textCache();
     CoreTelemetry& c = result.record.core;
     c.speed = static_cast<qint64>(speed);
-    c.rpm = integer(f[1], 0);
+    c.rpm = integerReading(f[1], 0, 0, limits::kMaxRpm);
     shareText(cache.core[Gear], f[2], c.gear);
-    c.fuel = number(f[3], 100);
+    c.fuel = reading(f[3], 100, 0, limits::kMaxFuelPercent);
     shareText(cache.core[Track], f[4], c.track);
-    c.throttle = number(f[5], 0);
-    c.brake = number(f[6], 0);
-    c.incidents = integer(f[7], 0);
-    c.bestLap = number(f[8], -1);
+    c.throttle = reading(f[5], 0, 0, limits::kMaxPedal);
+    c.brake = reading(f[6], 0, 0, limits::kMaxPedal);
+    c.incidents = integerReading(f[7], 0, 0, limits::kMaxIncidents);
+    c.bestLap = lapReading(f[8], -1);
     c.redlineRpm = number(f[9], 9000);
     c.shiftRpm = number(f[10], 9000);
     c.idleRpm = number(f[11], 1500);
@@ -362,15 +410,15 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
     shareText(cache.core[Safety], f[13], c.safetyRating);
     shareText(cache.core[IRating], f[14], c.iRating);
     shareText(cache.core[CarLeftRight], f[15], c.carLeftRight);
-    c.tempLF = number(f[16], 0);
-    c.tempRF = number(f[17], 0);
-    c.tempLR = number(f[18], 0);
-    c.tempRR = number(f[19], 0);
-    c.liveDelta = number(f[20], 0);
-    c.position = integer(f[21], -1);
+    c.tempLF = temperature(f[16]);
+    c.tempRF = temperature(f[17]);
+    c.tempLR = temperature(f[18]);
+    c.tempRR = temperature(f[19]);
+    c.liveDelta = lapReading(f[20], 0);
+    c.position = integerReading(f[21], -1, -1, limits::kMaxPosition);
     shareText(cache.core[LapsRemaining], f[22], c.lapsRemaining);
     shareText(cache.core[PlayerName], f[23], c.playerName);
-    c.lastLap = number(f[24], -1);
+    c.lastLap = lapReading(f[24], -1);
     c.inPit = f[25].compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     c.latAccel = number(f[26], 0);
     c.longAccel = number(f[27], 0);
@@ -380,29 +428,29 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
     c.lat = number(f[31], 0);
     c.lon = number(f[32], 0);
     c.alt = number(f[33], 0);
-    c.latG = number(f[34], 0);
-    c.longG = number(f[35], 0);
-    c.vertG = number(f[36], 0);
-    c.trackTemp = number(f[37], 0);
-    c.airTemp = number(f[38], 0);
-    c.humidity = number(f[39], 0);
-    c.windSpeed = number(f[40], 0);
-    c.windDirection = number(f[41], 0);
+    c.latG = gReading(f[34]);
+    c.longG = gReading(f[35]);
+    c.vertG = gReading(f[36]);
+    c.trackTemp = temperature(f[37]);
+    c.airTemp = temperature(f[38]);
+    c.humidity = reading(f[39], 0, 0, limits::kMaxHumidity);
+    c.windSpeed = reading(f[40], 0, 0, limits::kMaxWindSpeed);
+    c.windDirection = reading(f[41], 0, -limits::kMaxWindDirection, limits::kMaxWindDirection);
     c.skies = integer(f[42], 0);
     c.trackWetness = number(f[43], 0);
     c.wetDeclared = f[44] == QLatin1String("1");
-    c.flags = integer(f[45], 0);
+    c.flags = integerReading(f[45], 0, 0, limits::kMaxSessionFlags);
     if (c.flags != cache.flags) {
         cache.flags = c.flags;
         cache.flagText = decodeSessionFlags(c.flags);
     }
     c.flagText = cache.flagText;
-    c.sector1 = number(f[46], 0);
-    c.sector2 = number(f[47], 0);
-    c.sector3 = number(f[48], 0);
-    c.bestSector1 = number(f[49], 0);
-    c.bestSector2 = number(f[50], 0);
-    c.bestSector3 = number(f[51], 0);
+    c.sector1 = lapReading(f[46], 0);
+    c.sector2 = lapReading(f[47], 0);
+    c.sector3 = lapReading(f[48], 0);
+    c.bestSector1 = lapReading(f[49], 0);
+    c.bestSector2 = lapReading(f[50], 0);
+    c.bestSector3 = lapReading(f[51], 0);
 
     OverlayRecord& r = result.record;
     Standings& standings = r.standings;
@@ -418,8 +466,8 @@ OverlayDecodeResult decodeOverlayRecord(QByteArrayView datagram)
             continue;
         if (f[0] == c.playerName) {
             r.playerGroupFound = true;
-            r.playerLastLap = number(f[7], -1);
-            r.playerBestLap = finiteNumber(f[3]);
+            r.playerLastLap = lapReading(f[7], -1);
+            r.playerBestLap = lapTime(f[3]);
         }
         if (filled == standings.size())
             standings.emplaceBack();

@@ -19,7 +19,8 @@ namespace gridhawk {
 inline constexpr int kCoreFieldCount = 52;
 inline constexpr int kDriverFieldCount = 10;
 
-// The core group with every field parsed (unparsable fields hold their defaults).
+// The core group with every field parsed (unparsable fields, and numbers beyond what their field
+// can mean (reading_limits.h), hold their defaults).
 struct CoreTelemetry {
     qint64 speed = 0;
     qint64 rpm = 0;
@@ -75,7 +76,8 @@ struct OverlayDecodeResult {
         InvalidUtf8,    // payload is not UTF-8
         InvalidFormat,  // fewer than 2 groups
         InvalidCore,    // fewer than 52 core fields
-        InvalidSpeed,   // Speed has no integer form (NaN, infinite, out of range)
+        InvalidSpeed,   // Speed has no integer form (NaN, infinite, beyond 64 bits)
+        SpeedOutOfRange,  // Speed beyond what a car drives (limits::kMaxSpeedMph either way)
     };
     Status status = Status::Empty;
     QString text;  // the decoded, trimmed text (empty for Empty and InvalidUtf8)

@@ -155,6 +155,10 @@ private Q_SLOTS:
         QTest::newRow("zero") << 0.0 << "N/A";
         QTest::newRow("negative") << -1.0 << "N/A";
         QTest::newRow("NaN") << std::nan("") << "N/A";
+        QTest::newRow("a day, the longest lap") << 86400.0 << "1440:00.000";
+        QTest::newRow("just past a day") << 86400.001 << "N/A";
+        QTest::newRow("1e20 does not wrap") << 1e20 << "N/A";
+        QTest::newRow("largest double") << std::numeric_limits<double>::max() << "N/A";
     }
     void lapTimes()
     {
@@ -184,6 +188,9 @@ private Q_SLOTS:
         QTest::newRow("infinite time is no lap") << infinite << "👑 Leader: Max (Pro / 7100 iR) — 🕓 Current: N/A";
         Standings noLeader = s;
         noLeader[0].position = QStringLiteral("01");
+        Standings huge = s;
+        huge[0].lastLapTime = QStringLiteral("1e20");
+        QTest::newRow("time of 1e20 s is no lap") << huge << "👑 Leader: Max (Pro / 7100 iR) — 🕓 Current: N/A";
         QTest::newRow("no position exactly 1") << noLeader << "👑 Leader: Unknown (- / - iR) — 🕓 Current: N/A";
     }
     void leader()
@@ -204,6 +211,11 @@ private Q_SLOTS:
         QTest::newRow("sign kept, bar full") << 80.0 << -3.1 << "-3.10 G" << 2.5;
         QTest::newRow("bar clamps at 2.5") << 80.0 << 2.6 << "2.60 G" << 2.5;
         QTest::newRow("parked still shows the bar") << 0.0 << -0.8 << "--" << 0.8;
+        QTest::newRow("largest reading") << 80.0 << 99.99 << "99.99 G" << 2.5;
+        QTest::newRow("largest reading below zero") << 80.0 << -99.99 << "-99.99 G" << 2.5;
+        QTest::newRow("past the largest reading") << 80.0 << 99.991 << "--" << 2.5;
+        QTest::newRow("1e300 is no reading") << 80.0 << 1e300 << "--" << 2.5;
+        QTest::newRow("-1e300 is no reading") << 80.0 << -1e300 << "--" << 2.5;
     }
     void gForces()
     {

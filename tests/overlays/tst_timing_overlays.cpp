@@ -129,6 +129,10 @@ private Q_SLOTS:
         // A standing's lap time that is not finite is no lap time.
         QTest::newRow("infinite") << "inf" << "⏱ N/A";
         QTest::newRow("NaN") << "nan" << "⏱ N/A";
+        QTest::newRow("a day, the longest lap") << "86400" << "1440:00.000";
+        QTest::newRow("just past a day") << "86400.001" << "⏱ N/A";
+        QTest::newRow("1e20 is no lap") << "1e20" << "⏱ N/A";
+        QTest::newRow("a day below zero") << "-86400.001" << "⏱ N/A";
     }
     void lapTimeBox()
     {

@@ -29,9 +29,11 @@
 #include "tests/support/fake_share_service.h"
 #include "tests/support/fake_url_launcher.h"
 #include "tests/support/fake_window_manager.h"
+#include "tests/support/geolocation_fixture_server.h"
 #include "tests/support/isolated_telemetry_config.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/memory_settings_store.h"
+#include "tests/support/overlay_record_builder.h"
 #include "tests/support/screen_checks.h"
 #include "tests/support/screen_sweep.h"
 
@@ -412,6 +414,37 @@ private:
                  qPrintable(u"%1 in %2 shows %3 lines, not %4"_s.arg(fieldName, dialogName).arg(shown, 0, 'f', 2).arg(lines)));
         closePopup(dialog);
     }
+    // Every overlay shown and dragged side by side, as many at a time as the display holds: the
+    // sets of overlays that fit on it together.
+    void layOutOverlays(QObject* layout, const QStringList& keys, QList<QStringList>& sets)
+    {
+        for (const QString& key : keys)
+            QMetaObject::invokeMethod(layout, "setOverlayVisible", Q_ARG(QString, key), Q_ARG(bool, true));
+        if (layout->property("snappingEnabled").toBool())
+            QMetaObject::invokeMethod(layout, "toggleSnapping");
+        sets = {{}};
+        qreal x = 0, y = 0, rowHeight = 0;
+        for (const QString& key : keys) {
+            QQuickItem* overlay = findItem(currentPage(), u"overlay_"_s + key);
+            QVERIFY2(overlay, qPrintable(key));
+            QTRY_VERIFY2(overlay->width() > 0, qPrintable(key));
+            const QSizeF area = overlay->parentItem()->size();
+            if (x + overlay->width() > area.width()) {
+                x = 0;
+                y += rowHeight;
+                rowHeight = 0;
+            }
+            if (y + overlay->height() > area.height()) {
+                sets.append(QStringList{});
+                x = y = rowHeight = 0;
+            }
+            QMetaObject::invokeMethod(layout, "dragUpdate", Q_ARG(QString, key), Q_ARG(double, x - overlay->x()), Q_ARG(double, y - overlay->y()));
+            QMetaObject::invokeMethod(layout, "dragEnd", Q_ARG(QString, key));
+            sets.last() << key;
+            x += overlay->width() + 4;
+            rowHeight = std::max(rowHeight, overlay->height() + 4);
+        }
+    }
     // The visor buttons show only while the selector is open: it is opened alone on the page.
     void sweepVisorButtons(QObject* layout, const QStringList& keys)
     {
@@ -575,6 +608,74 @@ private Q_SLOTS:
         verifyNoFailures();
     }
 
+    // The veil behind a dialog darkens the page: every corner of the window, where no dialog
+    // lies, is no lighter once the exit dialog is open, and stays dark.
+    void dialogVeilDarkensThePage()
+    {
+        QCOMPARE(currentPage()->objectName(), u"dashboardPage"_s);
+        m_sweep->settle({currentPage()});
+        const QList<QPoint> corners{{2, 2}, {m_window->width() - 3, 2}, {2, m_window->height() - 3},
+                                    {m_window->width() - 3, m_window->height() - 3}};
+        const QImage before = m_window->grabWindow();
+        QObject* exit = popupOf(u"exitDialog"_s);
+        QVERIFY(exit);
+        openPopup(exit);
+        m_sweep->settle({popupItemOf(exit)});
+        const QImage veiled = m_window->grabWindow();
+        closePopup(exit);
+        veiled.save(m_sweep->screenshotDir() + u"/dialog_veil.png"_s);
+        for (const QPoint& corner : corners) {
+            const QRgb under = before.pixel(corner);
+            const QRgb over = veiled.pixel(corner);
+            QVERIFY2(luminance(over) <= luminance(under) + 0.01 && luminance(over) < 0.2,
+                     qPrintable(u"at (%1, %2) the page goes from %3 to %4 under the veil"_s.arg(corner.x()).arg(corner.y())
+                                    .arg(QColor(under).name(), QColor(over).name())));
+        }
+    }
+
+    // A feature card's picture keeps inside the card's rounded corners: at each corner, just
+    // inside the card's box and outside its rounded edge, the window shows what it shows with the
+    // picture hidden.
+    void featureCardCorners_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::newRow("crew chief") << u"crewChiefCard"_s;
+        QTest::newRow("telemetry") << u"telemetryCard"_s;
+        QTest::newRow("paint shop") << u"paintShopCard"_s;
+    }
+    void featureCardCorners()
+    {
+        QFETCH(QString, card);
+        QCOMPARE(currentPage()->objectName(), u"dashboardPage"_s);
+        // Wide enough for the cards to be on the window.
+        m_window->resize(1600, 900);
+        auto restore = qScopeGuard([this] { m_window->resize(800, 600); });
+        QTRY_COMPARE(m_window->contentItem()->width(), 1600.0);
+        QQuickItem* item = findItem(currentPage(), card);
+        QVERIFY(item);
+        QQuickItem* picture = findItem(item, u"cardPicture"_s);
+        QVERIFY(picture);
+        m_sweep->settle({currentPage()});
+        QTRY_COMPARE(picture->property("status").toInt(), 1);  // ready
+        const QRect box = sceneRect(item);
+        const QList<QPoint> corners{box.topLeft() + QPoint(1, 1), box.topRight() + QPoint(-1, 1),
+                                    box.bottomLeft() + QPoint(1, -1), box.bottomRight() + QPoint(-1, -1)};
+        const QImage shown = m_window->grabWindow();
+        for (const QPoint& corner : corners)
+            QVERIFY2(shown.rect().contains(corner), qPrintable(u"%1 lies off the window at %2, %3"_s.arg(card).arg(corner.x()).arg(corner.y())));
+        picture->setVisible(false);
+        const QImage hidden = m_window->grabWindow();
+        picture->setVisible(true);
+        shown.copy(box.adjusted(-4, -4, 4, 4)).save(m_sweep->screenshotDir() + u"/card_corners_%1.png"_s.arg(card));
+        for (const QPoint& corner : corners) {
+            const QColor a = shown.pixelColor(corner);
+            const QColor b = hidden.pixelColor(corner);
+            const int distance = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            QVERIFY2(distance <= 6, qPrintable(u"%1 at (%2, %3): %4 with the picture, %5 without"_s.arg(card).arg(corner.x())
+                                                   .arg(corner.y()).arg(a.name(), b.name())));
+        }
+    }
+
     // The dashboard's header with long names at the start size: the name gives way, no control
     // lies over another.
     void dashboardWithLongNames_data()
@@ -627,34 +728,12 @@ private Q_SLOTS:
         QObject* layout = currentPage()->property("layout").value<QObject*>();
         QVERIFY(layout);
         const QStringList keys = layout->property("menuKeys").toStringList();
-        for (const QString& key : keys)
-            QMetaObject::invokeMethod(layout, "setOverlayVisible", Q_ARG(QString, key), Q_ARG(bool, true));
-        if (layout->property("snappingEnabled").toBool())
-            QMetaObject::invokeMethod(layout, "toggleSnapping");
         // The overlays laid out side by side as a user drags them, as many at a time as the
         // display holds; every overlay is looked at in one of these sets, in both modes.
-        QList<QStringList> sets{{}};
-        qreal x = 0, y = 0, rowHeight = 0;
-        for (const QString& key : keys) {
-            QQuickItem* overlay = findItem(currentPage(), u"overlay_"_s + key);
-            QVERIFY2(overlay, qPrintable(key));
-            QTRY_VERIFY2(overlay->width() > 0, qPrintable(key));
-            const QSizeF area = overlay->parentItem()->size();
-            if (x + overlay->width() > area.width()) {
-                x = 0;
-                y += rowHeight;
-                rowHeight = 0;
-            }
-            if (y + overlay->height() > area.height()) {
-                sets.append(QStringList{});
-                x = y = rowHeight = 0;
-            }
-            QMetaObject::invokeMethod(layout, "dragUpdate", Q_ARG(QString, key), Q_ARG(double, x - overlay->x()), Q_ARG(double, y - overlay->y()));
-            QMetaObject::invokeMethod(layout, "dragEnd", Q_ARG(QString, key));
-            sets.last() << key;
-            x += overlay->width() + 4;
-            rowHeight = std::max(rowHeight, overlay->height() + 4);
-        }
+        QList<QStringList> sets;
+        layOutOverlays(layout, keys, sets);
+        if (QTest::currentTestFailed())
+            return;
         checkLines(u"promoEditorDialog"_s, u"promoDescriptionField"_s, 3);
         // The editor as it is once the user has typed the links: each field still says its network.
         QObject* promoEditor = popupOf(u"promoEditorDialog"_s)->property("editor").value<QObject*>();
@@ -680,6 +759,86 @@ private Q_SLOTS:
         m_window->resize(800, 600);
         verifyNoFailures();
     }
+    // A hostile sender on the overlay feed: numbers far beyond any car's, names of 2,000
+    // characters and unbroken words of 300, and a location service answering a 400-character
+    // city. Every overlay keeps the size it has with a real race's values, and every text stays
+    // in its overlay and its boxes.
+    void telemetryPageWithHugeValuesAndLongTexts()
+    {
+        const QString city = u"C"_s.repeated(400);
+        GeolocationFixtureServer location;
+        QVERIFY(location.listen());
+        location.setReply(200, u"{\"city\":\"%1\",\"region\":\"Georgia\",\"country\":\"US\"}"_s.arg(city).toUtf8());
+        m_window->resize(m_window->screen()->size());
+        auto* state = new TelemetryPageState(isolatedTelemetryConfig(location.baseUrl().toString()), m_window.get());
+        push(u"qrc:/qml/telemetry/TelemetryPage.qml"_s, {{u"pageState"_s, QVariant::fromValue<QObject*>(state)}, {u"autoOpen"_s, false}});
+        QObject* layout = currentPage()->property("layout").value<QObject*>();
+        QVERIFY(layout);
+        const QStringList keys = layout->property("menuKeys").toStringList();
+        state->open();
+        QTRY_VERIFY(state->property("mounted").toBool());
+        const auto driver = [](const QString& name, const QString& car, int position, const QString& lap, const QString& licence,
+                               const QString& rating) {
+            return u"%1|%2|%3|%4|%5|3.12|%6|%4|0.%3|false"_s.arg(name, car).arg(position).arg(lap, licence, rating);
+        };
+        // A real race's values: what every overlay is sized by.
+        OverlayRecordBuilder ordinary;
+        ordinary.set(0, u"120"_s);
+        for (int i = 1; i <= 3; ++i)
+            ordinary.addDriverGroup(driver(i == 1 ? u"Sam Rivera"_s : u"Driver %1"_s.arg(i), u"BMW M4 GT3"_s, i, u"92.5"_s, u"B"_s, u"2250"_s));
+        // The screen follows at most once a display frame: the clock is moved past one after each.
+        const auto send = [&](const QByteArray& datagram) {
+            state->handleOverlayDatagram(datagram);
+            m_clock.advance(100);
+        };
+        send(ordinary.build());
+        QList<QStringList> sets;
+        layOutOverlays(layout, keys, sets);
+        if (QTest::currentTestFailed())
+            return;
+        m_sweep->settle({currentPage()});
+        QHash<QString, QSizeF> sizes;
+        for (const QString& key : keys)
+            sizes.insert(key, findItem(currentPage(), u"overlay_"_s + key)->size());
+
+        const QString name = u"N"_s.repeated(2000);
+        const QString word = u"W"_s.repeated(300);
+        // A speed no car drives drops its record; the next one brings every other value.
+        send(OverlayRecordBuilder(ordinary).set(0, u"5000000000"_s).set(1, u"99999999999"_s).build());
+        OverlayRecordBuilder hostile;
+        hostile.set(0, u"120"_s).set(1, u"99999999999"_s).set(2, u"G"_s.repeated(50)).set(3, u"1e308"_s).set(4, word)
+            .set(5, u"1e300"_s).set(6, u"-1e300"_s).set(7, u"99999999999"_s).set(8, u"1e20"_s).set(12, word).set(13, word)
+            .set(14, word).set(20, u"1e300"_s).set(21, u"99999999999"_s).set(22, word + u"/"_s + word).set(23, name)
+            .set(24, u"1e20"_s).set(34, u"1e300"_s).set(35, u"-1e300"_s).set(36, u"1e300"_s).set(45, u"-1"_s);
+        for (int field : {16, 17, 18, 19, 37, 38, 39, 40, 41, 43, 46, 47, 48, 49, 50, 51})
+            hostile.set(field, u"1e300"_s);
+        hostile.addDriverGroup(driver(name, word, 1, u"1e20"_s, word, word));
+        for (int i = 2; i <= 3; ++i)
+            hostile.addDriverGroup(driver(name + QString::number(i), word, i, u"1e20"_s, word, word));
+        send(hostile.build());
+        QTRY_VERIFY_WITH_TIMEOUT(state->property("locationText").toString().contains(city.left(100)), 10000);
+        m_sweep->settle({currentPage()});
+        for (const QString& key : keys) {
+            const QSizeF now = findItem(currentPage(), u"overlay_"_s + key)->size();
+            if (now.width() > sizes.value(key).width() + 1 || now.height() > sizes.value(key).height() + 1)
+                m_failures << u"overlay %1 grew from %2 x %3 to %4 x %5"_s.arg(key).arg(sizes.value(key).width()).arg(sizes.value(key).height())
+                                  .arg(now.width()).arg(now.height());
+        }
+        for (qsizetype i = 0; i < sets.size(); ++i) {
+            for (const QString& key : keys)
+                QMetaObject::invokeMethod(layout, "setOverlayVisible", Q_ARG(QString, key), Q_ARG(bool, sets.at(i).contains(key)));
+            state->setProperty("raceMode", false);
+            m_failures << m_sweep->check(u"telemetry_huge_layout_%1"_s.arg(i + 1), {currentPage()});
+            state->setProperty("raceMode", true);
+            m_failures << m_sweep->check(u"telemetry_huge_race_%1"_s.arg(i + 1), {currentPage()});
+        }
+        state->setProperty("raceMode", false);
+        state->close();
+        pop();
+        m_window->resize(800, 600);
+        verifyNoFailures();
+    }
+
     // While a voice command runs, the spinner on the overlay's talk control is the only sign of
     // it: it must stand out from the button's blue.
     void crewChiefTalkSpinner()
@@ -881,6 +1040,109 @@ private Q_SLOTS:
         m_sweep->setPlantedMarkup({});
         QTest::qWait(200);  // a fetch once started reaches the server on the event loop
         QCOMPARE(pixel.requests, 0);
+        verifyNoFailures();
+    }
+
+    // On a wide window the account button does not grow with the name: the header's other
+    // buttons stand where they stand with a long name, whatever the name's length.
+    void headerButtonsStayPutWithAnyName()
+    {
+        QCOMPARE(currentPage()->objectName(), u"dashboardPage"_s);
+        m_window->resize(1600, 900);
+        QTRY_COMPARE(m_window->contentItem()->width(), 1600.0);
+        const auto buttonsAt = [&] {
+            QList<qreal> xs;
+            for (const char* button : {"websiteButton", "simShopButton", "accountButton"}) {
+                QQuickItem* item = findItem(currentPage(), QString::fromLatin1(button));
+                xs << (item ? item->mapToScene(QPointF(0, 0)).x() : -1);
+            }
+            return xs;
+        };
+        auto* label = currentPage()->findChild<QQuickItem*>(u"accountLabel"_s);
+        QVERIFY(label);
+        signIn(u"long.name@example.com"_s, u"Bartholomew-Maximilian Alexander"_s, u"Featherstonehaugh-Smit"_s);
+        QTRY_VERIFY(label->property("text").toString().startsWith(u"Bartholomew"_s));
+        m_sweep->settle({currentPage()});
+        const QList<qreal> longName = buttonsAt();
+        const QString first = u"N"_s.repeated(1000);
+        signIn(u"long.name@example.com"_s, first, u"M"_s.repeated(999));
+        QTRY_VERIFY(label->property("text").toString().startsWith(first));
+        m_sweep->settle({currentPage()});
+        const QList<qreal> longest = buttonsAt();
+        m_failures << m_sweep->check(u"dashboard_name_2000_wide"_s, {currentPage()});
+        m_cloud->signOut();
+        m_window->resize(800, 600);
+        QTRY_COMPARE(m_window->contentItem()->width(), 800.0);
+        QCOMPARE(longest, longName);
+        verifyNoFailures();
+    }
+
+    // What users write at its longest: a name of 2,000 characters and an unbroken word of 300 in
+    // a chat message, a listing, a paint and a comment. Every text keeps inside its own width and
+    // its boxes, wherever it is shown.
+    void longOutsideTextsStayInTheirBoxes()
+    {
+        const QString first = u"N"_s.repeated(1000);
+        const QString last = u"M"_s.repeated(999);
+        const QString name = first + u" "_s + last;
+        const QString word = u"W"_s.repeated(300);
+        const QString written = u"Fits "_s + word + u" rigs"_s;
+        const cloud::CloudUser user = signIn(u"long.texts@example.com"_s, first, last);
+        awaitTask(m_cloud->documents().add(u"world_chat_messages"_s,
+                                           {{u"message"_s, written}, {u"gifUrl"_s, QString()}, {u"userId"_s, user.uid},
+                                            {u"username"_s, name}, {u"timestamp"_s, cloud::FieldValue::serverTimestamp()}}));
+        auto* chatList = findItem(currentPage(), u"chatList"_s);
+        QVERIFY(chatList);
+        QMetaObject::invokeMethod(findItem(currentPage(), u"chatRefresh"_s), "clicked");
+        QTRY_VERIFY(chatList->property("count").toInt() > 0);
+        m_failures << m_sweep->check(u"long_dashboard"_s, {currentPage()});
+
+        push(u"qrc:/qml/account/AccountPage.qml"_s);
+        QTRY_VERIFY(currentPage()->property("accountState").value<AccountPageState*>()->profileLoaded());
+        m_failures << m_sweep->check(u"long_account_profile"_s, {currentPage()});
+        pop();
+
+        push(u"qrc:/qml/crew_chief/CrewChiefPage.qml"_s);
+        m_failures << m_sweep->check(u"long_crew_chief"_s, {currentPage()});
+        pop();
+
+        const struct {
+            const char* name;
+            const char* page;
+            const char* collection;
+            QVariantMap item;
+        } pages[] = {
+            {"long_marketplace", "qrc:/qml/account/SimMarketplacePage.qml", "marketplace",
+             {{u"title"_s, word}, {u"price"_s, u"180"_s}, {u"location"_s, word}, {u"contactEmail"_s, word + u"@example.com"_s},
+              {u"contactPhone"_s, u"5125550100"_s}, {u"category"_s, word}, {u"description"_s, written}}},
+            {"long_paint_showcase", "qrc:/qml/account/PaintShopPage.qml", "paint_submissions",
+             {{u"title"_s, word}, {u"link"_s, word}, {u"category"_s, u"Racing Helmets"_s}, {u"description"_s, written}}},
+        };
+        for (const auto& page : pages) {
+            const QString collection = QString::fromLatin1(page.collection);
+            const QString screen = QString::fromLatin1(page.name);
+            const QString id = addCommunityItem(collection, page.item);
+            awaitTask(m_cloud->documents().add(collection + u"/"_s + id + u"/comments"_s,
+                                               {{u"text"_s, written}, {u"userId"_s, user.uid},
+                                                {u"timestamp"_s, cloud::FieldValue::serverTimestamp()}}));
+            push(QString::fromLatin1(page.page));
+            QQuickItem* card = nullptr;
+            QTRY_VERIFY(card = cardOf(name));
+            m_failures << m_sweep->check(screen, {currentPage()});
+            QMetaObject::invokeMethod(findItem(card, u"descriptionButton"_s), "clicked");
+            QObject* description = currentPage()->property("descriptionDialog").value<QObject*>();
+            QTRY_VERIFY(description->property("opened").toBool());
+            m_failures << m_sweep->check(screen + u".descriptionDialog"_s, {popupItemOf(description)});
+            closePopup(description);
+            QObject* comments = currentPage()->property("commentsDialog").value<QObject*>();
+            QMetaObject::invokeMethod(comments, "openFor", Q_ARG(QVariant, collection), Q_ARG(QVariant, id));
+            QTRY_VERIFY(comments->property("opened").toBool());
+            QTRY_COMPARE(comments->property("state").value<QObject*>()->property("comments").toList().size(), 1);
+            m_failures << m_sweep->check(screen + u".commentsDialog"_s, {popupItemOf(comments)});
+            closePopup(comments);
+            pop();
+        }
+        m_cloud->signOut();
         verifyNoFailures();
     }
 

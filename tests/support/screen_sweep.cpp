@@ -181,12 +181,18 @@ struct Clips {
 
 Clips clipsOf(const QQuickItem* item, const QRectF& window)
 {
-    Clips clips{window, window};
+    // Only scrolling areas hide a text to be seen at another position: a text running past the
+    // window's edge is off the window, not scrolled away.
+    Clips clips{QRectF(-1e6, -1e6, 2e6, 2e6), window};
     for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
         if (!i->clip())
             continue;
         const QRectF rect = sceneBox(i);
-        if (i->inherits("QQuickFlickable") || i->inherits("QQuickScrollView")) {
+        if (i->property("marquee").toBool()) {
+            // A text running through a window sideways: scrolled along it, cut off across it.
+            clips.viewport = clips.viewport.intersected(QRectF(rect.left(), -1e6, rect.width(), 2e6));
+            clips.clip = clips.clip.intersected(QRectF(-1e6, rect.top(), 2e6, rect.height()));
+        } else if (i->inherits("QQuickFlickable") || i->inherits("QQuickScrollView")) {
             // Only along the directions it scrolls: across them it cuts off like any container.
             const auto* flickable = i->inherits("QQuickFlickable") ? i : i->findChild<QQuickItem*>();
             const bool vertical = !flickable || flickable->property("contentHeight").toReal() > flickable->height() + 1;
@@ -285,6 +291,29 @@ QRectF textBox(const QQuickItem* text)
     else if (v & Qt::AlignVCenter)
         y += (availableHeight - height) / 2;
     return {x, y, width, height};
+}
+
+// A box drawn around what is inside it: a rectangle with a fill or a border, or an overlay of
+// the telemetry page. A text reaching past one lies over whatever is next to it.
+bool isDrawnBox(const QQuickItem* item)
+{
+    if (item->objectName().startsWith(QLatin1String("overlay_")))
+        return true;
+    if (!item->inherits("QQuickRectangle") || item->width() < 1 || item->height() < 1)
+        return false;
+    const QColor fill = item->property("color").value<QColor>();
+    const auto* border = item->property("border").value<QObject*>();
+    return fill.alpha() > 0 || (border && border->property("width").toReal() > 0 && border->property("color").value<QColor>().alpha() > 0);
+}
+
+// The first drawn box around `text` whose edge its glyphs cross, or none.
+const QQuickItem* boxLeft(const QQuickItem* text, const QRectF& glyphs)
+{
+    for (const QQuickItem* i = text->parentItem(); i; i = i->parentItem()) {
+        if (isDrawnBox(i) && !contains(sceneBox(i), glyphs))
+            return i;
+    }
+    return nullptr;
 }
 
 bool usable(const QQuickItem* item)
@@ -433,6 +462,16 @@ void ScreenSweep::checkAtPosition(const QString& name, const QList<QQuickItem*>&
                                 .arg(describe(item)).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
                 continue;
             }
+            // Its glyphs stay in its own width (an unbroken word that does not wrap, a value that
+            // is not elided) and in every box drawn around it. Fields scroll what is typed in them.
+            const QRectF own = sceneBox(item);
+            if (item->inherits("QQuickText") && (rect.left() < own.left() - kTolerance || rect.right() > own.right() + kTolerance))
+                failures << QStringLiteral("%1: runs past its own width (%2 px of text in %3 px)")
+                                .arg(describe(item)).arg(rect.width()).arg(own.width());
+            if (const QQuickItem* box = boxLeft(item, rect))
+                failures << QStringLiteral("%1: leaves its box %2 (text at %3, %4, %5 x %6; box at %7, %8, %9 x %10)")
+                                .arg(describe(item), describe(box)).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
+                                .arg(sceneBox(box).x()).arg(sceneBox(box).y()).arg(sceneBox(box).width()).arg(sceneBox(box).height());
             const QRectF shownPart = rect.intersected(clips.clip);
             if (shownPart.isEmpty()) {
                 failures << QStringLiteral("%1: clipped away by its container").arg(describe(item));

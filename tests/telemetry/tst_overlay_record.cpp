@@ -200,6 +200,19 @@ private Q_SLOTS:
         QTest::newRow("speed beyond 64 bits") << OverlayRecordBuilder().set(0, QStringLiteral("1e300")).build()
                                               << Status::InvalidSpeed
                                               << QStringLiteral("❌ Dropped overlay datagram: Speed has no integer value");
+        // A speed no car drives drops the record as well: every screen would show it.
+        const QString beyondACar = QStringLiteral("❌ Dropped overlay datagram: Speed is beyond 999 mph");
+        const struct {
+            const char* name;
+            const char* speed;
+        } tooFast[] = {{"speed 1000", "1000"},
+                       {"speed -1000", "-1000"},
+                       {"speed 5000000000", "5000000000"},
+                       {"speed one step below 2^63", "9223372036854774784"},
+                       {"speed at -2^63", "-9223372036854775808"}};
+        for (const auto& row : tooFast)
+            QTest::newRow(row.name) << OverlayRecordBuilder().set(0, QString::fromLatin1(row.speed)).build()
+                                    << Status::SpeedOutOfRange << beyondACar;
         // Beyond a double's range is an infinity too, whichever way it is written.
         for (const QString& beyond : {QStringLiteral("1e999"), QStringLiteral("-1e999"), QStringLiteral("1").leftJustified(400, u'0')})
             QTest::addRow("speed %s beyond a double", qPrintable(beyond.left(12)))
@@ -224,10 +237,8 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("speed truncated") << 0 << QStringLiteral("87.9") << QVariant(qint64(87));
         QTest::newRow("speed negative truncated toward zero") << 0 << QStringLiteral("-3.7") << QVariant(qint64(-3));
-        QTest::newRow("speed one step below 2^63")
-            << 0 << QStringLiteral("9223372036854774784") << QVariant(qint64(9223372036854774784LL));
-        QTest::newRow("speed at -2^63") << 0 << QStringLiteral("-9223372036854775808")
-                                        << QVariant(std::numeric_limits<qint64>::min());
+        QTest::newRow("speed 999.9, the fastest") << 0 << QStringLiteral("999.9") << QVariant(qint64(999));
+        QTest::newRow("speed -999.9, the fastest backwards") << 0 << QStringLiteral("-999.9") << QVariant(qint64(-999));
         QTest::newRow("speed unparsable") << 0 << QStringLiteral("fast") << QVariant(qint64(0));
         QTest::newRow("rpm with a fraction is not an integer") << 1 << QStringLiteral("7450.5") << QVariant(qint64(0));
         QTest::newRow("fuel not a number") << 3 << QStringLiteral("lots") << QVariant(100.0);
@@ -296,14 +307,15 @@ private Q_SLOTS:
         bool ok = false;
         const double real = field.toDouble(&ok);
         // A reading that is not finite is no reading: the field keeps its default.
-        const double expectedFuel = ok && std::isfinite(real) ? real : 100.0;
+        const double expectedFuel = ok && std::isfinite(real) ? real : 0.0;
         const qint64 whole = field.toLongLong(&ok, 10);
         const qint64 expectedRpm = ok ? whole : 0;
 
-        const OverlayDecodeResult result = decodeOverlayRecord(OverlayRecordBuilder().set(3, field).set(1, field).build());
+        // Through the altitude and the skies: fields that take any number.
+        const OverlayDecodeResult result = decodeOverlayRecord(OverlayRecordBuilder().set(33, field).set(42, field).build());
         QVERIFY(result.accepted());
-        QCOMPARE(std::bit_cast<quint64>(result.record.core.fuel), std::bit_cast<quint64>(expectedFuel));
-        QCOMPARE(result.record.core.rpm, expectedRpm);
+        QCOMPARE(std::bit_cast<quint64>(result.record.core.alt), std::bit_cast<quint64>(expectedFuel));
+        QCOMPARE(result.record.core.skies, expectedRpm);
     }
 
     // A number that is not finite is no reading wherever it stands: the record holds exactly what
@@ -342,6 +354,96 @@ private Q_SLOTS:
         QVERIFY(!result.record.playerBestLap.has_value());
         // The driver group keeps its texts: the overlays that read them apply the same rule.
         QCOMPARE(result.record.standings.first().bestLapTime, value);
+    }
+
+    // Each number shown on an overlay has a range it can mean: its ends read as written, and one
+    // step past either end is no reading, exactly as an unparsable field (and, for the lap times
+    // of the player's own group, no last lap and the held best lap).
+    void numbersBeyondTheirMeaningAreNoReading_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("inside");
+        QTest::addColumn<double>("read");
+        QTest::addColumn<QString>("beyond");
+        const struct {
+            const char* what;
+            int index;
+            const char* inside;
+            double read;
+            const char* beyond;
+        } rows[] = {
+            {"rpm top", 1, "99999", 99999, "100000"},
+            {"rpm bottom", 1, "0", 0, "-1"},
+            {"rpm of 11 digits", 1, "99999", 99999, "99999999999"},
+            {"fuel full", 3, "100", 100, "100.001"},
+            {"fuel empty", 3, "0", 0, "-0.001"},
+            {"fuel 1e308", 3, "99.5", 99.5, "1e308"},
+            {"throttle full", 5, "1", 1, "1.001"},
+            {"throttle released", 5, "0", 0, "-0.001"},
+            {"brake full", 6, "1", 1, "1.001"},
+            {"best lap a day", 8, "86400", 86400, "86400.001"},
+            {"live delta a day behind", 20, "86400", 86400, "86400.001"},
+            {"live delta a day ahead", 20, "-86400", -86400, "-86400.001"},
+            {"last lap a day", 24, "86400", 86400, "86400.001"},
+            {"last lap 1e20", 24, "90.5", 90.5, "1e20"},
+            {"lateral G", 34, "99.99", 99.99, "100"},
+            {"lateral G 1e300", 34, "-99.99", -99.99, "1e300"},
+            {"longitudinal G -1e300", 35, "-99.99", -99.99, "-1e300"},
+            {"vertical G", 36, "99.99", 99.99, "99.991"},
+            {"sector 1", 46, "86400", 86400, "86400.001"},
+            {"incidents top", 7, "9999", 9999, "10000"},
+            {"incidents bottom", 7, "0", 0, "-1"},
+            {"position top", 21, "999", 999, "1000"},
+            {"position none", 21, "-1", -1, "-2"},
+            {"LF temp hot", 16, "999", 999, "999.1"},
+            {"RR temp at absolute zero", 19, "-273.15", -273.15, "-273.16"},
+            {"track temp 1e300", 37, "31.5", 31.5, "1e300"},
+            {"air temp cold", 38, "-273.15", -273.15, "-1e300"},
+            {"humidity full", 39, "100", 100, "100.1"},
+            {"humidity none", 39, "0", 0, "-0.1"},
+            {"wind speed", 40, "999", 999, "999.1"},
+            {"wind direction", 41, "360", 360, "360.1"},
+            {"wind direction the other way", 41, "-360", -360, "-360.1"},
+            {"flags, all 32 bits", 45, "4294967295", 4294967295.0, "4294967296"},
+            {"flags negative", 45, "0", 0, "-1"},
+            {"best sector 3", 51, "86400", 86400, "1e300"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.what) << row.index << QString::fromLatin1(row.inside) << row.read << QString::fromLatin1(row.beyond);
+    }
+    void numbersBeyondTheirMeaningAreNoReading()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, inside);
+        QFETCH(double, read);
+        QFETCH(QString, beyond);
+        const auto decoded = [&](const QString& value) {
+            const QString player = QStringLiteral("Sam Rivera|Car|1|%1|A|3|2000|%1|0.5|false").arg(value);
+            const OverlayDecodeResult result = decodeOverlayRecord(OverlayRecordBuilder().set(index, value).addDriverGroup(player).build());
+            [&] { QVERIFY(result.accepted()); }();
+            return result.record;
+        };
+        const OverlayRecord within = decoded(inside);
+        const CoreTelemetry& c = within.core;
+        const QHash<int, double> fields{
+            {1, double(c.rpm)}, {3, c.fuel},      {5, c.throttle}, {6, c.brake},     {7, double(c.incidents)},
+            {8, c.bestLap},     {16, c.tempLF},   {19, c.tempRR},  {20, c.liveDelta}, {21, double(c.position)},
+            {24, c.lastLap},    {34, c.latG},     {35, c.longG},   {36, c.vertG},    {37, c.trackTemp},
+            {38, c.airTemp},    {39, c.humidity}, {40, c.windSpeed}, {41, c.windDirection}, {45, double(c.flags)}, {46, c.sector1},
+            {51, c.bestSector3}};
+        QVERIFY(fields.contains(index));
+        QCOMPARE(fields.value(index), read);
+        const OverlayRecord past = decoded(beyond);
+        compareCore(past.core, decoded(QStringLiteral("--")).core);
+        // The player's group carries the value as its best and last lap.
+        if (index == 8 || index == 24) {
+            QCOMPARE(within.playerLastLap, read);
+            QCOMPARE(within.playerBestLap, std::optional<double>(read));
+            QCOMPARE(past.playerLastLap, -1.0);
+            QVERIFY(!past.playerBestLap.has_value());
+        }
+        // The driver group keeps its texts: the overlays that read them apply the same rule.
+        QCOMPARE(past.standings.first().lastLapTime, beyond);
     }
 
     void successiveRecordsKeepTheirOwnTexts()

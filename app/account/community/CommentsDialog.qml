@@ -9,7 +9,6 @@ import "qrc:/qml/shell/dashboard"
 DarkDialog {
     id: dialog
     // The dark theme would dim the page with white; the page goes darker instead.
-    Overlay.modal: Rectangle { color: "#99000000" }
     objectName: "commentsDialog"
     title: "Comments 💬"
     property string collection
@@ -54,7 +53,7 @@ DarkDialog {
                 anchors.centerIn: parent
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 color: commentsState.errorText.length > 0 ? "#FF5252" : "white"
                 visible: text.length > 0
                 text: commentsState.errorText.length > 0 ? commentsState.errorText
@@ -84,6 +83,8 @@ DarkDialog {
                         Label {
                             textFormat: Text.PlainText
                             objectName: "commentAuthor"
+                            Layout.fillWidth: true
+                            elide: Text.ElideRight
                             text: modelData.name
                             font.bold: true
                             color: "white"
@@ -94,7 +95,7 @@ DarkDialog {
                             Layout.fillWidth: true
                             text: modelData.text
                             color: "#E0E0E0"
-                            wrapMode: Text.WordWrap
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         }
                         Label {
                             visible: modelData.timeText.length > 0

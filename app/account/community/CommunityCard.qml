@@ -55,6 +55,8 @@ Rectangle {
                 Label {
                     textFormat: Text.PlainText
                     objectName: "cardCategory"
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
                     visible: (card.data_.category || "").length > 0
                     text: card.data_.category || ""
                     color: "#FF9800"
@@ -86,7 +88,7 @@ Rectangle {
             text: card.paint ? (card.data_.title || "") : (card.data_.titleLine || "")
             font.bold: true
             color: "white"
-            wrapMode: Text.WordWrap
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
         }

@@ -55,7 +55,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 32
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WordWrap
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         color: "white"
         font.pixelSize: 16
         visible: text.length > 0

@@ -7,7 +7,6 @@ import "qrc:/qml/shell/dashboard"
 DarkDialog {
     id: dialog
     // The dark theme would dim the page with white; the page goes darker instead.
-    Overlay.modal: Rectangle { color: "#99000000" }
     property alias text: body.text
     property string cancelText: "Cancel"
     property string confirmText: "OK"

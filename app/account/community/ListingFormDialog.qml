@@ -10,7 +10,6 @@ import Gridhawk 1.0
 DarkDialog {
     id: dialog
     // The dark theme would dim the page with white; the page goes darker instead.
-    Overlay.modal: Rectangle { color: "#99000000" }
     objectName: "listingFormDialog"
     title: "List Sim Gear For Sale 🛠️"
     property var form

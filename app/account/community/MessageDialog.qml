@@ -7,7 +7,6 @@ import "qrc:/qml/shell/dashboard"
 DarkDialog {
     id: dialog
     // The dark theme would dim the page with white; the page goes darker instead.
-    Overlay.modal: Rectangle { color: "#99000000" }
     property alias text: body.text
     property alias textFormat: body.textFormat
     property string buttonText: "OK"
@@ -24,7 +23,7 @@ DarkDialog {
             textFormat: Text.PlainText
             width: scroll.availableWidth
             color: "white"
-            wrapMode: Text.WordWrap
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
     }
     footer: DialogFooter {

@@ -9,7 +9,6 @@ import Gridhawk 1.0
 DarkDialog {
     id: dialog
     // The dark theme would dim the page with white; the page goes darker instead.
-    Overlay.modal: Rectangle { color: "#99000000" }
     objectName: "paintFormDialog"
     title: "Submit Your Paint 🖼️"
     property var form

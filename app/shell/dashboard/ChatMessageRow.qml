@@ -42,11 +42,20 @@ Item {
         anchors.right: parent.right
         spacing: 4
         Row {
+            id: nameRow
             anchors.left: parent.left
             spacing: 8
-            Text { textFormat: Text.PlainText; objectName: "chatName"; text: row.username; color: "#90CAF9"; font.bold: true; font.pixelSize: 14 }
-            Text { objectName: "chatTime"; text: row.timeText; color: "#99FFFFFF"; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+            // The name gives way to the time and the delete mark.
             Text {
+                textFormat: Text.PlainText
+                objectName: "chatName"
+                width: Math.min(implicitWidth, column.width - chatTime.width - (chatDelete.visible ? chatDelete.width + nameRow.spacing : 0) - nameRow.spacing)
+                elide: Text.ElideRight
+                text: row.username; color: "#90CAF9"; font.bold: true; font.pixelSize: 14
+            }
+            Text { id: chatTime; objectName: "chatTime"; text: row.timeText; color: "#99FFFFFF"; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                id: chatDelete
                 objectName: "chatDelete"
                 visible: row.own
                 text: "🗑"

@@ -5,5 +5,5 @@ Text {
     textFormat: Text.PlainText
     color: "white"
     font.pixelSize: 14
-    wrapMode: Text.WordWrap
+    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
 }

@@ -96,7 +96,7 @@ Drawer {
                 visible: !sheet.chatState.gifLoading && sheet.chatState.gifError.length > 0
                 text: sheet.chatState.gifError
                 color: "#FFCC80"
-                wrapMode: Text.WordWrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 horizontalAlignment: Text.AlignHCenter
             }
         }

@@ -57,6 +57,8 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         clip: true
+        // A text runs through this window: what it does not show yet is scrolled, not cut off.
+        readonly property bool marquee: true
 
         // Two copies one blank space apart, so the end of one pass is the start of the next.
         Row {

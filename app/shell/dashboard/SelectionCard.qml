@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Gridhawk 1.0
 
 // One feature card: the card image under a dark veil, and centred its icon, title and subtitle.
 Item {
@@ -13,22 +14,20 @@ Item {
     signal clicked()
 
     height: 180
+    // Painted inside the card's rounded shape: an item's clip is a rectangle, and the picture's
+    // corners would show past the rounded border.
+    RoundPicture {
+        objectName: "cardPicture"
+        anchors.fill: parent
+        radius: 14
+        fill: "#222"
+        source: root.background
+    }
     Rectangle {
         anchors.fill: parent
         radius: 14
-        color: "#222"
-        clip: true
-        Image {
-            anchors.fill: parent
-            source: root.background
-            fillMode: Image.PreserveAspectCrop
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 14
-            color: "black"
-            opacity: mouse.containsMouse ? 0.35 : 0.5
-        }
+        color: "black"
+        opacity: mouse.containsMouse ? 0.35 : 0.5
     }
     Rectangle {
         anchors.fill: parent

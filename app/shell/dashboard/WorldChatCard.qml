@@ -104,7 +104,7 @@ Item {
                     visible: chatState.listError.length > 0
                     text: chatState.listError
                     color: "#FF8A80"
-                    wrapMode: Text.WordWrap
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     horizontalAlignment: Text.AlignHCenter
                 }
             }
