@@ -185,6 +185,9 @@ private Q_SLOTS:
         QTest::newRow("other port") << local << QStringLiteral("http://127.0.0.1:1338/storage/a.png") << int(A::PlainText);
         QTest::newRow("no port") << local << QStringLiteral("http://127.0.0.1/storage/a.png") << int(A::PlainText);
         QTest::newRow("look-alike host") << local << QStringLiteral("http://127.0.0.1.tracker.example.test:1337/storage/a.png") << int(A::PlainText);
+        QTest::newRow("user name before the own server") << local << QStringLiteral("http://tracker@127.0.0.1:1337/storage/a.png") << int(A::PlainText);
+        QTest::newRow("stepping out, encoded slash") << local << QStringLiteral("http://127.0.0.1:1337/storage/..%2Fparse/a.png") << int(A::PlainText);
+        QTest::newRow("stepping out, backslash") << local << QStringLiteral("http://127.0.0.1:1337/storage/..%5Cparse/a.png") << int(A::PlainText);
         QTest::newRow("server as user name") << local << QStringLiteral("http://127.0.0.1:1337@tracker.example.test/storage/a.png") << int(A::PlainText);
         QTest::newRow("same machine by another name") << local << QStringLiteral("http://localhost:1337/storage/a.png") << int(A::PlainText);
         QTest::newRow("foreign http") << local << QStringLiteral("http://tracker.example.test/storage/a.png") << int(A::PlainText);
@@ -201,7 +204,7 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(int, kind);
         world_chat::TrustedSources trusted;
-        trusted.cloudServer = QUrl(server);
+        trusted.own.server = QUrl(server);
         QCOMPARE(int(world_chat::attachmentOf(address, trusted)), kind);
     }
 
@@ -211,7 +214,7 @@ private Q_SLOTS:
         runTask(cloud->storage().putBytes(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png"), "\x89PNG\r\n\x1a\n"));
         const QUrl inside = runTask(cloud->storage().downloadUrl(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png")));
         world_chat::TrustedSources trusted;
-        trusted.storageDir = cloud->backend().storageDir();
+        trusted.own.folder = cloud->backend().storageDir();
         QVERIFY(trusted.trusts(inside));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(cloud->backend().storageDir() + QStringLiteral("/../cloud.sqlite"))));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(cloud->backend().databasePath())));
@@ -228,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(sibling, link));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(link)));
         // The storage folder given with a trailing separator is the same folder.
-        trusted.storageDir = cloud->backend().storageDir() + QLatin1Char('/');
+        trusted.own.folder = cloud->backend().storageDir() + QLatin1Char('/');
         QVERIFY(trusted.trusts(inside));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(sibling)));
     }
