@@ -55,10 +55,20 @@ private:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return state;
     }
+    // The address of a picture in the back end's own storage, where avatars are shown from.
+    QString storedAvatar(const QString& name)
+    {
+        const QString path = cloud->backend().storageDir() + QStringLiteral("/avatars/") + name + QStringLiteral(".jpg");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("\xff\xd8\xff") != 3)
+            return {};
+        return QUrl::fromLocalFile(path).toString();
+    }
     QString signUpAda()
     {
         const QString uid = cloud->signUp(QStringLiteral("ada@example.com")).uid;
-        cloud->seed(QStringLiteral("users/") + uid, {{"firstName", "Ada"}, {"lastName", "Racer"}, {"avatar", "https://example.test/ada.png"}});
+        cloud->seed(QStringLiteral("users/") + uid, {{"firstName", "Ada"}, {"lastName", "Racer"}, {"avatar", storedAvatar(QStringLiteral("ada"))}});
         return uid;
     }
     QList<cloud::DocumentSnapshot> storedMessages()
@@ -265,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(top.timeText, QStringLiteral("9:05 PM • 3/7/2025"));
         QVERIFY(top.own);
         QVERIFY(!rowAt(*state, 1).own);
-        QTRY_COMPARE(state->model().rows().at(0).avatar, QStringLiteral("https://example.test/ada.png"));
+        QTRY_COMPARE(state->model().rows().at(0).avatar, storedAvatar(QStringLiteral("ada")));
     }
 
     void rowWithoutTimestampHasAnEmptyTime()
@@ -487,13 +497,13 @@ private Q_SLOTS:
                         {{"message", QString::number(i)}, {"gifUrl", ""}, {"userId", i % 2 ? "alpha" : "beta"}, {"username", "x"},
                          {"timestamp", localAt(2025, 3, 7, 10, 0).addSecs(i)}});
         }
-        cloud->seed(QStringLiteral("users/alpha"), {{"avatar", "https://example.test/alpha.png"}});
+        cloud->seed(QStringLiteral("users/alpha"), {{"avatar", storedAvatar(QStringLiteral("alpha"))}});
         auto state = openCard();
         QCOMPARE(state->model().rows().size(), world_chat::kListLimit);
         QCOMPARE(rowAt(*state, 0).message, QStringLiteral("204"));
         QCOMPARE(state->model().rows().last().message, QStringLiteral("5"));
         QTRY_COMPARE(rowAt(*state, 0).avatar, QString());
-        QTRY_COMPARE(rowAt(*state, 1).avatar, QStringLiteral("https://example.test/alpha.png"));
+        QTRY_COMPARE(rowAt(*state, 1).avatar, storedAvatar(QStringLiteral("alpha")));
         state->refresh();
         QTRY_VERIFY(!state->loading());
         QCOMPARE(state->authorReads(), 2);
