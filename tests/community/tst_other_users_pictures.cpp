@@ -173,6 +173,8 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         CommunityFixture fixture;
         const qint64 memoryBefore = residentBytes();
+        const int connectionsBefore = m_elsewhere.connectionsTaken();
+        const qsizetype ownRequestsBefore = m_ownServer.requestLines().size();
         const QString storage = fixture.cloud.backend().storageDir();
 
         // The shared server's storage in place of the embedded one; the documents stay embedded.
@@ -271,8 +273,8 @@ private Q_SLOTS:
             QVERIFY(account.profileShowsPersonIcon());
         }
         // Nothing asked of any server but the own storage, and nothing of the device held.
-        QCOMPARE(m_elsewhere.connectionsTaken(), 0);
-        for (const QByteArray& line : m_ownServer.requestLines())
+        QCOMPARE(m_elsewhere.connectionsTaken() - connectionsBefore, 0);
+        for (const QByteArray& line : m_ownServer.requestLines().mid(ownRequestsBefore))
             QVERIFY2(line.startsWith("GET /storage/avatars/bob.png "), line.constData());
         QVERIFY2(residentBytes() - memoryBefore < 64 * 1024 * 1024, qPrintable(QString::number(residentBytes() - memoryBefore)));
         QMetaObject::invokeMethod(comments.get(), "close");
