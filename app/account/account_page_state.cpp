@@ -3,6 +3,7 @@
 #include "app/account/account_numbers.h"
 #include "app/account/welcome_mail.h"
 #include "app/globals.h"
+#include "app/pictures/own_storage.h"
 #include "app/pictures/picked_picture.h"
 #include "app/qml_registration.h"
 #include "app/shell/global_snackbar.h"
@@ -694,14 +695,22 @@ QString AccountPageState::profileAvatarUrl() const
 {
     if (!m_uploadedAvatarUrl.isEmpty())
         return m_uploadedAvatarUrl;
-    const QVariant avatar = m_profile.value(u"avatar"_s);
-    return avatar.typeId() == QMetaType::QString ? avatar.toString() : QString();
+    return storedAvatar();
 }
 
 bool AccountPageState::profileShowsPersonIcon() const
 {
+    return storedAvatar().isEmpty();
+}
+
+// The stored address may have been written past the form: it is shown only from the back end's
+// own files, else as no picture.
+QString AccountPageState::storedAvatar() const
+{
     const QVariant avatar = m_profile.value(u"avatar"_s);
-    return avatar.typeId() != QMetaType::QString || avatar.toString().isEmpty();
+    if (avatar.typeId() != QMetaType::QString)
+        return {};
+    return pictures::OwnStorage::configured().pictureOr(avatar.toString());
 }
 
 // --- dialogs --------------------------------------------------------------------------------

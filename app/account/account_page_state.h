@@ -156,6 +156,7 @@ private:
     void rebuild();
     // Writes the picked avatar as it is uploaded for the form's preview; "" when it cannot.
     QString writeAvatarPreview(const QByteArray& picture);
+    QString storedAvatar() const;
     QCoro::Task<QVariant> askDialog(DialogKind kind);
 
     // The password of the signed-in user if this page knows it (typed here or remembered).

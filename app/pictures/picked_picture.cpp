@@ -1,5 +1,7 @@
 #include "app/pictures/picked_picture.h"
 
+#include "app/pictures/picture_file.h"
+
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QFile>
@@ -141,6 +143,21 @@ QByteArray encoded(const QImage& image, const char* format, int quality)
     return bytes;
 }
 
+// The whole picked file; a device, a pipe or a folder is refused like a file too large, before a
+// byte is read.
+template <typename Refuse>
+QByteArray readOrRefuse(const QString& file, qint64 maxBytes, const Refuse& refuse)
+{
+    FileBytes read = readRegularFile(file, maxBytes);
+    switch (read.error) {
+    case FileBytes::None: return std::move(read.bytes);
+    case FileBytes::NotAFile: throw refuse(u"is not a file."_s);
+    case FileBytes::CannotOpen: throw refuse(u"cannot be opened: %1."_s.arg(read.errorString));
+    case FileBytes::TooLarge: throw refuse(u"is larger than %1 MB."_s.arg(maxBytes / (1024 * 1024)));
+    case FileBytes::CannotRead: break;
+    }
+    throw refuse(u"cannot be read: %1."_s.arg(read.errorString));
+}
 }  // namespace
 
 bool isWhole(const QByteArray& data, const QByteArray& format)
@@ -159,15 +176,7 @@ PreparedPicture preparePictureNow(const QString& file, const StoreAs& how)
     const QString name = QFileInfo(file).fileName();
     const auto refuse = [&name](const QString& why) { return PictureError(u"\"%1\" %2"_s.arg(name, why)); };
 
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        throw refuse(u"cannot be opened: %1."_s.arg(in.errorString()));
-    if (in.size() > kMaxFileBytes)
-        throw refuse(u"is larger than %1 MB."_s.arg(kMaxFileBytes / (1024 * 1024)));
-    const QByteArray data = in.readAll();
-    if (data.size() != in.size())
-        throw refuse(u"cannot be read: %1."_s.arg(in.errorString()));
-    in.close();
+    const QByteArray data = readOrRefuse(file, kMaxFileBytes, refuse);
 
     QBuffer buffer;
     buffer.setData(data);
@@ -236,10 +245,8 @@ PreparedPicture preparePictureNow(const QString& file, const StoreAs& how)
 QByteArray readPdfNow(const QString& file)
 {
     const QString name = QFileInfo(file).fileName();
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        throw PictureError(u"\"%1\" cannot be opened: %2."_s.arg(name, in.errorString()));
-    const QByteArray data = in.readAll();
+    const auto refuse = [&name](const QString& why) { return PictureError(u"\"%1\" %2"_s.arg(name, why)); };
+    const QByteArray data = readOrRefuse(file, kMaxFileBytes, refuse);
     if (!data.startsWith("%PDF-"))
         throw PictureError(u"\"%1\" is not a PDF document."_s.arg(name));
     return data;

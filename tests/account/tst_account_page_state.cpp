@@ -448,9 +448,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("accountNumber");
         QTest::addColumn<QString>("avatarUrl");
         QTest::addColumn<bool>("personIcon");
-        QTest::newRow("full") << QVariantMap{{"firstName", "Ada"}, {"lastName", "Racer"}, {"accountNumber", "424242"},
-                                             {"avatar", "file:///a.jpg"}}
-                              << "Ada Racer" << "424242" << "file:///a.jpg" << false;
+        // The stand-in cloud has no storage of its own: a stored address is shown as no picture.
+        QTest::newRow("full, avatar outside the back end's storage")
+            << QVariantMap{{"firstName", "Ada"}, {"lastName", "Racer"}, {"accountNumber", "424242"}, {"avatar", "file:///a.jpg"}}
+            << "Ada Racer" << "424242" << "" << true;
         QTest::newRow("no account number, empty avatar")
             << QVariantMap{{"firstName", "Ada"}, {"lastName", "Racer"}, {"avatar", ""}} << "Ada Racer" << "" << "" << true;
         QTest::newRow("missing document") << QVariantMap{} << " " << "" << "" << true;

@@ -324,6 +324,42 @@ private Q_SLOTS:
         }
     }
 
+    // A picked name that is no regular file is refused before a byte is read: a device reports
+    // size 0 and never ends, a pipe nobody writes blocks the read for ever.
+    void notARegularFileIsRefusedUnread_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("endless device") << QStringLiteral("/dev/zero") << QStringLiteral("zero");
+        QTest::newRow("link to an endless device") << QStringLiteral("zero-link.jpg") << QStringLiteral("zero-link.jpg");
+        QTest::newRow("pipe") << QStringLiteral("pipe.jpg") << QStringLiteral("pipe.jpg");
+        QTest::newRow("folder") << QStringLiteral("folder.jpg") << QStringLiteral("folder.jpg");
+    }
+    void notARegularFileIsRefusedUnread()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        if (!file.startsWith(QLatin1Char('/')))
+            file = fixture(file);
+        if (name == QLatin1String("zero-link.jpg"))
+            QVERIFY(QFile::exists(file) || QFile::link(QStringLiteral("/dev/zero"), file));
+        if (name == QLatin1String("pipe.jpg") && !QFileInfo::exists(file))
+            QVERIFY(QProcess::execute(QStringLiteral("mkfifo"), {file}) == 0);
+        if (name == QLatin1String("folder.jpg"))
+            QVERIFY(QDir().mkpath(file));
+        for (const bool pdf : {false, true}) {
+            try {
+                if (pdf)
+                    pictures::readPdfNow(file);
+                else
+                    pictures::preparePictureNow(file, pictures::kAvatar);
+                QFAIL("a file that is not a regular file was read");
+            } catch (const pictures::PictureError& refused) {
+                QCOMPARE(refused.text(), QStringLiteral("\"%1\" is not a file.").arg(name));
+            }
+        }
+    }
+
     // An animation kept as picked is stored byte for byte, so the program itself refuses one over
     // 10 MB, naming it, before anything is uploaded; one of exactly 10 MB is stored.
     void animationOverTenMegabytesIsRefused_data()

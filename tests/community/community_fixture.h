@@ -16,6 +16,8 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -66,12 +68,34 @@ struct CommunityFixture {
         return paths;
     }
 
-    // A user with a profile document, left signed in.
+    // `count` pictures as the signed-in user's item in `collection` stores them; their addresses
+    // in the back end's storage, the only place other users' pictures are shown from.
+    QVariantList storedPictures(int count, const QString& collection)
+    {
+        const QString uid = cloud.auth().currentUser()->uid;
+        QVariantList urls;
+        for (const QString& path : makePictures(count, collection)) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            const QString stored = collection + QLatin1Char('/') + uid + QLatin1Char('/') + QFileInfo(path).fileName();
+            awaitTask(cloud.storage().putBytes(stored, file.readAll(), QStringLiteral("image/png")));
+            urls.append(awaitTask(cloud.storage().downloadUrl(stored)).toString());
+        }
+        return urls;
+    }
+
+    // A user with a profile document and the default avatar stored as sign-up stores it, left
+    // signed in.
     cloud::CloudUser userWithProfile(const QString& email, const QString& first, const QString& last)
     {
         const cloud::CloudUser user = cloud.signUp(email);
+        QFile face(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets/avatar1.png"));
+        face.open(QIODevice::ReadOnly);
+        const QString stored = QStringLiteral("avatars/") + user.uid + QStringLiteral(".jpg");
+        awaitTask(cloud.storage().putBytes(stored, face.readAll(), QStringLiteral("image/png")));
         cloud.seed(QStringLiteral("users/") + user.uid,
-                   {{QStringLiteral("firstName"), first}, {QStringLiteral("lastName"), last}, {QStringLiteral("avatar"), QUrl::fromLocalFile(QStringLiteral(GRIDHAWK_SOURCE_DIR "/assets/avatar1.png")).toString()}});
+                   {{QStringLiteral("firstName"), first}, {QStringLiteral("lastName"), last},
+                    {QStringLiteral("avatar"), awaitTask(cloud.storage().downloadUrl(stored)).toString()}});
         return user;
     }
 

@@ -11,6 +11,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+const gridhawk::pictures::OwnStorage kOwn{QString(), QUrl(u"http://127.0.0.1:1337/parse"_s)};
+const QString kOwnPicture = u"http://127.0.0.1:1337/storage/marketplace_images/alice/1_0.jpg"_s;
 
 QVariantMap listing(const QVariantMap& extra = {})
 {
@@ -121,7 +123,7 @@ private Q_SLOTS:
     void cardFallbacks()
     {
         const QVariantMap bare{{u"userId"_s, u"bob"_s}};
-        const QVariantMap noAuthor = cardData(u"d1"_s, bare, std::nullopt, u"alice"_s, u"default.png"_s);
+        const QVariantMap noAuthor = cardData(u"d1"_s, bare, std::nullopt, u"alice"_s, u"default.png"_s, kOwn);
         QCOMPARE(noAuthor.value(u"authorName"_s).toString(), QString());
         QCOMPARE(noAuthor.value(u"avatar"_s).toString(), u"default.png"_s);
         QCOMPARE(noAuthor.value(u"titleLine"_s).toString(), u" — $"_s);
@@ -136,10 +138,10 @@ private Q_SLOTS:
         QCOMPARE(noAuthor.value(u"docId"_s).toString(), u"d1"_s);
 
         // An author document without avatar gets the default; an empty avatar stays empty.
-        const QVariantMap named = cardData(u"d1"_s, bare, QVariantMap{{u"firstName"_s, u" Ada"_s}}, QString(), u"default.png"_s);
+        const QVariantMap named = cardData(u"d1"_s, bare, QVariantMap{{u"firstName"_s, u" Ada"_s}}, QString(), u"default.png"_s, kOwn);
         QCOMPARE(named.value(u"authorName"_s).toString(), u"Ada"_s);
         QCOMPARE(named.value(u"avatar"_s).toString(), u"default.png"_s);
-        const QVariantMap emptyAvatar = cardData(u"d1"_s, bare, QVariantMap{{u"avatar"_s, QString()}}, QString(), u"default.png"_s);
+        const QVariantMap emptyAvatar = cardData(u"d1"_s, bare, QVariantMap{{u"avatar"_s, QString()}}, QString(), u"default.png"_s, kOwn);
         QCOMPARE(emptyAvatar.value(u"avatar"_s).toString(), QString());
 
         const QDateTime listed(QDate(2026, 2, 3), QTime(15, 4), Qt::UTC);
@@ -147,18 +149,21 @@ private Q_SLOTS:
                                           {{u"userId"_s, u"alice"_s}, {u"title"_s, u"Pedals"_s}, {u"price"_s, u"12.34"_s},
                                            {u"location"_s, u"TX 75001 USA"_s}, {u"timestamp"_s, listed},
                                            {u"contactEmail"_s, u"a@b.co"_s}, {u"contactPhone"_s, u"5550100000"_s},
-                                           {u"imageUrls"_s, QVariantList{u"file:///x/1_0.jpg"_s, u"file:///x/1_1.jpg"_s}}},
-                                          QVariantMap{{u"firstName"_s, u"Ada"_s}, {u"lastName"_s, u"Racer"_s}, {u"avatar"_s, u"a.png"_s}},
-                                          u"alice"_s, u"default.png"_s);
+                                           {u"imageUrls"_s, QVariantList{kOwnPicture, u"file:///x/1_1.jpg"_s}}},
+                                          QVariantMap{{u"firstName"_s, u"Ada"_s}, {u"lastName"_s, u"Racer"_s}, {u"avatar"_s, kOwnPicture}},
+                                          u"alice"_s, u"default.png"_s, kOwn);
         QCOMPARE(full.value(u"titleLine"_s).toString(), u"Pedals — $12.34"_s);
         QCOMPARE(full.value(u"locationLine"_s).toString(), u"📍 TX 75001 USA"_s);
         QCOMPARE(full.value(u"listedLine"_s).toString(), u"📅 Listed: "_s + formatCommunityDate(listed));
         QCOMPARE(full.value(u"emailLine"_s).toString(), u"📧 Email: a@b.co"_s);
         QCOMPARE(full.value(u"phoneLine"_s).toString(), u"📞 Phone: 5550100000"_s);
         QCOMPARE(full.value(u"authorName"_s).toString(), u"Ada Racer"_s);
-        QCOMPARE(full.value(u"avatar"_s).toString(), u"a.png"_s);
+        QCOMPARE(full.value(u"avatar"_s).toString(), kOwnPicture);
         QCOMPARE(full.value(u"isMine"_s).toBool(), true);
-        QCOMPARE(full.value(u"images"_s).toStringList().size(), 2);
+        // A picture outside the back end's own storage keeps its place, empty.
+        QCOMPARE(full.value(u"images"_s).toStringList(), QStringList({kOwnPicture, QString()}));
+        const QVariantMap foreign = cardData(u"d1"_s, bare, QVariantMap{{u"avatar"_s, u"file:///etc/hostname"_s}}, QString(), u"default.png"_s, kOwn);
+        QCOMPARE(foreign.value(u"avatar"_s).toString(), u"default.png"_s);
     }
 
     void dateFormat()

@@ -55,10 +55,20 @@ private:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return state;
     }
+    // The address of a picture in the back end's own storage, where avatars are shown from.
+    QString storedAvatar(const QString& name)
+    {
+        const QString path = cloud->backend().storageDir() + QStringLiteral("/avatars/") + name + QStringLiteral(".jpg");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("\xff\xd8\xff") != 3)
+            return {};
+        return QUrl::fromLocalFile(path).toString();
+    }
     QString signUpAda()
     {
         const QString uid = cloud->signUp(QStringLiteral("ada@example.com")).uid;
-        cloud->seed(QStringLiteral("users/") + uid, {{"firstName", "Ada"}, {"lastName", "Racer"}, {"avatar", "https://example.test/ada.png"}});
+        cloud->seed(QStringLiteral("users/") + uid, {{"firstName", "Ada"}, {"lastName", "Racer"}, {"avatar", storedAvatar(QStringLiteral("ada"))}});
         return uid;
     }
     QList<cloud::DocumentSnapshot> storedMessages()
@@ -185,6 +195,9 @@ private Q_SLOTS:
         QTest::newRow("other port") << local << QStringLiteral("http://127.0.0.1:1338/storage/a.png") << int(A::PlainText);
         QTest::newRow("no port") << local << QStringLiteral("http://127.0.0.1/storage/a.png") << int(A::PlainText);
         QTest::newRow("look-alike host") << local << QStringLiteral("http://127.0.0.1.tracker.example.test:1337/storage/a.png") << int(A::PlainText);
+        QTest::newRow("user name before the own server") << local << QStringLiteral("http://tracker@127.0.0.1:1337/storage/a.png") << int(A::PlainText);
+        QTest::newRow("stepping out, encoded slash") << local << QStringLiteral("http://127.0.0.1:1337/storage/..%2Fparse/a.png") << int(A::PlainText);
+        QTest::newRow("stepping out, backslash") << local << QStringLiteral("http://127.0.0.1:1337/storage/..%5Cparse/a.png") << int(A::PlainText);
         QTest::newRow("server as user name") << local << QStringLiteral("http://127.0.0.1:1337@tracker.example.test/storage/a.png") << int(A::PlainText);
         QTest::newRow("same machine by another name") << local << QStringLiteral("http://localhost:1337/storage/a.png") << int(A::PlainText);
         QTest::newRow("foreign http") << local << QStringLiteral("http://tracker.example.test/storage/a.png") << int(A::PlainText);
@@ -201,7 +214,7 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(int, kind);
         world_chat::TrustedSources trusted;
-        trusted.cloudServer = QUrl(server);
+        trusted.own.server = QUrl(server);
         QCOMPARE(int(world_chat::attachmentOf(address, trusted)), kind);
     }
 
@@ -211,7 +224,7 @@ private Q_SLOTS:
         runTask(cloud->storage().putBytes(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png"), "\x89PNG\r\n\x1a\n"));
         const QUrl inside = runTask(cloud->storage().downloadUrl(QStringLiteral("world_chat_uploads/") + uid + QStringLiteral("/1_a.png")));
         world_chat::TrustedSources trusted;
-        trusted.storageDir = cloud->backend().storageDir();
+        trusted.own.folder = cloud->backend().storageDir();
         QVERIFY(trusted.trusts(inside));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(cloud->backend().storageDir() + QStringLiteral("/../cloud.sqlite"))));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(cloud->backend().databasePath())));
@@ -228,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(sibling, link));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(link)));
         // The storage folder given with a trailing separator is the same folder.
-        trusted.storageDir = cloud->backend().storageDir() + QLatin1Char('/');
+        trusted.own.folder = cloud->backend().storageDir() + QLatin1Char('/');
         QVERIFY(trusted.trusts(inside));
         QVERIFY(!trusted.trusts(QUrl::fromLocalFile(sibling)));
     }
@@ -262,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(top.timeText, QStringLiteral("9:05 PM • 3/7/2025"));
         QVERIFY(top.own);
         QVERIFY(!rowAt(*state, 1).own);
-        QTRY_COMPARE(state->model().rows().at(0).avatar, QStringLiteral("https://example.test/ada.png"));
+        QTRY_COMPARE(state->model().rows().at(0).avatar, storedAvatar(QStringLiteral("ada")));
     }
 
     void rowWithoutTimestampHasAnEmptyTime()
@@ -484,13 +497,13 @@ private Q_SLOTS:
                         {{"message", QString::number(i)}, {"gifUrl", ""}, {"userId", i % 2 ? "alpha" : "beta"}, {"username", "x"},
                          {"timestamp", localAt(2025, 3, 7, 10, 0).addSecs(i)}});
         }
-        cloud->seed(QStringLiteral("users/alpha"), {{"avatar", "https://example.test/alpha.png"}});
+        cloud->seed(QStringLiteral("users/alpha"), {{"avatar", storedAvatar(QStringLiteral("alpha"))}});
         auto state = openCard();
         QCOMPARE(state->model().rows().size(), world_chat::kListLimit);
         QCOMPARE(rowAt(*state, 0).message, QStringLiteral("204"));
         QCOMPARE(state->model().rows().last().message, QStringLiteral("5"));
         QTRY_COMPARE(rowAt(*state, 0).avatar, QString());
-        QTRY_COMPARE(rowAt(*state, 1).avatar, QStringLiteral("https://example.test/alpha.png"));
+        QTRY_COMPARE(rowAt(*state, 1).avatar, storedAvatar(QStringLiteral("alpha")));
         state->refresh();
         QTRY_VERIFY(!state->loading());
         QCOMPARE(state->authorReads(), 2);

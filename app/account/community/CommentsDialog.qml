@@ -72,6 +72,7 @@ DarkDialog {
                     width: list.width
                     spacing: 8
                     RoundAvatar {
+                        objectName: "commentAvatar"
                         Layout.preferredWidth: 36
                         Layout.preferredHeight: 36
                         Layout.alignment: Qt.AlignTop

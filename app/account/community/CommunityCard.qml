@@ -35,6 +35,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 8
             RoundAvatar {
+                objectName: "cardAvatar"
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 36
                 source: card.data_.avatar || ""

@@ -24,6 +24,7 @@ Rectangle {
             height: pages.height
             Image {
                 id: picture
+                objectName: "carouselPicture"
                 anchors.fill: parent
                 source: modelData
                 fillMode: Image.PreserveAspectFit

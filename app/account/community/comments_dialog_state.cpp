@@ -52,6 +52,7 @@ void CommentsDialogState::open()
 {
     close();
     m_defaultAvatar = communityDefaultAvatar();
+    m_own = pictures::OwnStorage::configured();
     auto* auth = PlatformRegistry::instance().get<cloud::CloudAuth>(QString::fromLatin1(service::kCloudAuth));
     const auto user = auth ? auth->currentUser() : std::nullopt;
     m_uid = user ? user->uid : QString();
@@ -103,7 +104,7 @@ QVariantList CommentsDialogState::comments() const
         QVariantMap row;
         row.insert(u"id"_s, comment.id);
         row.insert(u"name"_s, user ? community::displayName(*user) : u"Unknown"_s);
-        row.insert(u"avatar"_s, community::avatarOf(user, m_defaultAvatar));
+        row.insert(u"avatar"_s, community::avatarOf(user, m_defaultAvatar, m_own));
         row.insert(u"text"_s, comment.data.value(u"text"_s).metaType().id() == QMetaType::QString
                                   ? comment.data.value(u"text"_s).toString() : QString());
         row.insert(u"timeText"_s, timestamp.metaType().id() == QMetaType::QDateTime

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/account/community/community_authors.h"
+#include "app/pictures/own_storage.h"
 #include "platform/core/export.h"
 
 #include <QObject>
@@ -69,6 +70,7 @@ private:
     QList<Comment> m_all;
     CommunityAuthors m_authors;
     QString m_defaultAvatar;
+    pictures::OwnStorage m_own;  // where other users' pictures are shown from
     QPointer<cloud::CloudStream> m_stream;
 };
 

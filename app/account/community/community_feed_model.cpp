@@ -65,13 +65,14 @@ QVariantMap CommunityFeedModel::cardAt(int row) const
         return {};
     const Row& r = m_rows.at(row);
     const QString author = r.item.value(u"userId"_s).toString();
-    return community::cardData(r.docId, r.item, m_authors.value(author), m_uid, m_defaultAvatar);
+    return community::cardData(r.docId, r.item, m_authors.value(author), m_uid, m_defaultAvatar, m_own);
 }
 
 void CommunityFeedModel::start()
 {
     delete m_stream;
     m_defaultAvatar = communityDefaultAvatar();
+    m_own = pictures::OwnStorage::configured();
     auto* auth = PlatformRegistry::instance().get<cloud::CloudAuth>(QString::fromLatin1(service::kCloudAuth));
     const auto user = auth ? auth->currentUser() : std::nullopt;
     m_uid = user ? user->uid : QString();

@@ -2,6 +2,7 @@
 
 #include "app/account/community/community_authors.h"
 #include "app/account/community/community_logic.h"
+#include "app/pictures/own_storage.h"
 #include "platform/core/export.h"
 
 #include <QAbstractListModel>
@@ -107,6 +108,7 @@ private:
     QList<Row> m_rows;      // those whose author is known: what the grid shows
     CommunityAuthors m_authors;
     QString m_defaultAvatar;
+    pictures::OwnStorage m_own;  // where other users' pictures are shown from
 };
 
 }  // namespace gridhawk

@@ -87,11 +87,12 @@ QString displayName(const QVariantMap& user)
     return (text(user, u"firstName"_s) + u' ' + text(user, u"lastName"_s)).trimmed();
 }
 
-QString avatarOf(const std::optional<QVariantMap>& user, const QString& defaultAvatar)
+QString avatarOf(const std::optional<QVariantMap>& user, const QString& defaultAvatar, const pictures::OwnStorage& own)
 {
     if (!user || !user->contains(u"avatar"_s))
         return defaultAvatar;
-    return text(*user, u"avatar"_s);
+    const QString avatar = text(*user, u"avatar"_s);
+    return avatar.isEmpty() ? avatar : own.pictureOr(avatar, defaultAvatar);
 }
 
 QString formatCommunityDate(const QDateTime& when)
@@ -100,17 +101,17 @@ QString formatCommunityDate(const QDateTime& when)
 }
 
 QVariantMap cardData(const QString& docId, const QVariantMap& item, const std::optional<QVariantMap>& author,
-                     const QString& uid, const QString& defaultAvatar)
+                     const QString& uid, const QString& defaultAvatar, const pictures::OwnStorage& own)
 {
     QVariantMap card;
     card.insert(u"firstName"_s, author ? text(*author, u"firstName"_s) : QString());
     card.insert(u"lastName"_s, author ? text(*author, u"lastName"_s) : QString());
     card.insert(u"authorName"_s, author ? displayName(*author) : QString());
-    card.insert(u"avatar"_s, avatarOf(author, defaultAvatar));
+    card.insert(u"avatar"_s, avatarOf(author, defaultAvatar, own));
     QStringList images;
     for (const QVariant& url : item.value(u"imageUrls"_s).toList()) {
         if (url.metaType().id() == QMetaType::QString)
-            images.append(url.toString());
+            images.append(own.pictureOr(url.toString()));
     }
     card.insert(u"images"_s, images);
     const QString title = text(item, u"title"_s);

@@ -3,6 +3,7 @@
 // The community pages' rules without any GUI: category lists, the feed filter, the card data, the
 // contact mail address, the form checks, likes, and where an item's images lie in the file storage.
 
+#include "app/pictures/own_storage.h"
 #include "platform/core/export.h"
 
 #include <QDateTime>
@@ -38,16 +39,18 @@ GRIDHAWK_APP_EXPORT bool passesFeedFilter(const QVariantMap& item, const FeedFil
 
 // "firstName lastName", trimmed; absent parts count as "".
 GRIDHAWK_APP_EXPORT QString displayName(const QVariantMap& user);
-// The avatar of an author: their `avatar` when the document has one (even ""), else the default.
-GRIDHAWK_APP_EXPORT QString avatarOf(const std::optional<QVariantMap>& user, const QString& defaultAvatar);
+// The avatar of an author: their `avatar` when the document has one (even "") and `own` holds it,
+// else the default.
+GRIDHAWK_APP_EXPORT QString avatarOf(const std::optional<QVariantMap>& user, const QString& defaultAvatar,
+                                     const pictures::OwnStorage& own);
 // "MMM d, h:mm a" in US English, local time.
 GRIDHAWK_APP_EXPORT QString formatCommunityDate(const QDateTime& when);
 
 // The data a card shows, from the item, its author's document (nullopt when it does not exist)
-// and the signed-in user.
+// and the signed-in user. A picture `own` does not hold is shown empty, as the default avatar.
 GRIDHAWK_APP_EXPORT QVariantMap cardData(const QString& docId, const QVariantMap& item,
                                          const std::optional<QVariantMap>& author, const QString& uid,
-                                         const QString& defaultAvatar);
+                                         const QString& defaultAvatar, const pictures::OwnStorage& own);
 
 // E-mail address check: the whole text, ASCII word characters, points and hyphens around the at
 // sign, and a top-level part of 2 to 63 word characters.

@@ -1,11 +1,11 @@
 #include "app/shell/dashboard/round_picture.h"
 
+#include "app/pictures/picture_file.h"
 #include "app/qml_registration.h"
 #include "platform/core/async.h"
 #include "platform/net/network_reply.h"
 
 #include <QCache>
-#include <QFile>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -54,10 +54,10 @@ QCache<QString, Decoded>& memory()
 Decoded decodePicture(QByteArray bytes, const QString& path)
 {
     if (!path.isEmpty()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestFile)
+        pictures::FileBytes file = pictures::readRegularFile(path, kLargestFile);
+        if (file.error != pictures::FileBytes::None)
             return {};
-        bytes = file.readAll();
+        bytes = std::move(file.bytes);
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

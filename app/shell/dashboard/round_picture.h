@@ -22,6 +22,8 @@ namespace gridhawk {
 // picture plays frame by frame while `paused` is false; a paused or still one costs nothing.
 // The picture is read through the QML engine's network access (files, resources and web
 // addresses alike) and decoded off the GUI thread; a still one at most kLargestSide pixels a side.
+// A file is read only when it is a regular file, and never past the size limit. Where a picture
+// may come from is the caller's rule (pictures::OwnStorage for what other users chose).
 class GRIDHAWK_APP_EXPORT RoundPicture : public QQuickPaintedItem {
     Q_OBJECT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)

@@ -2,8 +2,6 @@
 
 #include "platform/cloud/cloud.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace gridhawk::world_chat {
 
@@ -29,37 +27,15 @@ bool TrustedSources::trusts(const QUrl& url) const
     if (!url.isValid() || url.isRelative())
         return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return !url.host().isEmpty();
-    if (url.isLocalFile()) {
-        if (storageDir.isEmpty())
-            return false;
-        // Canonical paths, so that ".." or a link cannot step out of the storage folder.
-        const QString root = QFileInfo(storageDir).canonicalFilePath();
-        const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
-        return !root.isEmpty() && !file.isEmpty() && file.startsWith(root + QLatin1Char('/'));
-    }
-    if (isCloudServerStorage(url))
+    if (scheme == QLatin1String("https") && !url.host().isEmpty())
+        return true;
+    if (own.holds(url))
         return true;
     if (gifServiceBase.isValid() && !gifServiceBase.host().isEmpty()) {
         return scheme == gifServiceBase.scheme().toLower() && url.host() == gifServiceBase.host()
                && url.port(-1) == gifServiceBase.port(-1);
     }
     return false;
-}
-
-bool TrustedSources::isCloudServerStorage(const QUrl& url) const
-{
-    if (!cloudServer.isValid() || cloudServer.host().isEmpty())
-        return false;
-    const QString scheme = cloudServer.scheme().toLower();
-    // The same origin: an address that names the default port and one that leaves it out agree.
-    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
-    if (url.scheme().toLower() != scheme || url.host() != cloudServer.host()
-        || url.port(defaultPort) != cloudServer.port(defaultPort))
-        return false;
-    // Segments resolved first, so that ".." cannot step from the files to the server's other routes.
-    return url.adjusted(QUrl::NormalizePathSegments).path().startsWith(QLatin1String("/storage/"));
 }
 
 bool isPdfAddress(const QString& address)

@@ -3,6 +3,7 @@
 // The world chat's rules that need no screen: time texts, what an attachment address may show,
 // upload names and the message document.
 
+#include "app/pictures/own_storage.h"
 #include "platform/core/export.h"
 
 #include <QDateTime>
@@ -26,18 +27,14 @@ GRIDHAWK_APP_EXPORT QString formatTimestamp(const std::optional<QDateTime>& time
 // How a row shows its `gifUrl`.
 enum class Attachment { None, Image, Pdf, PlainText };
 
-// Addresses a row may load or open: https, files inside the local back end's storage folder, the
-// shared server's own storage (below "/storage/" at its origin, with the scheme it is configured
+// Addresses a row may load or open: https, the back end's own storage (the local back end's
+// storage folder; the shared server's "/storage/" at its origin, with the scheme it is configured
 // with: a server on a private network may serve plain http), and the configured GIF service's own
 // origin. Anything else is shown as text only.
 struct TrustedSources {
-    QString storageDir;   // the local back end's storage folder; empty: none
-    QUrl cloudServer;     // the shared server's configured address ("http://host:port/parse"); empty: none
+    pictures::OwnStorage own;
     QUrl gifServiceBase;  // the configured GIF service; empty: none
     bool trusts(const QUrl& url) const;
-
-private:
-    bool isCloudServerStorage(const QUrl& url) const;
 };
 
 // True when the address's path (the part before any "?") ends with ".pdf" in any case (".PDF").

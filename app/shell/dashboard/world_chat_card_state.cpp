@@ -5,8 +5,6 @@
 #include "app/qml_registration.h"
 #include "app/shell/dashboard/dashboard_navigation.h"
 #include "app/shell/navigator.h"
-#include "platform/cloud/local/local_cloud_backend.h"
-#include "platform/cloud/parse/parse_cloud_backend.h"
 #include "platform/core/app_config.h"
 #include "platform/core/async.h"
 #include "platform/core/clock.h"
@@ -159,12 +157,7 @@ void WorldChatCardState::watchList()
 world_chat::TrustedSources WorldChatCardState::trustedSources() const
 {
     world_chat::TrustedSources trusted;
-    if (auto* storage = platformService<cloud::CloudStorage>(service::kCloudStorage)) {
-        if (auto* local = qobject_cast<cloud::local::LocalCloudBackend*>(storage->parent()))
-            trusted.storageDir = local->storageDir();
-        else if (auto* shared = qobject_cast<cloud::parse::ParseCloudBackend*>(storage->parent()))
-            trusted.cloudServer = shared->options().serverUrl;
-    }
+    trusted.own = pictures::OwnStorage::configured();
     const GifService gifs = GifService::fromConfig(appConfig(), nullptr);
     if (gifs.isConfigured())
         trusted.gifServiceBase = gifs.baseUrl();
@@ -222,8 +215,10 @@ void WorldChatCardState::readAuthor(const QString& userId)
         QString avatar;
         if (!found.isEmpty() && found.first().exists) {
             const QVariant value = found.first().data.value(QStringLiteral("avatar"));
+            // Another user's choice: shown only from the back end's own files, with no request
+            // or file read for anything else.
             if (value.typeId() == QMetaType::QString)
-                avatar = value.toString();
+                avatar = pictures::OwnStorage::configured().pictureOr(value.toString());
         }
         m_avatars.insert(userId, avatar);
         m_model.setAvatar(userId, avatar);
