@@ -291,6 +291,8 @@ TestCase {
         tryCompare(picker.Window, "width", picker.width - 40)
         verify(picker.widestEntryWidth + picker.rowPadding > picker.Window.width - 16,
                "the longest entries (" + picker.widestEntryWidth + ") do not fit the window")
+        // The box is wider than the window: the window's width less its margins wins over the box's.
+        compare(picker.popup.width, picker.Window.width - 16)
         picker.popup.open()
         tryCompare(picker.popup, "opened", true)
         var list = picker.popup.contentItem
