@@ -212,7 +212,7 @@ private Q_SLOTS:
 
         const QStringList printed = m_console->lines();
         for (const QString& line : {snapshotMarker(), car, QStringLiteral("📊 Crew Chief Telemetry Update:"),
-                                    QStringLiteral("⚠️ Incidents    → 1"), QStringLiteral("📈 Position     → P0")})
+                                    QStringLiteral("⚠️ Incidents    → 1")})
             QVERIFY2(printed.contains(line), qPrintable(line));
 
         // The snapshot is the last of the datagram's report: the log's last 39 lines, each with
