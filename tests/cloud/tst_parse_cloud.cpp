@@ -337,7 +337,7 @@ void ParseCloudTest::aRequestRefusedForTheSessionBeforeANewPasswordKeepsTheSignI
 
     // Sent with the old session (the request leaves at once); the answer comes with the new one in place.
     alice.backend.setSessionToken(oldToken);
-    QCoro::Task<QJsonObject> sent = alice.backend.request("GET", QStringLiteral("/users/me"), {});
+    QCoro::Task<QJsonObject> sent = alice.backend.request("POST", QStringLiteral("/functions/gh_session"), {});
     alice.backend.setSessionToken(newToken);
     QCOMPARE(failureOf(std::move(sent)), QStringLiteral("unauthenticated: the sign-in has ended; sign in again"));
 
@@ -346,8 +346,7 @@ void ParseCloudTest::aRequestRefusedForTheSessionBeforeANewPasswordKeepsTheSignI
     QVERIFY(alice.backend.auth()->currentUser());
     QCOMPARE(alice.backend.sessionToken(), newToken);
     QCOMPARE(alice.credentials.entries.value(alice.backend.options().credentialKey), newToken);
-    const QJsonObject me = testing::awaitTask(alice.backend.request("GET", QStringLiteral("/users/me"), {}));
-    QCOMPARE(me.value(QStringLiteral("objectId")).toString(), alice.uid);
+    QCOMPARE(failureOf(alice.backend.call(QStringLiteral("gh_session"), {})), QString());
 }
 
 // A sign-out whose session the server has already ended (its row removed) is refused with 209:
