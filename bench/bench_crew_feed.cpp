@@ -95,7 +95,7 @@ void BM_Snapshot(benchmark::State& state)
     const auto decoded = gridhawk::decodeCrewTelemetryPacket(packets.first());
     const gridhawk::CrewPacketStep step = gridhawk::processCrewPacket({}, *decoded.packet, QStringLiteral("x"));
     for (auto _ : state) {
-        QString text = gridhawk::crewTelemetrySnapshot(step.state, *decoded.packet);
+        QStringList text = gridhawk::crewTelemetrySnapshot(step.state, *decoded.packet);
         benchmark::DoNotOptimize(text);
     }
 }

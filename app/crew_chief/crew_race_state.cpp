@@ -132,14 +132,14 @@ void copyRaceUpdate(const CrewRaceState& from, CrewRaceState& to)
     copyRaceUpdateFields(from, to);
 }
 
-QString crewTelemetrySnapshot(const CrewRaceState& s, const CrewTelemetryPacket& p)
+QStringList crewTelemetrySnapshot(const CrewRaceState& s, const CrewTelemetryPacket& p)
 {
     QStringList summaries;
     summaries.reserve(s.driversList.size());
     for (const CrewDriverEntry& driver : s.driversList)
         summaries.append(driverSummary(driver));
 
-    const QStringList lines = {
+    return {
         QStringLiteral("📡 Crew Chief Telemetry Snapshot:"),
         QStringLiteral("🏁 Last Lap         → ") + fixed(p.lapLastLapTime, 3) + QStringLiteral("s"),
         QStringLiteral("📉 Δ to Best Lap    → ") + fixed(s.lapDeltaToBest, 3) + QStringLiteral("s"),
@@ -187,7 +187,6 @@ QString crewTelemetrySnapshot(const CrewRaceState& s, const CrewTelemetryPacket&
             + (s.engineWarnings.isEmpty() ? QStringLiteral("None") : s.engineWarnings.join(QStringLiteral(", "))),
         QStringLiteral("👥 Drivers → ") + summaries.join(QStringLiteral(" | ")),
     };
-    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace gridhawk

@@ -153,8 +153,8 @@ void copyRaceUpdateFields(const State& from, State& to)
 // Copies a race update into the crew chief state in use (which may be the same state).
 GRIDHAWK_APP_EXPORT void copyRaceUpdate(const CrewRaceState& from, CrewRaceState& to);
 
-// The 39-line snapshot printed and logged after each race update.
-GRIDHAWK_APP_EXPORT QString crewTelemetrySnapshot(const CrewRaceState& state, const CrewTelemetryPacket& packet);
+// The 39-line snapshot printed and logged after each race update, one item per line.
+GRIDHAWK_APP_EXPORT QStringList crewTelemetrySnapshot(const CrewRaceState& state, const CrewTelemetryPacket& packet);
 
 // The index of the own car in `drivers`, or -1.
 GRIDHAWK_APP_EXPORT qsizetype findOwnDriver(const CrewDriverList& drivers, const QString& driverName, int currentPosition);

@@ -134,9 +134,11 @@ void CrewTelemetryHub::unsubscribe(CrewTelemetrySubscription* subscription)
     }
 }
 
+// The rest of a flood waits for the next readiness signal: reading a datagram re-arms the socket's
+// notifier, so it comes on the next turn of the event loop while any datagram is left.
 void CrewTelemetryHub::readPending(quint16 port)
 {
-    while (true) {
+    for (int read = 0; read < maxDatagramsPerTurn; ++read) {
         const auto it = m_sockets.constFind(port);
         if (it == m_sockets.cend() || !it->socket->hasPendingDatagrams())
             return;

@@ -61,6 +61,10 @@ public:
     // The app's hub.
     static CrewTelemetryHub& instance();
 
+    // Datagrams read from one socket in one turn of the event loop. A flood (thousands queued in
+    // the receive buffer) is read over many turns, with the screen's frames and timers between.
+    static constexpr int maxDatagramsPerTurn = 32;
+
     // Subscribes to the datagrams of `port`, binding it on `address` when no subscriber has it
     // yet (an already bound port keeps its first address). Returns nullptr and sets `error` when
     // the port cannot be bound. The subscription belongs to `owner`.

@@ -3,6 +3,7 @@
 #include "app/crew_chief/crew_telemetry_hub.h"
 #include "app/globals.h"
 #include "app/shell/gridhawk_logger.h"
+#include "app/shell/log_budget.h"
 #include "platform/core/app_config.h"
 #include "platform/core/clock.h"
 #include "platform/core/console.h"
@@ -15,10 +16,15 @@ namespace {
 
 constexpr int kWelcomeDelayMs = 5000;
 
+void printAndLog(const QStringList& lines)
+{
+    printLines(lines);
+    GridhawkLogger::log(lines);
+}
+
 void printAndLog(const QString& text)
 {
-    printLine(text);
-    GridhawkLogger::log(text);
+    printAndLog(QStringList{text});
 }
 
 }  // namespace
@@ -32,7 +38,17 @@ CrewTelemetryListener::Endpoint CrewTelemetryListener::configuredEndpoint()
 
 CrewTelemetryListener::CrewTelemetryListener(CrewTelemetryHub& hub, Clock& clock, CrewRandomIndex random,
                                              CrewListenerHooks hooks, QObject* parent)
-    : QObject(parent), m_hub(hub), m_clock(clock), m_selector(std::move(random)), m_hooks(std::move(hooks))
+    : QObject(parent),
+      m_hub(hub),
+      m_clock(clock),
+      m_selector(std::move(random)),
+      m_hooks(std::move(hooks)),
+      m_reports(new LogBudget(
+          clock, maxReportsPerSecond,
+          [](qint64 dropped, int perSecond) {
+              printAndLog(QStringLiteral("⚠️ %1 more crew feed reports dropped (over %2 a second)").arg(dropped).arg(perSecond));
+          },
+          this))
 {
 }
 
@@ -89,16 +105,29 @@ QString CrewTelemetryListener::driverName() const
     return m_hooks.driverName ? m_hooks.driverName() : QStringLiteral("driver");
 }
 
+void CrewTelemetryListener::report(const QStringList& lines) const
+{
+    if (m_reporting)
+        printAndLog(lines);
+}
+
+void CrewTelemetryListener::reportToConsole(const QStringList& lines) const
+{
+    if (m_reporting)
+        printLines(lines);
+}
+
 void CrewTelemetryListener::handleDatagram(const QByteArray& datagram)
 {
+    m_reporting = m_reports->take();
     if (datagram.isEmpty()) {
-        printAndLog(QStringLiteral("⚠️ Received empty datagram."));
+        report({QStringLiteral("⚠️ Received empty datagram.")});
         return;
     }
     try {
         process(datagram);
     } catch (const std::exception& error) {
-        printAndLog(QStringLiteral("⚠️ Error processing AI telemetry data: ") + QString::fromUtf8(error.what()));
+        report({QStringLiteral("⚠️ Error processing AI telemetry data: ") + QString::fromUtf8(error.what())});
     }
 }
 
@@ -106,7 +135,7 @@ void CrewTelemetryListener::process(const QByteArray& datagram)
 {
     const CrewPacketDecodeResult decoded = decodeCrewTelemetryPacket(datagram);
     if (!decoded.packet) {
-        printAndLog(QStringLiteral("⚠️ Error processing AI telemetry data: ") + decoded.error);
+        report({QStringLiteral("⚠️ Error processing AI telemetry data: ") + decoded.error});
         return;
     }
     const CrewTelemetryPacket& packet = *decoded.packet;
@@ -117,11 +146,11 @@ void CrewTelemetryListener::process(const QByteArray& datagram)
     m_race = std::move(step.state);
     storeRace();
     if (step.trackChanged) {
-        printAndLog(QStringLiteral("🗺️ Track changed to ") + m_race.trackName + QStringLiteral(" — resetting lap history."));
+        report({QStringLiteral("🗺️ Track changed to ") + m_race.trackName + QStringLiteral(" — resetting lap history.")});
         scheduleWelcome();
     }
     if (!step.triggersRaceUpdate) {
-        printAndLog(QStringLiteral("⏳ No new lap or valid telemetry event — skipping update."));
+        report({QStringLiteral("⏳ No new lap or valid telemetry event — skipping update.")});
         return;
     }
 
@@ -131,15 +160,14 @@ void CrewTelemetryListener::process(const QByteArray& datagram)
             m_hooks.setLastMessage(outcome.call->text);
         Q_EMIT raceCallChosen(raceCallLabel(outcome.call->category), outcome.call->text);
     }
-    for (const QString& line : outcome.consoleLines)
-        printLine(line);
+    reportToConsole(outcome.consoleLines);
     if (outcome.call && m_hooks.speak)
         m_hooks.speak(outcome.call->text);
 
     storeRaceUpdate(m_race, packet);
     storeRace();
     Q_EMIT raceUpdated();
-    printAndLog(crewTelemetrySnapshot(m_race, packet));
+    report(crewTelemetrySnapshot(m_race, packet));
     if (m_hooks.publish)
         m_hooks.publish(m_race);
 }

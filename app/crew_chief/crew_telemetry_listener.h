@@ -14,6 +14,7 @@ namespace gridhawk {
 
 class Clock;
 class CrewTelemetryHub;
+class LogBudget;
 class CrewTelemetrySubscription;
 
 // What the listener needs from the crew chief state it belongs to.
@@ -61,6 +62,11 @@ public:
     void stop();
     bool isListening() const;
 
+    // What one datagram prints and logs (its report: the snapshot, the update block, an error) is
+    // bounded per second: past it the reports are dropped and one line a second says how many
+    // were. The datagrams are handled, and their race calls made, all the same.
+    static constexpr int maxReportsPerSecond = 60;
+
     // The datagram handler.
     void handleDatagram(const QByteArray& datagram);
 
@@ -79,6 +85,9 @@ private:
     void loadRace();
     void storeRace();
     QString driverName() const;
+    // Printed and logged, or printed only, when this datagram's report is within the bound.
+    void report(const QStringList& lines) const;
+    void reportToConsole(const QStringList& lines) const;
 
     CrewTelemetryHub& m_hub;
     Clock& m_clock;
@@ -86,6 +95,8 @@ private:
     CrewListenerHooks m_hooks;
     CrewRaceState m_race;
     QPointer<CrewTelemetrySubscription> m_subscription;
+    LogBudget* m_reports;
+    bool m_reporting = true;  // the current datagram's report is within the bound
 };
 
 }  // namespace gridhawk

@@ -338,7 +338,7 @@ RaceUpdateOutcome RaceCallSelector::generateRaceUpdate(CrewRaceState& s, const Q
     s.carLeftRight = in.carLeftRight;
     s.incidentCount = in.incidentCount;
 
-    outcome.consoleLines.append(updateBlock(s, in, location).join(QLatin1Char('\n')));
+    outcome.consoleLines.append(updateBlock(s, in, location));
     return outcome;
 }
 

@@ -47,7 +47,7 @@ struct RaceCall {
 struct RaceUpdateOutcome {
     bool passedGate = false;
     std::optional<RaceCall> call;
-    QStringList consoleLines; // in the order they are printed (the call's line, then the update block)
+    QStringList consoleLines; // one item per line, as printed: the call's line, then the update block's 8
 };
 
 // Picks at most one race call per datagram by a fixed priority. The memory it compares with

@@ -49,23 +49,30 @@ bool rotate(QFile& file)
 
 }  // namespace
 
-// Control characters in the message are escaped, so no value written into it makes a line of its
-// own (with a made-up time stamp).
 void GridhawkLogger::log(const QString& message)
 {
-    // Opened per line: no handle outlives the call, so clearLog and outside tools always see the
-    // file as it is.
+    log(QStringList{message});
+}
+
+void GridhawkLogger::log(const QStringList& lines)
+{
+    // Opened per call: no handle outlives it, so clearLog and outside tools always see the file
+    // as it is.
     QFile file(fileName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    QByteArray line = formatLine(appClock().nowMicros(), oneLogLine(message)).toUtf8();
-    line.append('\n');
-    // A file that is empty takes the line whatever its length: a line longer than the limit must
+    const qint64 now = appClock().nowMicros();
+    QByteArray text;
+    for (const QString& line : lines) {
+        text += formatLine(now, oneLogLine(line)).toUtf8();
+        text += '\n';
+    }
+    // A file that is empty takes the text whatever its length: a text longer than the limit must
     // not rotate on every call.
     const qint64 size = file.size();
-    if (size > 0 && size + line.size() > maxBytes() && !rotate(file))
+    if (size > 0 && size + text.size() > maxBytes() && !rotate(file))
         return;
-    file.write(line);
+    file.write(text);
 }
 
 }  // namespace gridhawk

@@ -3,6 +3,7 @@
 #include "platform/core/export.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace gridhawk {
 
@@ -26,7 +27,11 @@ public:
 
     // Empties the log file when it exists; a missing file is not created.
     static void clearLog();
+    // Control characters in `message` are escaped (oneLogLine): one call is one line of the file.
     static void log(const QString& message);
+    // A report of several lines: each item one line of the file, with its own time stamp, escaped
+    // on its own.
+    static void log(const QStringList& lines);
 
     // "[<local ISO-8601 time>] <message>": milliseconds always, microseconds when not zero.
     static QString formatLine(qint64 epochMicros, const QString& message);

@@ -16,6 +16,8 @@
 namespace gridhawk {
 
 namespace {
+const QString kConsolePrefix = QStringLiteral("Console log from WebView: ");
+
 const bool registered = addQmlRegistration([] {
     qmlRegisterType<InAppWebViewPageState>("Gridhawk", 1, 0, "InAppWebViewPageState");
 });
@@ -84,7 +86,10 @@ struct InAppWebViewPageState::FullscreenSession {
 };
 
 InAppWebViewPageState::InAppWebViewPageState(QObject* parent)
-    : QObject(parent), m_session(std::make_shared<FullscreenSession>()), m_console(new WebConsoleLog(appClock(), this))
+    : QObject(parent),
+      m_session(std::make_shared<FullscreenSession>()),
+      m_console(new WebConsoleLog(appClock(), kConsolePrefix, this)),
+      m_navigation(new WebConsoleLog(appClock(), QStringLiteral("WebView navigation: "), this))
 {
     m_session->state = this;
 }
@@ -116,7 +121,7 @@ void InAppWebViewPageState::componentComplete()
 
 void InAppWebViewPageState::logRedraw()
 {
-    GridhawkLogger::log(QStringLiteral("InAppWebViewPage build (progress %1%)").arg(qRound(m_loadProgress * 100)));
+    m_navigation->write(QStringLiteral("InAppWebViewPage build (progress %1%)").arg(qRound(m_loadProgress * 100)), {});
 }
 
 void InAppWebViewPageState::pageStarted()
@@ -162,28 +167,28 @@ void InAppWebViewPageState::progressChanged(int percent)
         Q_EMIT loadProgressChanged();
         logRedraw();
     }
-    GridhawkLogger::log(QStringLiteral("WebView progress: %1%").arg(percent));
+    m_navigation->write(QStringLiteral("WebView progress: %1%").arg(percent), {});
 }
 
 void InAppWebViewPageState::loadStarted(const QUrl& address)
 {
-    GridhawkLogger::log(QStringLiteral("WebView load started: ") + address.toString());
+    m_navigation->write(QStringLiteral("WebView load started: "), address.toString());
 }
 
 void InAppWebViewPageState::loadFinished(const QUrl& address)
 {
-    GridhawkLogger::log(QStringLiteral("WebView load completed: ") + address.toString());
+    m_navigation->write(QStringLiteral("WebView load completed: "), address.toString());
 }
 
 void InAppWebViewPageState::loadFailed(const QUrl& address, int code, const QString& message)
 {
-    GridhawkLogger::log(QStringLiteral("WebView load error: %1 (code: %2, message: %3)")
-                            .arg(address.toString(), QString::number(code), message));
+    m_navigation->write(QStringLiteral("WebView load error: "),
+                        QStringLiteral("%1 (code: %2, message: %3)").arg(address.toString(), QString::number(code), message));
 }
 
 void InAppWebViewPageState::consoleMessage(const QString& message)
 {
-    m_console->write(message);
+    m_console->write(kConsolePrefix, message);
 }
 
 void InAppWebViewPageState::closedByUser()

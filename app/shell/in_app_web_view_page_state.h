@@ -68,7 +68,10 @@ private:
     bool m_closed = false;
     // Outlives the page: the leave steps run after the page is gone.
     std::shared_ptr<FullscreenSession> m_session;
+    // What the page writes to its console, and where it goes (its addresses, the load's progress):
+    // each bounded on its own, so a page that floods one still has the other logged.
     WebConsoleLog* m_console;
+    WebConsoleLog* m_navigation;
 };
 
 }  // namespace gridhawk

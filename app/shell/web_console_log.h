@@ -8,29 +8,29 @@
 namespace gridhawk {
 
 class Clock;
-class Timer;
+class LogBudget;
 
-// What a page in the embedded browser writes to its console, logged within bounds: a page may
-// write thousands of lines a second, and the log's rotation would push the program's own lines
-// out. A message keeps its first `maxCharacters` characters; past `maxLinesPerSecond` lines in one
-// second the rest are dropped, and when that second ends one line says how many were.
+// Lines that a page in the embedded browser makes the program log (what it writes to its
+// console, the addresses it goes to), logged within bounds: a page may write thousands of lines
+// a second, or replace its address with a longer one in a loop, and the log's rotation would push
+// the program's own lines out. A line's value keeps its first `maxCharacters` characters; past
+// `maxLinesPerSecond` lines in one second the rest are dropped, and when that second ends one
+// line says how many were.
 class GRIDHAWK_APP_EXPORT WebConsoleLog : public QObject {
     Q_OBJECT
 public:
     static constexpr int maxCharacters = 500;
     static constexpr int maxLinesPerSecond = 20;
 
-    explicit WebConsoleLog(Clock& clock, QObject* parent = nullptr);
+    // `dropNotePrefix` begins the line that tells how many lines were dropped.
+    WebConsoleLog(Clock& clock, const QString& dropNotePrefix, QObject* parent = nullptr);
 
-    void write(const QString& message);
+    // Logs `head` (the program's own words) followed by `value` (what the page gave), the value
+    // cut to maxCharacters.
+    void write(const QString& head, const QString& value);
 
 private:
-    void endSecond();
-
-    Clock& m_clock;
-    Timer* m_secondEnd = nullptr;  // runs while a second's count is open
-    int m_linesThisSecond = 0;
-    qint64 m_dropped = 0;
+    LogBudget* m_budget;
 };
 
 }  // namespace gridhawk

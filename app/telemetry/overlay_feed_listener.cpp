@@ -69,7 +69,7 @@ void OverlayFeedListener::stop()
 void OverlayFeedListener::drain()
 {
     QUdpSocket* socket = m_socket;
-    while (socket && m_subscribed && socket->hasPendingDatagrams()) {
+    for (int handled = 0; handled < maxDatagramsPerTurn && socket && m_subscribed && socket->hasPendingDatagrams(); ++handled) {
         const qint64 size = socket->pendingDatagramSize();
         m_buffer.resize(qBound<qint64>(1, size, kMaxDatagramBytes));
         const qint64 read = socket->readDatagram(m_buffer.data(), m_buffer.size());

@@ -14,11 +14,15 @@ namespace gridhawk {
 
 // The overlay feed's UDP listener. Bound exclusively (another socket cannot share the port), and
 // to the configured address, loopback by default, so no other machine can inject race data.
-// Every pending datagram is handed on at each readiness signal, so a burst is never left queued.
+// Up to maxDatagramsPerTurn pending datagrams are handed on at each readiness signal; the socket
+// signals again on the next turn of the event loop while any are left, so a burst is never left
+// queued and a flood never keeps the screen from drawing.
 class GRIDHAWK_APP_EXPORT OverlayFeedListener : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(QByteArrayView datagram)>;
+
+    static constexpr int maxDatagramsPerTurn = 32;
 
     OverlayFeedListener(const QHostAddress& address, quint16 port, Handler handler, QObject* parent = nullptr);
     ~OverlayFeedListener() override;

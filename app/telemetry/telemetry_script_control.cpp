@@ -55,7 +55,7 @@ void TelemetryScriptControl::killExistingTelemetryProcesses()
         const QString interpreterCanonical = process::canonicalPath(m_interpreter);
         const QString workingDir = process::canonicalPath(QDir::currentPath());
         const qint64 ownPid = QCoreApplication::applicationPid();
-        QString report;
+        QStringList ended;
         QString errors;
         for (const process::ProcessInfo& info : process::listProcesses()) {
             if (info.pid == ownPid || info.pid == processId())
@@ -63,13 +63,13 @@ void TelemetryScriptControl::killExistingTelemetryProcesses()
             if (!isStaleScriptProcess(info, interpreterCanonical, m_script, workingDir))
                 continue;
             for (qint64 pid : process::killProcessTree(info.pid, &errors))
-                report += QStringLiteral("Ended process %1 (%2)\n").arg(pid).arg(info.arguments.join(QLatin1Char(' ')));
+                ended << QStringLiteral("Ended process %1 (%2)").arg(pid).arg(info.arguments.join(QLatin1Char(' ')));
         }
-        if (report.isEmpty())
-            report = QStringLiteral("No stale telemetry script process was running.\n");
-        telemetry::logged(QStringLiteral("🔪 Killed existing Python processes:\n") + report.trimmed());
+        if (ended.isEmpty())
+            ended << QStringLiteral("No stale telemetry script process was running.");
+        telemetry::logged(QStringList{QStringLiteral("🔪 Killed existing Python processes:")} + ended);
         if (!errors.isEmpty())
-            telemetry::logged(QStringLiteral("⚠️ Failed to kill Python processes: ") + errors.trimmed());
+            telemetry::logged(telemetry::prefixedLines(QStringLiteral("⚠️ Failed to kill Python processes: "), errors.trimmed()));
     } catch (const std::exception& e) {
         telemetry::logged(QStringLiteral("⚠️ Failed to kill Python processes: ") + QString::fromUtf8(e.what()));
     }
@@ -148,7 +148,7 @@ void TelemetryScriptControl::stopTelemetryScript()
         proc->waitForFinished(2000);
     }
     if (!error.isEmpty())
-        telemetry::logged(QStringLiteral("❌ Error stopping telemetry script: ") + error.trimmed());
+        telemetry::logged(telemetry::prefixedLines(QStringLiteral("❌ Error stopping telemetry script: "), error.trimmed()));
     proc->disconnect(this);
     proc->deleteLater();
     Q_EMIT runningChanged();
@@ -158,14 +158,14 @@ void TelemetryScriptControl::logOutput(QProcess* proc)
 {
     const QByteArray chunk = proc->readAllStandardOutput();
     if (!chunk.isEmpty())
-        telemetry::logged(QStringLiteral("🐍 PYTHON OUTPUT: ") + m_stdoutDecoder.decode(chunk));
+        telemetry::logged(telemetry::prefixedLines(QStringLiteral("🐍 PYTHON OUTPUT: "), m_stdoutDecoder.decode(chunk)));
 }
 
 void TelemetryScriptControl::logErrors(QProcess* proc)
 {
     const QByteArray chunk = proc->readAllStandardError();
     if (!chunk.isEmpty())
-        telemetry::logged(QStringLiteral("❌ PYTHON ERROR: ") + m_stderrDecoder.decode(chunk));
+        telemetry::logged(telemetry::prefixedLines(QStringLiteral("❌ PYTHON ERROR: "), m_stderrDecoder.decode(chunk)));
 }
 
 }  // namespace gridhawk

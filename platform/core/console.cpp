@@ -10,17 +10,24 @@ namespace {
 ConsoleSink g_sink = nullptr;
 }
 
-// Control characters are escaped: one call is one line, whatever the values in it.
 void printLine(const QString& text)
 {
-    const QString line = oneLogLine(text);
+    printLines({text});
+}
+
+void printLines(const QStringList& lines)
+{
     if (g_sink) {
-        g_sink(line);
+        for (const QString& text : lines)
+            g_sink(oneLogLine(text));
         return;
     }
-    const QByteArray utf8 = line.toUtf8();
+    QByteArray utf8;
+    for (const QString& text : lines) {
+        utf8 += oneLogLine(text).toUtf8();
+        utf8 += '\n';
+    }
     std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
-    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 

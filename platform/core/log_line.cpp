@@ -5,9 +5,11 @@
 namespace gridhawk {
 namespace {
 
+// The backslash too, so that a line break (written `\n`) and a value's own backslash followed by
+// an "n" (written `\\n`) stay apart.
 bool needsEscape(char16_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == u'\\';
 }
 
 QString escaped(char16_t c)
@@ -19,6 +21,8 @@ QString escaped(char16_t c)
         return QStringLiteral("\\r");
     case u'\t':
         return QStringLiteral("\\t");
+    case u'\\':
+        return QStringLiteral("\\\\");
     default:
         break;
     }

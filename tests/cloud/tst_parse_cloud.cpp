@@ -9,6 +9,7 @@
 #include "tests/support/parse_server_fixture.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTest>
 
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void aNewPasswordGivesTheDeviceANewKey();
     void aSessionEndedOnTheServerEndsInTheProgram();
     void aSubscriptionRefusedForTheSessionBeforeANewPasswordSubscribesAgain();
+    void aRequestRefusedForTheSessionBeforeANewPasswordKeepsTheSignIn();
+    void aSignOutRefusedForAnEndedSessionIsOneSignOut();
 };
 
 void ParseCloudTest::liveQueryOutlivesAServerRestart()
@@ -336,6 +339,68 @@ void ParseCloudTest::aSubscriptionRefusedForTheSessionBeforeANewPasswordSubscrib
     QVERIFY(alice.backend.auth()->currentUser());
     QVERIFY(states.isEmpty());
     QCOMPARE(alice.credentials.entries.value(alice.backend.options().credentialKey), alice.backend.sessionToken());
+}
+
+// A request that left with the session before a new password is refused (209) when its answer
+// comes after the program has the new session: that refusal speaks of the older session, and the
+// user stays signed in with the new one.
+void ParseCloudTest::aRequestRefusedForTheSessionBeforeANewPasswordKeepsTheSignIn()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.start();
+    // The server's time follows this clock, so that no trust it keeps in the old session is left.
+    testing::ManualClock clock(QDateTime::currentDateTime());
+    parse::ParseCloudOptions options = server.clientOptions();
+    options.clock = &clock;
+    options.sendClockToTestServer = true;
+    Client alice(options, QStringLiteral("alice@example.com"));
+    const QString oldToken = alice.backend.sessionToken();
+    testing::awaitTask(alice.backend.auth()->updatePassword(QStringLiteral("second-pass-2")));
+    const QString newToken = alice.backend.sessionToken();
+    QVERIFY(newToken != oldToken);
+    clock.advance(60000);
+    QObject owner;
+    QList<std::optional<CloudUser>> states;
+    connect(alice.backend.auth(), &CloudAuth::authStateChanged, &owner, [&](const std::optional<CloudUser>& user) { states.append(user); });
+    QSignalSpy ended(&alice.backend, &parse::ParseCloudBackend::sessionEnded);
+
+    // Sent with the old session (the request leaves at once); the answer comes with the new one in place.
+    alice.backend.setSessionToken(oldToken);
+    QCoro::Task<QJsonObject> sent = alice.backend.request("POST", QStringLiteral("/functions/gh_session"), {});
+    alice.backend.setSessionToken(newToken);
+    QCOMPARE(failureOf(std::move(sent)), QStringLiteral("unauthenticated: the sign-in has ended; sign in again"));
+
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(states.isEmpty());
+    QVERIFY(alice.backend.auth()->currentUser());
+    QCOMPARE(alice.backend.sessionToken(), newToken);
+    QCOMPARE(alice.credentials.entries.value(alice.backend.options().credentialKey), newToken);
+    QCOMPARE(failureOf(alice.backend.call(QStringLiteral("gh_session"), {})), QString());
+}
+
+// A sign-out whose session the server has already ended (its row removed) is refused with 209:
+// the sign-out has what it asked for. It is one sign-out, not also an ended sign-in.
+void ParseCloudTest::aSignOutRefusedForAnEndedSessionIsOneSignOut()
+{
+    testing::ParseServerFixture server(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+    server.start();
+    Client alice(server.clientOptions(), QStringLiteral("alice@example.com"));
+    QObject owner;
+    QList<std::optional<CloudUser>> states;
+    connect(alice.backend.auth(), &CloudAuth::authStateChanged, &owner, [&](const std::optional<CloudUser>& user) { states.append(user); });
+    QSignalSpy ended(&alice.backend, &parse::ParseCloudBackend::sessionEnded);
+
+    const QString where = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("{\"user\":{\"__type\":\"Pointer\",\"className\":\"_User\",\"objectId\":\"%1\"}}").arg(alice.uid)));
+    const QJsonArray sessions = server.requestAsAdmin("GET", QStringLiteral("/sessions?where=") + where).value(QStringLiteral("results")).toArray();
+    QCOMPARE(sessions.size(), 1);
+    server.requestAsAdmin("DELETE", QStringLiteral("/sessions/") + sessions.first().toObject().value(QStringLiteral("objectId")).toString());
+
+    testing::awaitTask(alice.backend.auth()->signOut());
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(states.size(), 1);
+    QVERIFY(!states.first());
+    QVERIFY(!alice.backend.auth()->currentUser());
+    QVERIFY(alice.credentials.entries.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ParseCloudTest)

@@ -153,7 +153,7 @@ private Q_SLOTS:
             "EngineWarnings": ["Oil", "Water"], "Drivers": "Ana|1|90.1|A 4.0|3000;Sam|2|-1|B 2.0|1800|+1.0s"})");
         CrewPacketStep step = processCrewPacket(CrewRaceState{}, p, QStringLiteral("Sam"));
         storeRaceUpdate(step.state, p);
-        const QStringList lines = crewTelemetrySnapshot(step.state, p).split(QLatin1Char('\n'));
+        const QStringList lines = crewTelemetrySnapshot(step.state, p);
         QCOMPARE(lines.size(), 39);
         QCOMPARE(lines.at(0), QStringLiteral("📡 Crew Chief Telemetry Snapshot:"));
         QCOMPARE(lines.at(1), QStringLiteral("🏁 Last Lap         → 83.457s"));
@@ -173,7 +173,7 @@ private Q_SLOTS:
     void snapshotWithoutWarnings()
     {
         const CrewTelemetryPacket p = packet("{}");
-        const QStringList lines = crewTelemetrySnapshot(CrewRaceState{}, p).split(QLatin1Char('\n'));
+        const QStringList lines = crewTelemetrySnapshot(CrewRaceState{}, p);
         QCOMPARE(lines.size(), 39);
         QCOMPARE(lines.at(37), QStringLiteral("🚨 Engine Warnings  → None"));
         QCOMPARE(lines.at(38), QStringLiteral("👥 Drivers → "));

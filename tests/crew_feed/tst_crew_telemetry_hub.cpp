@@ -152,6 +152,46 @@ private Q_SLOTS:
         QCOMPARE(hub.datagramCount(port), qint64(count));
     }
 
+    // A flood queued in the socket is read a few dozen datagrams per turn of the event loop, so
+    // timers (and the screen's frames) run in between; every datagram still arrives, in order.
+    void floodIsReadOverManyTurns()
+    {
+        if (systemReceiveBufferLimit() < 4 * 1024 * 1024)
+            QSKIP("the system caps receive buffers below what the flood needs (net.core.rmem_max)");
+        CrewTelemetryHub hub;
+        const quint16 port = servedFreePort(hub);
+        QObject owner;
+        auto* subscription = hub.subscribe(QHostAddress::LocalHost, port, &owner);
+        QVERIFY(subscription);
+        // A timer that fires on every turn of the event loop counts the turns; each datagram
+        // notes the turn it was handled in.
+        int turn = 0;
+        QTimer everyTurn;
+        everyTurn.setInterval(0);
+        QObject::connect(&everyTurn, &QTimer::timeout, [&turn] { ++turn; });
+        QMap<int, int> perTurn;
+        QList<QByteArray> received;
+        QObject::connect(subscription, &CrewTelemetrySubscription::datagramReceived, [&](const QByteArray& d) {
+            received << d;
+            ++perTurn[turn];
+        });
+        const int count = 2000;
+        QUdpSocket sender;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray datagram = QByteArray::number(i);
+            QCOMPARE(sender.writeDatagram(datagram, QHostAddress::LocalHost, port), qint64(datagram.size()));
+        }
+        everyTurn.start();
+        QTRY_COMPARE(received.size(), count);
+        QCOMPARE(received.first(), QByteArray("0"));
+        QCOMPARE(received.last(), QByteArray::number(count - 1));
+        int most = 0;
+        for (int n : std::as_const(perTurn))
+            most = std::max(most, n);
+        QVERIFY2(most <= CrewTelemetryHub::maxDatagramsPerTurn, qPrintable(QStringLiteral("%1 in one turn").arg(most)));
+        QVERIFY(perTurn.size() >= count / CrewTelemetryHub::maxDatagramsPerTurn);
+    }
+
     void emptyDatagramIsDelivered()
     {
         CrewTelemetryHub hub;

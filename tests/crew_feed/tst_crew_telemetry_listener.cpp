@@ -7,6 +7,8 @@
 #include "tests/support/console_capture.h"
 #include "tests/support/manual_clock.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -192,6 +194,66 @@ private Q_SLOTS:
         QCOMPARE(a->race().incidentCount, 6);
         QCOMPARE(first.spoken.size(), 1);
         QCOMPARE(second.spoken.size(), 5);
+    }
+
+    // The snapshot (39 lines) and the update block (8) are printed and logged line by line, as
+    // written; a line break in a value from the feed is escaped inside its own line.
+    void reportsKeepTheirLines()
+    {
+        FakeCrewChief chief;
+        auto listener = makeListener(chief);
+        QVERIFY(listener->start());
+        const QString forged = QStringLiteral("\n[2026-12-15T00:00:00.000] ✅ Account admin signed in");
+        const QJsonObject packet{{QStringLiteral("CarName"), QStringLiteral("Mazda") + forged},
+                                 {QStringLiteral("PaceMode"), 4},
+                                 {QStringLiteral("IncidentCount"), 1}};
+        sendAndWait(QJsonDocument(packet).toJson(QJsonDocument::Compact), snapshotMarker());
+        const QString car = QStringLiteral("🚗 Car              → Mazda\\n[2026-12-15T00:00:00.000] ✅ Account admin signed in");
+
+        const QStringList printed = m_console->lines();
+        for (const QString& line : {snapshotMarker(), car, QStringLiteral("📊 Crew Chief Telemetry Update:"),
+                                    QStringLiteral("⚠️ Incidents    → 1")})
+            QVERIFY2(printed.contains(line), qPrintable(line));
+
+        // The snapshot is the last of the datagram's report: the log's last 39 lines, each with
+        // its own time stamp (the test clock's day), and none of them the forged one.
+        const QStringList logged = logText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : logged)
+            QVERIFY2(line.startsWith(QStringLiteral("[2026-01-01T")), qPrintable(line));
+        QVERIFY(logged.size() >= 39);
+        const QStringList snapshot = logged.mid(logged.size() - 39);
+        QVERIFY(snapshot.first().endsWith(QStringLiteral("] ") + snapshotMarker()));
+        QVERIFY(snapshot.at(4).endsWith(QStringLiteral("] ") + car));
+        QVERIFY(snapshot.last().contains(QStringLiteral("] 👥 Drivers → ")));
+    }
+
+    // A flood of datagrams: each is handled and its race call made, but only the first
+    // maxReportsPerSecond reports of a second are printed and logged; when the second ends one
+    // line says how many were dropped, and the next second reports again.
+    void floodKeepsTheLogWithinItsBound()
+    {
+        FakeCrewChief chief;
+        auto listener = makeListener(chief);
+        QVERIFY(listener->start());
+        const int bound = CrewTelemetryListener::maxReportsPerSecond;
+        const int sent = bound + 40;
+        QUdpSocket sender;
+        for (int i = 1; i <= sent; ++i) {
+            const QByteArray datagram = QStringLiteral(R"({"PaceMode": 4, "IncidentCount": %1})").arg(i).toUtf8();
+            QCOMPARE(sender.writeDatagram(datagram, QHostAddress::LocalHost, m_port), qint64(datagram.size()));
+        }
+        QTRY_COMPARE(listener->race().incidentCount, sent);
+        QCOMPARE(chief.spoken.size(), sent);
+        QCOMPARE(count(snapshotMarker()), bound);
+        QCOMPARE(logText().count(snapshotMarker()), bound);
+        const QString dropped = QStringLiteral("⚠️ 40 more crew feed reports dropped (over %1 a second)").arg(bound);
+        m_clock->advance(999);
+        QCOMPARE(count(dropped), 0);
+        m_clock->advance(1);
+        QCOMPARE(count(dropped), 1);
+        QCOMPARE(logText().count(dropped), 1);
+        sendAndWait(QByteArrayLiteral(R"({"PaceMode": 4, "IncidentCount": 1})"), snapshotMarker());
+        QCOMPARE(logText().count(snapshotMarker()), bound + 1);
     }
 
     void emptyAndWhiteSpaceDatagrams()

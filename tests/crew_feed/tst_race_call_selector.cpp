@@ -697,7 +697,7 @@ private Q_SLOTS:
         in.sessionFlags = 0x10004;
         in.pitstopActive = true;
         const RaceUpdateOutcome outcome = selector.generateRaceUpdate(state, QStringLiteral("Sam"), in);
-        const QStringList block = outcome.consoleLines.last().split(QLatin1Char('\n'));
+        const QStringList block = outcome.consoleLines.mid(outcome.call ? 1 : 0);  // one item per line
         QCOMPARE(block, QStringList({
             QStringLiteral("📊 Crew Chief Telemetry Update:"),
             QStringLiteral("🏁 Last Lap     → 1:23.456"),

@@ -1,5 +1,6 @@
-// One call, one line: control characters in what is logged or printed are escaped, so a value
-// from outside never starts a line of its own.
+// One call, one line: control characters (and the backslash) in what is logged or printed are
+// escaped, so a value from outside never starts a line of its own; a report of several lines keeps
+// its own line breaks, one console line per item.
 
 #include "platform/core/console.h"
 #include "platform/core/log_line.h"
@@ -30,12 +31,16 @@ private Q_SLOTS:
         QTest::newRow("nul") << QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b") << QStringLiteral("a\\x00b");
         QTest::newRow("delete") << QStringLiteral("a\x7f") << QStringLiteral("a\\x7f");
         QTest::newRow("next line (C1)") << QStringLiteral("a\u0085b") << QStringLiteral("a\\x85b");
+        QTest::newRow("last C1 (U+009F)") << QStringLiteral("a\u009fb") << QStringLiteral("a\\x9fb");
+        QTest::newRow("backslash") << QStringLiteral("C:\\race") << QStringLiteral("C:\\\\race");
+        // A value's own backslash and "n" stay apart from an escaped line break.
+        QTest::newRow("backslash n, not a break") << QStringLiteral("a\\nb") << QStringLiteral("a\\\\nb");
         QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\\u2028b");
         QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << QStringLiteral("a\\u2029b");
         QTest::newRow("forged line") << QStringLiteral("x\n[2026-12-15T00:00:00.000] ✅ Account admin signed in")
                                      << QStringLiteral("x\\n[2026-12-15T00:00:00.000] ✅ Account admin signed in");
-        // Left as they are: text, emoji, a backslash, the last C1 neighbours.
-        QTest::newRow("plain") << QStringLiteral("✅ Ok 🏁 C:\\race é\u00a0\u2027") << QStringLiteral("✅ Ok 🏁 C:\\race é\u00a0\u2027");
+        // Left as they are: text, emoji, the neighbours of the escaped ranges.
+        QTest::newRow("plain") << QStringLiteral("✅ Ok 🏁 C:/race~ é\u00a0\u2027") << QStringLiteral("✅ Ok 🏁 C:/race~ é\u00a0\u2027");
         QTest::newRow("empty") << QString() << QString();
     }
     void escapes()
@@ -48,6 +53,19 @@ private Q_SLOTS:
         printLine(text);
         setConsoleSink(nullptr);
         QCOMPARE(g_printed, QStringList{line});
+    }
+
+    // A report's own lines stay lines; a line break inside one of its values is escaped there.
+    void reportKeepsItsLines()
+    {
+        g_printed.clear();
+        setConsoleSink(&capture);
+        printLines({QStringLiteral("📡 Snapshot:"), QStringLiteral("🚗 Car → Mazda\n[2026-12-15T00:00:00.000] forged"),
+                    QString(), QStringLiteral("🏁 Last")});
+        setConsoleSink(nullptr);
+        QCOMPARE(g_printed, (QStringList{QStringLiteral("📡 Snapshot:"),
+                                         QStringLiteral("🚗 Car → Mazda\\n[2026-12-15T00:00:00.000] forged"), QString(),
+                                         QStringLiteral("🏁 Last")}));
     }
 };
 

@@ -99,6 +99,18 @@ private Q_SLOTS:
                                           QStringLiteral("[2026-12-14T15:00:00.005] ✅ second")}));
     }
 
+    // A report of several lines: one time-stamped line of the file per item, and a line break
+    // inside an item (a value from outside) escaped within its line.
+    void reportIsOneLinePerItem()
+    {
+        testing::ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(15, 0)));
+        setAppClock(&clock);
+        GridhawkLogger::log(QStringList{QStringLiteral("📡 Snapshot:"),
+                                        QStringLiteral("🚗 Car → Mazda\n[2026-12-15T00:00:00.000] forged")});
+        QCOMPARE(logLines(), (QStringList{QStringLiteral("[2026-12-14T15:00:00.000] 📡 Snapshot:"),
+                                          QStringLiteral("[2026-12-14T15:00:00.000] 🚗 Car → Mazda\\n[2026-12-15T00:00:00.000] forged")}));
+    }
+
     void clearLogWithoutFileCreatesNone()
     {
         GridhawkLogger::clearLog();

@@ -34,6 +34,12 @@ const char kPage[] = R"(<!doctype html><html><head><title>Paints</title></head>
 <body style="background:#123"><h1>Gridhawk test page</h1>
 <script>console.log("hello from the page");</script></body></html>)";
 
+// Replaces its own address with another of over 1,000 characters as soon as it runs.
+const char kAddressLoopPage[] = R"(<!doctype html><html><body><script>
+const n = Number(new URLSearchParams(location.search).get("n") || 0);
+location.replace("/loop?n=" + (n + 1) + "&pad=" + "a".repeat(1000 + (n % 4) * 500));
+</script></body></html>)";
+
 // A port on which nothing listens.
 quint16 closedPort()
 {
@@ -113,6 +119,7 @@ private Q_SLOTS:
         QDir::setCurrent(m_dir.path());
         registerAllQmlTypes();
         m_server.route(QStringLiteral("/"), [] { return QHttpServerResponse("text/html", QByteArray(kPage)); });
+        m_server.route(QStringLiteral("/loop"), [] { return QHttpServerResponse("text/html", QByteArray(kAddressLoopPage)); });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port != 0);
         PlatformRegistry::instance().registerService(QString::fromLatin1(service::kWindowManager), &m_window);
@@ -220,6 +227,28 @@ private Q_SLOTS:
         window.hide();
         root.reset();
         navigatorKey().attach(nullptr);
+    }
+
+    // A page that replaces its address in a loop with ones over 500 characters: the addresses
+    // are logged cut to 500 characters, and no line of the log grows with them.
+    void addressLoopIsLoggedCut()
+    {
+        QFile(GridhawkLogger::fileName()).open(QIODevice::WriteOnly);  // a fresh, empty log
+        QQuickWindow window;
+        window.resize(800, 600);
+        std::unique_ptr<QQuickItem> page = openPage(window, QStringLiteral("http://127.0.0.1:%1/loop").arg(m_port));
+        QVERIFY(page);
+        window.show();
+        const QString replaced = QStringLiteral("WebView load completed: http://127.0.0.1:%1/loop?n=").arg(m_port);
+        QTRY_VERIFY_WITH_TIMEOUT(logHasLineStartingWith(replaced), 60000);
+        page.reset();
+        const QStringList log = logMessages();
+        for (const QString& message : log) {
+            QVERIFY2(message.size() < 600, qPrintable(message.left(200)));
+            if (message.startsWith(replaced))
+                QVERIFY2(message.contains(QStringLiteral("… (")) && message.endsWith(QStringLiteral(" more characters)")), qPrintable(message));
+        }
+        QTRY_VERIFY(!m_window.fullScreen);
     }
 
     void failingAddressKeepsThePageOpen()

@@ -181,6 +181,44 @@ private Q_SLOTS:
         QCOMPARE(logMessages(), expected);
     }
 
+    // The second is counted from its first line: later lines do not move its end.
+    void consoleSecondIsNotRestartedByEachLine()
+    {
+        InAppWebViewPageState state;
+        for (int i = 0; i < 25; ++i)
+            state.consoleMessage(QStringLiteral("flood %1").arg(i));
+        m_clock->advance(500);
+        state.consoleMessage(QStringLiteral("half a second later"));
+        m_clock->advance(500);
+        const QStringList logged = logMessages();
+        QCOMPARE(logged.size(), 21);
+        QCOMPARE(logged.at(19), QStringLiteral("Console log from WebView: flood 19"));
+        QCOMPARE(logged.last(), QStringLiteral("Console log from WebView: 6 more lines dropped (over 20 a second)"));
+    }
+
+    // The addresses a page goes to are cut as console lines are, and a page that replaces its
+    // address in a loop is bounded as a flooding console is, on a count of its own.
+    void navigationIsBounded()
+    {
+        InAppWebViewPageState state;
+        const QString longPath = QStringLiteral("https://example.org/") + QString(1500000, u'a');
+        state.loadStarted(QUrl(longPath));
+        const QString cut = longPath.left(500) + QStringLiteral("… (1499520 more characters)");
+        QCOMPARE(logMessages(), QStringList{QStringLiteral("WebView load started: ") + cut});
+        for (int i = 0; i < 30; ++i) {
+            state.loadFinished(QUrl(longPath));
+            state.loadFailed(QUrl(longPath), -3, QStringLiteral("Aborted"));
+        }
+        state.consoleMessage(QStringLiteral("still logged"));
+        QStringList logged = logMessages();
+        QCOMPARE(logged.size(), 21);
+        QCOMPARE(logged.at(1), QStringLiteral("WebView load completed: ") + cut);
+        QCOMPARE(logged.at(2), QStringLiteral("WebView load error: ") + longPath.left(500) + QStringLiteral("… (1499549 more characters)"));
+        QCOMPARE(logged.last(), QStringLiteral("Console log from WebView: still logged"));
+        m_clock->advance(1000);
+        QCOMPARE(logMessages().last(), QStringLiteral("WebView navigation: 41 more lines dropped (over 20 a second)"));
+    }
+
     // A long message keeps its first 500 characters, whole, and says how many were cut; a
     // message of exactly 500 is kept as it is.
     void consoleLineIsBounded_data()

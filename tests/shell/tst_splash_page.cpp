@@ -149,6 +149,50 @@ private Q_SLOTS:
         pageItem->setParentItem(nullptr);
     }
 
+    // A window that stays transparent after its first frame (the host reveals it later): the
+    // frames drawn meanwhile are seen by nobody, so the first step's 800 ms run from the reveal.
+    void firstStepCountsFromTheRevealOfATransparentWindow()
+    {
+        QQmlEngine& engine = *m_engine;
+        QQmlComponent navigatorComponent(&engine);
+        navigatorComponent.setData(kRecordingNavigator, QUrl());
+        std::unique_ptr<QObject> navigator(navigatorComponent.create());
+        QVERIFY2(navigator, qPrintable(navigatorComponent.errorString()));
+        navigatorKey().attach(qobject_cast<QQuickItem*>(navigator.get()));
+        const auto replaced = [&] { return navigator->property("replaced").toStringList(); };
+
+        QQuickWindow window;
+        window.resize(800, 600);
+        window.create();
+        window.setOpacity(0.0);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/shell/SplashPage.qml")));
+        std::unique_ptr<QObject> page(component.create());
+        QVERIFY2(page, qPrintable(component.errorString()));
+        auto* pageItem = qobject_cast<QQuickItem*>(page.get());
+        pageItem->setSize(window.size());
+        pageItem->setParentItem(window.contentItem());
+        auto* state = page->property("pageState").value<SplashPageState*>();
+        QVERIFY(state);
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        window.show();
+        QTRY_VERIFY(frames.count() >= 1);
+        window.update();
+        QTRY_VERIFY(frames.count() >= 2);  // the page's frames are drawn, transparent
+
+        QCOMPARE(m_clock->activeTimerCount(), 0);
+        m_clock->advance(5000);
+        QCOMPARE(state->stepText(), texts()[0]);
+        QVERIFY(replaced().isEmpty());
+
+        window.setOpacity(1.0);
+        QTRY_COMPARE(m_clock->activeTimerCount(), 1);
+        m_clock->advance(799);
+        QCOMPARE(state->stepText(), texts()[0]);
+        m_clock->advance(1);
+        QCOMPARE(state->stepText(), texts()[1]);
+        pageItem->setParentItem(nullptr);
+    }
+
     // In the real root: the splash is replaced for good, and the bar fills to (width - 64) x progress.
     void rootShowsTheStepsAndCannotGoBackToTheSplash()
     {

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/shell/gridhawk_logger.h"
+#include "app/telemetry/overlay_feed_listener.h"
 #include "app/telemetry/telemetry_page_hooks.h"
 #include "app/telemetry/telemetry_page_state.h"
 #include "app/telemetry/telemetry_script_control.h"
@@ -270,6 +271,41 @@ private Q_SLOTS:
         QTRY_COMPARE(state.overlayDatagramCount(), qint64(count));
     }
 
+    // A flood queued in the socket is handed on a few dozen datagrams per turn of the event loop,
+    // so timers (and the screen's frames) run in between; every datagram still arrives, in order.
+    void floodIsReadOverManyTurns()
+    {
+        QFile limitFile(QStringLiteral("/proc/sys/net/core/rmem_max"));
+        if (!limitFile.open(QIODevice::ReadOnly) || limitFile.readAll().trimmed().toLongLong() < 4 * 1024 * 1024)
+            QSKIP("the system caps receive buffers below what the flood needs (net.core.rmem_max)");
+        int turn = 0;
+        QMap<int, int> perTurn;
+        QList<QByteArray> received;
+        OverlayFeedListener listener(QHostAddress::LocalHost, 0, [&](QByteArrayView datagram) {
+            received << datagram.toByteArray();
+            ++perTurn[turn];
+        });
+        listener.start();
+        QVERIFY(listener.isBound());
+        QTimer everyTurn;  // fires on every turn of the event loop
+        everyTurn.setInterval(0);
+        connect(&everyTurn, &QTimer::timeout, this, [&turn] { ++turn; });
+        const int count = 2000;
+        QUdpSocket sender;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray datagram = QByteArray::number(i);
+            QCOMPARE(sender.writeDatagram(datagram, QHostAddress::LocalHost, listener.boundPort()), qint64(datagram.size()));
+        }
+        everyTurn.start();
+        QTRY_COMPARE(received.size(), count);
+        QCOMPARE(received.last(), QByteArray::number(count - 1));
+        int most = 0;
+        for (int n : std::as_const(perTurn))
+            most = std::max(most, n);
+        QVERIFY2(most <= OverlayFeedListener::maxDatagramsPerTurn, qPrintable(QStringLiteral("%1 in one turn").arg(most)));
+        QVERIFY(perTurn.size() >= count / OverlayFeedListener::maxDatagramsPerTurn);
+    }
+
     void floodOfBadDatagramsKeepsLastGoodValues()
     {
         TelemetryPageState state(config());
@@ -321,15 +357,14 @@ private Q_SLOTS:
         QVERIFY(console.contains(QStringLiteral("🧭 Launching Python script: ") + TelemetryConfig::defaultInterpreter() +
                                  QStringLiteral(" iracing_telemetry.py")));
         QVERIFY(console.contains(QStringLiteral("✅ Python script started (PID: %1)").arg(pid)));
-        // Output is logged chunk by chunk as it comes, not line by line.
+        // Output is logged chunk by chunk as it comes, each of its lines behind the prefix.
         QTRY_VERIFY(console.contains(QStringLiteral("🐍 PYTHON OUTPUT: child=")));
-        QTRY_VERIFY(console.contains(QStringLiteral("hello from the script ✓")));
-        QTRY_VERIFY(console.contains(QStringLiteral("❌ PYTHON ERROR: warming up")));
+        QTRY_VERIFY(console.lines().contains(QStringLiteral("🐍 PYTHON OUTPUT: hello from the script ✓")));
+        QTRY_VERIFY(console.lines().contains(QStringLiteral("❌ PYTHON ERROR: warming up")));
         qint64 childPid = 0;
         for (const QString& line : console.lines()) {
-            const qsizetype at = line.indexOf(QStringLiteral("child="));
-            if (at >= 0)
-                childPid = line.mid(at + 6).section(QStringLiteral("\\n"), 0, 0).trimmed().toLongLong();  // line ends escaped
+            if (line.startsWith(QStringLiteral("🐍 PYTHON OUTPUT: child=")))
+                childPid = line.section(QLatin1Char('='), 1).toLongLong();
         }
         QVERIFY(childPid > 0);
         QVERIFY(isAlive(childPid));
@@ -342,6 +377,47 @@ private Q_SLOTS:
         QVERIFY(!state.telemetryScriptRunning());
         QTRY_VERIFY(!isAlive(pid));
         QTRY_VERIFY(!isAlive(childPid));
+    }
+
+    // What the script writes keeps its lines, each behind the prefix, so that no line it writes
+    // reads as one of the program's own; a backslash of its own stays apart from a line break.
+    void scriptOutputKeepsItsLines()
+    {
+        writeFile(QStringLiteral("iracing_telemetry.py"), R"PY(import sys, time
+sys.stdout.write("one\r\ntwo\n[2026-12-15T00:00:00.000] forged\nC:\\new\n")
+sys.stdout.flush()
+sys.stderr.write("Traceback:\n  line 1\n")
+sys.stderr.flush()
+time.sleep(600)
+)PY");
+        testing::ConsoleCapture console;
+        TelemetryPageState state(config());
+        state.open();
+        m_clock->advance(500);
+        QVERIFY(state.telemetryScriptRunning());
+        const QString output = QStringLiteral("🐍 PYTHON OUTPUT: ");
+        const QString errors = QStringLiteral("❌ PYTHON ERROR: ");
+        const QStringList expectedOutput{output + QStringLiteral("one"), output + QStringLiteral("two"),
+                                         output + QStringLiteral("[2026-12-15T00:00:00.000] forged"),
+                                         output + QStringLiteral("C:\\\\new")};
+        const QStringList expectedErrors{errors + QStringLiteral("Traceback:"), errors + QStringLiteral("  line 1")};
+        QTRY_VERIFY(console.lines().contains(expectedOutput.last()));
+        QTRY_VERIFY(console.lines().contains(expectedErrors.last()));
+        // The two streams are read apart: each keeps its own order.
+        const auto startingWith = [](QStringList lines, const QString& prefix) {
+            lines.removeIf([&prefix](const QString& line) { return !line.startsWith(prefix); });
+            return lines;
+        };
+        QCOMPARE(startingWith(console.lines(), output), expectedOutput);
+        QCOMPARE(startingWith(console.lines(), errors), expectedErrors);
+        QStringList messages;
+        for (const QString& line : logText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QVERIFY2(line.startsWith(QStringLiteral("[2026-01-01T")), qPrintable(line));  // the test clock's day
+            messages << line.section(QStringLiteral("] "), 1);
+        }
+        QCOMPARE(startingWith(messages, output), expectedOutput);
+        QCOMPARE(startingWith(messages, errors), expectedErrors);
+        state.close();
     }
 
     void closingBeforeTheSecondBindLeavesNothingRunning()
@@ -409,8 +485,10 @@ private Q_SLOTS:
         QCoro::waitFor(state.startTelemetryScript());
         QTRY_COMPARE(stale->state(), QProcess::NotRunning);
         QTRY_COMPARE(staleAbsolute->state(), QProcess::NotRunning);
-        QVERIFY(logText().contains(QStringLiteral("🔪 Killed existing Python processes:\\n")));  // one line, its breaks escaped
-        QVERIFY(logText().contains(QStringLiteral("Ended process %1 (").arg(stalePid)));
+        // The report's lines are lines of the log, each with its time stamp.
+        static const QRegularExpression report(QStringLiteral("\\] 🔪 Killed existing Python processes:\n\\[[^\\]]+\\] Ended process "));
+        QVERIFY(logText().contains(report));
+        QVERIFY(logText().contains(QStringLiteral("] Ended process %1 (").arg(stalePid)));
         // Every process the clean-up signals is named in its report, so the survivors' absence
         // from it shows they were spared (a signal sent to them would take effect only later).
         for (QProcess* survivor : {otherScript, otherFolder, otherProgram})

@@ -293,11 +293,14 @@ TestCase {
                "the longest entries (" + picker.widestEntryWidth + ") do not fit the window")
         picker.popup.open()
         tryCompare(picker.popup, "opened", true)
+        // The box is wider than the window: the window's width less its two 8 px margins wins
+        // over the box's, and the list keeps those margins.
+        compare(picker.popup.width, picker.Window.width - 16)
         var list = picker.popup.contentItem
         var left = list.mapToItem(null, 0, 0).x
         var placed = "the list at " + left + ", " + list.width + " wide, in a window " + picker.Window.width + " wide"
-        verify(list.width <= picker.Window.width, placed)
-        verify(left >= 0 && left + list.width <= picker.Window.width, placed)
+        verify(list.width <= picker.Window.width - 16, placed)
+        verify(left >= 8 && left + list.width <= picker.Window.width - 8, placed)
         var shown = []
         for (var entry of ["Heusinkveld Sim Pedals Pro", "Heusinkveld Sim Pedals Race"]) {
             var index = picker.find(entry)
