@@ -51,7 +51,10 @@ const redisURL = setting('GRIDHAWK_REDIS_URL', '');
 const quiet = setting('GRIDHAWK_QUIET', '0') === '1';
 const clientAccess = clientAccessOf(setting);
 const localURL = `http://${host.includes(':') ? `[${host}]` : host}:${port}`;
-const publicURL = setting('GRIDHAWK_PUBLIC_URL', localURL).replace(/\/$/, '');
+// Spelled as clients spell it back (host in lower case, no default port): the rules take only
+// picture addresses that begin with it.
+const configuredURL = new URL(setting('GRIDHAWK_PUBLIC_URL', localURL));
+const publicURL = `${configuredURL.origin}${configuredURL.pathname}`.replace(/\/$/, '');
 // Cloud Code gives download addresses below it.
 process.env.GRIDHAWK_PUBLIC_URL = publicURL;
 

@@ -66,6 +66,18 @@ struct CommunityFixture {
         return paths;
     }
 
+    // `count` pictures stored as the signed-in user's pictures of `collection`, named as the forms
+    // name them; their download addresses.
+    QVariantList storedPictures(int count, const QString& collection, const QString& prefix = QStringLiteral("pic"))
+    {
+        QVariantList urls;
+        const QStringList paths = makePictures(count, prefix);
+        const QString folder = collection + QLatin1Char('/') + cloud.auth().currentUser()->uid + QLatin1Char('/');
+        for (int i = 0; i < paths.size(); ++i)
+            urls.append(cloud.storePicture(folder + QStringLiteral("%1_%2.jpg").arg(clock.nowMs()).arg(i), paths.at(i)));
+        return urls;
+    }
+
     // A user with a profile document, left signed in.
     cloud::CloudUser userWithProfile(const QString& email, const QString& first, const QString& last)
     {

@@ -35,10 +35,7 @@ public:
         const auto user = m_fixture->cloud.auth().currentUser();
         data.insert(u"userId"_s, user ? user->uid : QString());
         data.insert(u"timestamp"_s, cloud::FieldValue::serverTimestamp());
-        QVariantList urls;
-        for (const QString& path : m_fixture->makePictures(2, u"item"_s))
-            urls.append(QUrl::fromLocalFile(path).toString());
-        data.insert(u"imageUrls"_s, urls);
+        data.insert(u"imageUrls"_s, m_fixture->storedPictures(2, collection, u"item"_s));
         m_fixture->clock.advance(1000);
         return testing::awaitTask(m_fixture->cloud.documents().add(collection, data));
     }

@@ -51,10 +51,7 @@ private:
     {
         data.insert(u"userId"_s, fx.cloud.auth().currentUser()->uid);
         data.insert(u"timestamp"_s, cloud::FieldValue::serverTimestamp());
-        QVariantList urls;
-        for (const QString& path : fx.makePictures(pictures, collection))
-            urls.append(QUrl::fromLocalFile(path).toString());
-        data.insert(u"imageUrls"_s, urls);
+        data.insert(u"imageUrls"_s, fx.storedPictures(pictures, collection, collection));
         fx.clock.advance(60 * 1000);
         return awaitTask(fx.cloud.documents().add(collection, data));
     }
