@@ -165,7 +165,7 @@ private Q_SLOTS:
         const QString mailbox = QString(246, u'a') + u"@grid.io"_s;  // 254 characters
         QTest::newRow("listing e-mail address") << "contactEmail" << mailbox + u"s"_s << mailbox;
         QTest::newRow("listing phone") << "contactPhone" << QString(25, u'5') << QString(20, u'5');
-        const QString link = u"https://www.tradingpaints.com/"_s + QString(468, u'p') + u"🇩🇪"_s;  // 500 characters
+        const QString link = u"https://www.tradingpaints.com/"_s + QString(469, u'p') + u"🇩🇪"_s;  // 500 characters
         QTest::newRow("paint link") << "link" << link + u"q"_s << link;
     }
     void everyInputStopsAtTheBackEndsLimit()
