@@ -53,8 +53,16 @@ const clientAccess = clientAccessOf(setting);
 const localURL = `http://${host.includes(':') ? `[${host}]` : host}:${port}`;
 // Spelled as clients spell it back (host in lower case, no default port): the rules take only
 // picture addresses that begin with it.
-const configuredURL = new URL(setting('GRIDHAWK_PUBLIC_URL', localURL));
-const publicURL = `${configuredURL.origin}${configuredURL.pathname}`.replace(/\/$/, '');
+function publicAddress(text) {
+  try {
+    const url = new URL(text);
+    return `${url.origin}${url.pathname}`.replace(/\/$/, '');
+  } catch (_) {
+    console.error(`GRIDHAWK_PUBLIC_URL is not an address: ${text}`);
+    return process.exit(2);
+  }
+}
+const publicURL = publicAddress(setting('GRIDHAWK_PUBLIC_URL', localURL));
 // Cloud Code gives download addresses below it.
 process.env.GRIDHAWK_PUBLIC_URL = publicURL;
 

@@ -197,9 +197,8 @@ function onlyLikesDiffer(before, after) {
 // A listing is shown until its `expireAt`; the longest life its author may give it is 30 days
 // from the server's time (the program takes its own clock, so a minute more is allowed).
 function checkListingExpiry(r, path) {
-  if (r.document.length !== 2 || r.document[0] !== MARKETPLACE || !('expireAt' in r.after)) return;
+  if (r.document.length !== 2 || r.document[0] !== MARKETPLACE || !changes(r, 'expireAt')) return;
   const expireAt = r.after.expireAt;
-  if (r.before && 'expireAt' in r.before && sameExact(r.before.expireAt, expireAt)) return;
   if (!isTimestamp(expireAt) || expireAt.$t > r.nowMs + LISTING_LIFE_MS) deny(path, 'expireAt must be a time at most 30 days ahead');
 }
 
@@ -270,7 +269,8 @@ function checkAccountNumberClaim(r, path) {
     deny(path, "an account number takes only the caller's own claim on a free number");
 }
 
-// A user's document shows an account number only when that user holds it.
+// A user's document: its texts within the form's limits, its pictures from this server's storage,
+// and an account number only when that user holds it.
 async function checkUserDocument(r, path) {
   if (!r.after || r.document.length !== 2) return;
   checkTextLimits(r, USER_LIMITS, path);

@@ -209,11 +209,9 @@ bool onlyLikesDiffer(const QVariantMap& before, const QVariantMap& after)
 // from the server's time (the app takes its own clock, so a minute more is allowed).
 void checkListingExpiry(const WriteRequest& r, const QString& path)
 {
-    if (r.document.size() != 2 || r.document.at(0) != kMarketplace || !r.after->contains(kExpireAt))
+    if (r.document.size() != 2 || r.document.at(0) != kMarketplace || !changes(r, kExpireAt))
         return;
     const QVariant expireAt = r.after->value(kExpireAt);
-    if (r.before && r.before->contains(kExpireAt) && identicalValue(r.before->value(kExpireAt), expireAt))
-        return;
     if (expireAt.metaType().id() != QMetaType::QDateTime || expireAt.toDateTime().toMSecsSinceEpoch() > r.nowMs + kListingLifeMs)
         deny(path, QStringLiteral("expireAt must be a time at most 30 days ahead"));
 }
@@ -317,7 +315,8 @@ void checkAccountNumberClaim(const WriteRequest& r, const QString& path)
         deny(path, QStringLiteral("an account number takes only the caller's own claim on a free number"));
 }
 
-// A user's document shows an account number only when that user holds it.
+// A user's document: its texts within the form's limits, its pictures from the own storage, and
+// an account number only when that user holds it.
 void checkUserDocument(const WriteRequest& r, const QString& path)
 {
     if (!r.after || r.document.size() != 2)
