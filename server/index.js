@@ -51,7 +51,18 @@ const redisURL = setting('GRIDHAWK_REDIS_URL', '');
 const quiet = setting('GRIDHAWK_QUIET', '0') === '1';
 const clientAccess = clientAccessOf(setting);
 const localURL = `http://${host.includes(':') ? `[${host}]` : host}:${port}`;
-const publicURL = setting('GRIDHAWK_PUBLIC_URL', localURL).replace(/\/$/, '');
+// Spelled as clients spell it back (host in lower case, no default port): the rules take only
+// picture addresses that begin with it.
+function publicAddress(text) {
+  try {
+    const url = new URL(text);
+    return `${url.origin}${url.pathname}`.replace(/\/$/, '');
+  } catch (_) {
+    console.error(`GRIDHAWK_PUBLIC_URL is not an address: ${text}`);
+    return process.exit(2);
+  }
+}
+const publicURL = publicAddress(setting('GRIDHAWK_PUBLIC_URL', localURL));
 // Cloud Code gives download addresses below it.
 process.env.GRIDHAWK_PUBLIC_URL = publicURL;
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Gridhawk 1.0
 
 // One outlined field built by the state's buildField: shows the field's text and its message.
 ColumnLayout {
@@ -18,7 +19,14 @@ ColumnLayout {
         inputMethodHints: root.field.keyboard === "email" ? Qt.ImhEmailCharactersOnly : Qt.ImhNone
         color: "white"
         placeholderTextColor: "#B0BEC5"
-        onTextEdited: root.field.text = text
+        // Typing past the field's limit (as the back ends count characters) is cut where it was typed.
+        onTextEdited: {
+            const max = root.field.maxCharacters
+            const from = max > 0 ? Globals.typedOverflowStart(text, cursorPosition, max) : cursorPosition
+            if (from < cursorPosition)
+                remove(from, cursorPosition)
+            root.field.text = text
+        }
         background: Rectangle {
             radius: 4
             color: "transparent"
@@ -37,6 +45,13 @@ ColumnLayout {
             rightPadding: 2
             background: Rectangle { color: "#212121" }
         }
+    }
+    Label {
+        objectName: root.objectName + "Counter"
+        visible: root.field.maxCharacters > 0
+        text: Globals.characterCount(root.field.text) + "/" + root.field.maxCharacters
+        color: "#9E9E9E"
+        font.pixelSize: 11
     }
     Label {
         textFormat: Text.PlainText

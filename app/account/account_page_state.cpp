@@ -125,8 +125,10 @@ AccountPageState::~AccountPageState() = default;
 
 void AccountPageState::buildForm()
 {
-    m_firstNameField = buildField(this, u"First Name"_s, [this](const QString& t) { m_formFirstName = t; });
-    m_lastNameField = buildField(this, u"Last Name"_s, [this](const QString& t) { m_formLastName = t; });
+    FieldOptions name;
+    name.maxCharacters = kNameMaxCharacters;
+    m_firstNameField = buildField(this, u"First Name"_s, [this](const QString& t) { m_formFirstName = t; }, name);
+    m_lastNameField = buildField(this, u"Last Name"_s, [this](const QString& t) { m_formLastName = t; }, name);
     m_phoneField = buildField(this, u"Phone"_s, [this](const QString& t) { m_formPhone = t; });
 
     FieldOptions email;

@@ -20,6 +20,9 @@ namespace gridhawk {
 
 class SettingsStore;
 
+// The most characters (as users count them) of a first or a last name; the back ends refuse more.
+inline constexpr int kNameMaxCharacters = 50;
+
 // The state of the account page: the sign-up and sign-in form, remember-me, the one-active-device
 // rule, and, once signed in, the profile with avatar, password change, account deletion and logout.
 // QML binds to it and forwards input; the dialogs are asked for with the *Requested signals and

@@ -1,13 +1,16 @@
 #include "app/account/form_field.h"
 
+#include "platform/core/text_length.h"
+
 namespace gridhawk {
 
 FormField::FormField(const QString& label, SaveAction onSaved, const QString& keyboard, bool isPassword,
-                     Validator validator, QObject* parent)
+                     Validator validator, QObject* parent, int maxCharacters)
     : QObject(parent),
       m_label(label),
       m_keyboard(keyboard),
       m_isPassword(isPassword),
+      m_maxCharacters(maxCharacters),
       m_validator(std::move(validator)),
       m_onSaved(std::move(onSaved))
 {
@@ -15,9 +18,10 @@ FormField::FormField(const QString& label, SaveAction onSaved, const QString& ke
 
 void FormField::setText(const QString& text)
 {
-    if (m_text == text)
+    const QString held = m_maxCharacters > 0 ? leftCharacters(text, m_maxCharacters) : text;
+    if (m_text == held)
         return;
-    m_text = text;
+    m_text = held;
     Q_EMIT textChanged();
 }
 
@@ -45,7 +49,8 @@ FormField* buildField(QObject* parent, const QString& label, FormField::SaveActi
             return text.isEmpty() ? QStringLiteral("Required") : QString();
         };
     }
-    auto* field = new FormField(label, std::move(onSaved), options.keyboard, options.isPassword, std::move(validator), parent);
+    auto* field = new FormField(label, std::move(onSaved), options.keyboard, options.isPassword, std::move(validator), parent,
+                                options.maxCharacters);
     if (options.initialValue)
         field->setText(*options.initialValue);
     return field;

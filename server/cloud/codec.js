@@ -35,6 +35,8 @@ function invalid(message) {
   return new CloudError('invalid-argument', message);
 }
 
+// How every refusal of a lone surrogate ends, as the embedded back end words it.
+const PARTNERLESS = 'holds a UTF-16 surrogate without its partner';
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 
 function hasLoneSurrogate(text) {
@@ -70,7 +72,7 @@ function makeInt(big) {
 // the field otherwise. Field values are refused here: they belong only at the top level.
 function checkValue(v, field) {
   if (v === null || typeof v === 'boolean' || typeof v === 'string') {
-    if (typeof v === 'string' && hasLoneSurrogate(v)) throw invalid(`field "${excerpt(field)}" holds an unpaired surrogate`);
+    if (typeof v === 'string' && hasLoneSurrogate(v)) throw invalid(`field "${excerpt(field)}" ${PARTNERLESS}`);
     return;
   }
   if (typeof v === 'number') {
@@ -96,7 +98,7 @@ function checkValue(v, field) {
   for (const [key, inner] of Object.entries(v)) {
     if (key === '' || key === '$') throw invalid(`a map in "${excerpt(field)}" has an empty key`);
     if (key.startsWith('$') && !key.startsWith('$$')) throw invalid(`a map in "${excerpt(field)}" has an unknown tag "${excerpt(key)}"`);
-    if (hasLoneSurrogate(key)) throw invalid(`a map key in "${excerpt(field)}" holds an unpaired surrogate`);
+    if (hasLoneSurrogate(key)) throw invalid(`a key of a map in "${excerpt(field)}" ${PARTNERLESS}`);
     checkValue(inner, `${field}.${key}`);
   }
 }
@@ -200,6 +202,7 @@ module.exports = {
   INT64_MIN,
   INT64_MAX,
   hasLoneSurrogate,
+  PARTNERLESS,
   isPlainObject,
   isInt,
   isTimestamp,

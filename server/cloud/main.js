@@ -312,7 +312,7 @@ define('gh_storageUrl', async (req) => {
   // (a new avatar) gets a new address, so that clients load it again instead of showing what
   // their image caches hold for the old one. The /storage route ignores the query.
   const version = require('crypto').createHash('sha256').update(String(row.file)).digest('hex').slice(0, 16);
-  return { url: `${process.env.GRIDHAWK_PUBLIC_URL}/storage/${segments.map(encodeURIComponent).join('/')}?v=${version}` };
+  return { url: rules.storageAddress(segments, version) };
 });
 
 define('gh_storageDelete', async (req) => {

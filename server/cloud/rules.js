@@ -2,7 +2,7 @@
 // The access rules of the cloud data: the same table the embedded back end enforces. A refused
 // operation throws "permission-denied: <why> (<path>)".
 
-const { CloudError, invalid, excerpt, hasLoneSurrogate, isFieldValue, isInt, isTimestamp, sameExact, exactKey } = require('./codec');
+const { CloudError, invalid, excerpt, hasLoneSurrogate, PARTNERLESS, isFieldValue, isInt, isTimestamp, sameExact, exactKey } = require('./codec');
 
 const USERS = 'users';
 const COMMUNITY = ['world_chat_messages', 'marketplace', 'paint_submissions'];
@@ -17,9 +17,19 @@ const WORLD_CHAT = 'world_chat_messages';
 const MARKETPLACE = 'marketplace';
 const LISTING_LIFE_MS = 30 * 24 * 3600 * 1000 + 60 * 1000; // 30 days, and a minute of clock drift
 // Texts users type, at most this many characters as users count them (grapheme clusters: a flag
-// or a family emoji is one), as the program counts them.
+// or a family emoji is one), as the program's forms count and hold them.
 const REPORT_LIMITS = { name: 100, title: 200, message: 5000 };
 const CHAT_LIMITS = { message: 2000 };
+const USER_LIMITS = { firstName: 50, lastName: 50, promoTitle: 40, promoDescription: 120, promoLink: 100 };
+const LISTING_LIMITS = { title: 35, description: 200, location: 100, price: 20, contactEmail: 254, contactPhone: 20 };
+const PAINT_LIMITS = { title: 35, description: 200, link: 500 };
+const COMMENT_LIMITS = { text: 500 };
+// Pictures other users are shown: every one is a file of this server's own storage, so that
+// nobody's picture makes a viewer's program fetch or open anything else. The forms take at most
+// six pictures for a listing or a post.
+const USER_PICTURES = ['avatar', 'promoAvatar', 'promoBanner'];
+const ITEM_PICTURES = 'imageUrls';
+const MAX_ITEM_PICTURES = 6;
 
 // Every top-level collection the rules know; each is one class on the server.
 const COLLECTIONS = [USERS, ...COMMUNITY, ...CREATE_ONLY, DEVICES, APP_SETTINGS, ACCOUNT_NUMBERS];
@@ -33,7 +43,7 @@ function deny(path, why) {
 function splitPath(path) {
   if (typeof path !== 'string' || path === '') throw invalid('the path is empty');
   if (path.startsWith('/') || path.endsWith('/')) throw invalid(`"${excerpt(path)}" must not start or end with "/"`);
-  if (hasLoneSurrogate(path)) throw invalid(`"${excerpt(path)}" holds an unpaired surrogate`);
+  if (hasLoneSurrogate(path)) throw invalid(`the path ${PARTNERLESS}`);
   const segments = path.split('/');
   for (const segment of segments) {
     if (segment === '' || segment === '.' || segment === '..') throw invalid(`"${excerpt(path)}" has an empty, "." or ".." segment`);
@@ -58,7 +68,7 @@ function checkFieldName(field) {
   if (typeof field !== 'string' || field === '' || field.includes('"') || field.includes('\\'))
     throw invalid(`"${excerpt(field)}" is not a usable field name`);
   if (/[\u0000-\u001f\u007f-\u009f]/.test(field)) throw invalid('a field name holds a control character');
-  if (hasLoneSurrogate(field)) throw invalid('a field name holds an unpaired surrogate');
+  if (hasLoneSurrogate(field)) throw invalid(`a field name ${PARTNERLESS}`);
 }
 
 function isCommunityItem(d) {
@@ -79,13 +89,62 @@ function longerThan(text, limit) {
   return false;
 }
 
-function checkTextLimits(data, limits, path) {
+// Whether the write sets `field` to something else than what was stored. A value left as it was is
+// not judged again, so that what older versions stored never blocks other changes.
+function changes(r, field) {
+  if (!(field in r.after)) return false;
+  return !(r.before && field in r.before && sameExact(r.before[field], r.after[field]));
+}
+
+function checkTextLimits(r, limits, path) {
   for (const [field, characters] of Object.entries(limits)) {
-    if (!(field in data)) continue;
-    const value = data[field];
+    if (!changes(r, field)) continue;
+    const value = r.after[field];
     if (typeof value !== 'string' || longerThan(value, characters))
       deny(path, `${field} must be a text of at most ${characters} characters`);
   }
+}
+
+// The address gh_storageUrl hands out for the file at `segments`, of the upload `version`.
+function storageAddress(segments, version) {
+  return `${process.env.GRIDHAWK_PUBLIC_URL}/storage/${segments.map(encodeURIComponent).join('/')}?v=${version}`;
+}
+
+const STORAGE_VERSION = /^[0-9a-f]{16}$/;
+
+// Whether `text` is an address of this server's storage exactly as gh_storageUrl hands them out:
+// its public scheme, host, port and path, then a storage path that stays inside the storage, and
+// its version or none.
+function isOwnStorageAddress(text) {
+  const prefix = `${process.env.GRIDHAWK_PUBLIC_URL}/storage/`;
+  if (typeof text !== 'string' || !text.startsWith(prefix)) return false;
+  const query = text.indexOf('?');
+  const rawPath = text.slice(prefix.length, query < 0 ? text.length : query);
+  const version = query < 0 ? null : text.slice(query + 1);
+  if (version !== null && !(version.startsWith('v=') && STORAGE_VERSION.test(version.slice(2)))) return false;
+  let segments;
+  try {
+    segments = storageSegments(rawPath.split('/').map(decodeURIComponent).join('/'));
+  } catch (_) {
+    return false;
+  }
+  // Spelled as the server spells it, so that no reader can take it for another file or route.
+  return segments.map(encodeURIComponent).join('/') === rawPath;
+}
+
+function checkUserPictures(r, path) {
+  for (const field of USER_PICTURES) {
+    if (!changes(r, field)) continue;
+    const value = r.after[field];
+    if (value !== '' && !isOwnStorageAddress(value)) deny(path, `${field} must be empty or an address of this server's storage`);
+  }
+}
+
+function checkItemPictures(r, path) {
+  if (!changes(r, ITEM_PICTURES)) return;
+  const urls = r.after[ITEM_PICTURES];
+  if (!Array.isArray(urls) || urls.length > MAX_ITEM_PICTURES || !urls.every(isOwnStorageAddress))
+    deny(path, `${ITEM_PICTURES} must be a list of at most ${MAX_ITEM_PICTURES} addresses of this server's storage`);
 }
 
 // The number belongs to `uid` only when they are its one claimant.
@@ -138,14 +197,18 @@ function onlyLikesDiffer(before, after) {
 // A listing is shown until its `expireAt`; the longest life its author may give it is 30 days
 // from the server's time (the program takes its own clock, so a minute more is allowed).
 function checkListingExpiry(r, path) {
-  if (r.document.length !== 2 || r.document[0] !== MARKETPLACE || !('expireAt' in r.after)) return;
+  if (r.document.length !== 2 || r.document[0] !== MARKETPLACE || !changes(r, 'expireAt')) return;
   const expireAt = r.after.expireAt;
-  if (r.before && 'expireAt' in r.before && sameExact(r.before.expireAt, expireAt)) return;
   if (!isTimestamp(expireAt) || expireAt.$t > r.nowMs + LISTING_LIFE_MS) deny(path, 'expireAt must be a time at most 30 days ahead');
 }
 
+// What the author writes into their own document.
 function checkAuthoredContent(r, path) {
-  if (r.document[0] === WORLD_CHAT && r.document.length === 2) checkTextLimits(r.after, CHAT_LIMITS, path);
+  const [top] = r.document;
+  if (r.document.length === 4) return checkTextLimits(r, COMMENT_LIMITS, path);
+  if (top === WORLD_CHAT) return checkTextLimits(r, CHAT_LIMITS, path);
+  checkTextLimits(r, top === MARKETPLACE ? LISTING_LIMITS : PAINT_LIMITS, path);
+  checkItemPictures(r, path);
   checkListingExpiry(r, path);
 }
 
@@ -206,9 +269,13 @@ function checkAccountNumberClaim(r, path) {
     deny(path, "an account number takes only the caller's own claim on a free number");
 }
 
-// A user's document shows an account number only when that user holds it.
+// A user's document: its texts within the form's limits, its pictures from this server's storage,
+// and an account number only when that user holds it.
 async function checkUserDocument(r, path) {
-  if (!r.after || r.document.length !== 2 || !('accountNumber' in r.after)) return;
+  if (!r.after || r.document.length !== 2) return;
+  checkTextLimits(r, USER_LIMITS, path);
+  checkUserPictures(r, path);
+  if (!('accountNumber' in r.after)) return;
   const number = r.after.accountNumber;
   if (r.before && 'accountNumber' in r.before && sameExact(r.before.accountNumber, number)) return;
   const text = typeof number === 'string' ? number : '';
@@ -278,7 +345,7 @@ async function checkWrite(r) {
   if (isCommunityItem(d)) return checkCommunityWrite(r, path);
   if (CREATE_ONLY.includes(top) && d.length === 2) {
     if (r.before || !r.after) deny(path, 'reports can only be created');
-    return checkTextLimits(r.after, REPORT_LIMITS, path);
+    return checkTextLimits(r, REPORT_LIMITS, path);
   }
   if (top === DEVICES && d.length === 2) return checkLaunchRecord(r, path);
   if (top === ACCOUNT_NUMBERS && d.length === 2) return checkAccountNumberClaim(r, path);
@@ -293,9 +360,10 @@ function storageSegments(path) {
   if (path.startsWith('/') || path.endsWith('/')) throw invalid(`storage path "${excerpt(path)}" must be relative and name a file`);
   const segments = path.split('/');
   for (const s of segments) {
-    if (s === '' || s === '.' || s === '..' || /[\\:\u0000-\u001f\u007f]/.test(s) || hasLoneSurrogate(s))
+    if (s === '' || s === '.' || s === '..' || /[\\:\u0000-\u001f\u007f]/.test(s))
       throw invalid(`storage path "${excerpt(path)}" has a segment that is empty, ".", ".." or holds \\, : or a control character`);
   }
+  if (hasLoneSurrogate(path)) throw invalid(`the storage path ${PARTNERLESS}`);
   return segments;
 }
 
@@ -324,5 +392,6 @@ module.exports = {
   visibleData,
   checkWrite,
   storageSegments,
+  storageAddress,
   checkStorageWrite,
 };

@@ -48,6 +48,24 @@ private:
         return item ? item->property("text").toString() : QString();
     }
 
+    // An item of the visual tree by object name (what a Loader makes is no QObject child of the page).
+    static QQuickItem* itemNamed(QQuickItem* root, const QString& name)
+    {
+        QList<QQuickItem*> pending{root};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            if (item->objectName() == name)
+                return item;
+            pending.append(item->childItems());
+        }
+        return nullptr;
+    }
+    static QString itemText(QQuickView& view, const char* objectName)
+    {
+        QQuickItem* item = itemNamed(view.rootObject(), QLatin1String(objectName));
+        return item ? item->property("text").toString() : QString();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -74,6 +92,28 @@ private Q_SLOTS:
         QCOMPARE(text(view, "titleLabel"), QStringLiteral("Gridhawk Sign Up 🔒 support@example.com"));
         QVERIFY(hasManyColours(signUp));
         save(signUp, QStringLiteral("account_sign_up.png"));
+
+        // The names stop at 50 characters as users count them, typed or given, and show their
+        // count as the other limited fields do. (Checked in this view: the page's helpers are
+        // registered for the first QML engine only.)
+        QCOMPARE(itemText(view, "firstNameFieldCounter"), QStringLiteral("0/50"));
+        QVERIFY(!itemNamed(view.rootObject(), QStringLiteral("phoneFieldCounter"))->isVisible());  // no limit, no count
+        // 49 letters and a flag are 50 characters (53 UTF-16 units); the letter after is cut.
+        const QString fifty = QString(49, QLatin1Char('a')) + QStringLiteral("🇩🇪");
+        state->firstNameField()->setText(fifty + QStringLiteral("b"));
+        QCOMPARE(state->firstNameField()->text(), fifty);
+        QCOMPARE(itemText(view, "firstNameFieldCounter"), QStringLiteral("50/50"));
+        QQuickItem* lastName = itemNamed(view.rootObject(), QStringLiteral("lastNameFieldInput"));
+        QVERIFY(lastName);
+        view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        lastName->forceActiveFocus();
+        for (const QChar c : QString(48, QLatin1Char('R')) + QStringLiteral("acer"))
+            QTest::keyClick(&view, c.toLatin1());
+        QCOMPARE(state->lastNameField()->text(), QString(48, QLatin1Char('R')) + QStringLiteral("ac"));
+        QCOMPARE(lastName->property("text").toString(), state->lastNameField()->text());
+        QCOMPARE(itemText(view, "lastNameFieldCounter"), QStringLiteral("50/50"));
+        save(render(view), QStringLiteral("account_sign_up_name_limits.png"));
 
         QCoro::waitFor(state->submitFormTask());
         QCOMPARE(state->emailField()->errorText(), QStringLiteral("Enter a valid email"));

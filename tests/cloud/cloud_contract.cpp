@@ -323,20 +323,24 @@ void CloudContractTest::writeFailures_data()
     // A lone UTF-16 surrogate cannot be stored faithfully: two ids would meet in one document.
     const QString high(QChar(0xD800));
     const QString low(QChar(0xDC00));
-    QTest::newRow("lone high surrogate in an id") << "set" << "users/$me/sessions/a" + high << some << "invalid-argument";
-    QTest::newRow("lone low surrogate in an id") << "set" << "users/$me/sessions/a" + low << some << "invalid-argument";
+    const QString partnerless = QStringLiteral(" holds a UTF-16 surrogate without its partner");
+    QTest::newRow("lone high surrogate in an id") << "set" << "users/$me/sessions/a" + high << some
+                                                  << "invalid-argument: the path" + partnerless;
+    QTest::newRow("lone low surrogate in an id") << "set" << "users/$me/sessions/a" + low << some << "invalid-argument: the path" + partnerless;
     QTest::newRow("surrogate before a separator") << "set" << "users/$me/sessions/" + high + "/laps/x" << some << "invalid-argument";
     QTest::newRow("reversed surrogates in an id") << "get" << "users/$me/sessions/" + low + high << some << "invalid-argument";
-    QTest::newRow("lone surrogate in a field name") << "set" << "users/$me" << QVariantMap{{"a" + high, 1}} << "invalid-argument";
-    QTest::newRow("lone surrogate in a map key")
-        << "set" << "users/$me" << QVariantMap{{QStringLiteral("m"), QVariantMap{{low, 1}}}} << "invalid-argument";
+    QTest::newRow("lone surrogate in a field name") << "set" << "users/$me" << QVariantMap{{"a" + high, 1}}
+                                                    << "invalid-argument: a field name" + partnerless;
+    QTest::newRow("lone surrogate in a map key") << "set" << "users/$me" << QVariantMap{{QStringLiteral("m"), QVariantMap{{low, 1}}}}
+                                                 << "invalid-argument: a key of a map in \"m\"" + partnerless;
     // Nor in a value: stored, the half emoji would come back as a replacement character.
     const QString halfEmoji = QStringLiteral("क्") + QStringLiteral("😀").left(1);
     QTest::newRow("lone surrogate in a text") << "set" << "users/$me" << QVariantMap{{QStringLiteral("name"), halfEmoji}}
-                                                << "invalid-argument: field \"name\" holds";
+                                                << "invalid-argument: field \"name\"" + partnerless;
     QTest::newRow("lone surrogate in an added text") << "add" << "users/$me/sessions" << QVariantMap{{QStringLiteral("t"), low + "a"}} << "invalid-argument";
-    QTest::newRow("lone surrogate in a list")
-        << "set" << "users/$me" << QVariantMap{{QStringLiteral("l"), QVariantList{QStringLiteral("ok"), halfEmoji}}} << "invalid-argument";
+    QTest::newRow("lone surrogate in a list") << "set" << "users/$me"
+                                              << QVariantMap{{QStringLiteral("l"), QVariantList{QStringLiteral("ok"), halfEmoji}}}
+                                              << "invalid-argument: field \"l[1]\"" + partnerless;
     QTest::newRow("lone surrogate in a map value")
         << "set" << "users/$me" << QVariantMap{{QStringLiteral("m"), QVariantMap{{QStringLiteral("k"), high}}}} << "invalid-argument";
 }
@@ -1307,6 +1311,201 @@ void CloudContractTest::othersSeeOnlyThePublicProfile()
     QCOMPARE(await(docs.get(U + m_alice)).data.value("email"), QVariant("alice@example.com"));
     // The live document follows the caller: Alice's own view is the whole document.
     QTRY_VERIFY_WITH_TIMEOUT(seen.results.last()[0].data.contains("activeDeviceId"), kLiveDeliveryMs);
+}
+
+// --- what the forms refuse -----------------------------------------------------------------
+
+namespace {
+
+// A text of `count` characters as users count them whose last two are a conjunct (two code points)
+// and a flag (two code points, four UTF-16 units): counted in code points or units it is longer.
+QString textEndingInAFlag(int count)
+{
+    return QString(count - 2, QLatin1Char('a')) + QStringLiteral("क्") + QStringLiteral("🇩🇪");
+}
+
+}  // namespace
+
+void CloudContractTest::textLimits_data()
+{
+    QTest::addColumn<QString>("collection");  // $me: the signed-in user's uid
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("limit");
+    const auto rows = [](const char* collection, std::initializer_list<std::pair<const char*, int>> fields) {
+        for (const auto& [field, limit] : fields)
+            QTest::addRow("%s %s", collection, field) << QString::fromLatin1(collection) << QString::fromLatin1(field) << limit;
+    };
+    rows("users", {{"firstName", 50}, {"lastName", 50}, {"promoTitle", 40}, {"promoDescription", 120}, {"promoLink", 100}});
+    rows("marketplace", {{"title", 35}, {"description", 200}, {"location", 100}, {"price", 20}, {"contactEmail", 254}, {"contactPhone", 20}});
+    rows("paint_submissions", {{"title", 35}, {"description", 200}, {"link", 500}});
+    rows("marketplace/l1/comments", {{"text", 500}});
+    rows("paint_submissions/p1/comments", {{"text", 500}});
+    rows("world_chat_messages", {{"message", 2000}});
+    rows("bug_reports", {{"name", 100}, {"title", 200}, {"message", 5000}});
+    rows("feature_requests", {{"name", 100}, {"title", 200}, {"message", 5000}});
+}
+
+// Each text field takes its limit and refuses one character more, on a new document and on a
+// change, with an error that names the field; a refused write stores nothing.
+void CloudContractTest::textLimits()
+{
+    QFETCH(QString, collection);
+    QFETCH(QString, field);
+    QFETCH(int, limit);
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    CloudDocuments& docs = m_target->documents();
+    const QString atLimit = textEndingInAFlag(limit);
+    const QString over = textEndingInAFlag(limit + 1);
+    const QString refusal = QStringLiteral("permission-denied: %1 must be a text of at most %2 characters").arg(field).arg(limit);
+    const bool user = collection == QLatin1String("users");
+    const QVariantMap owned = user ? QVariantMap{} : QVariantMap{{QStringLiteral("userId"), alice.uid}};
+    const auto with = [&owned, &field](const QString& text) {
+        QVariantMap data = owned;
+        data.insert(field, text);
+        return data;
+    };
+
+    if (collection.endsWith(QLatin1String("_requests")) || collection.endsWith(QLatin1String("_reports"))) {
+        // Reports are only ever created, and nobody reads them back.
+        QCOMPARE(failureOf(docs.add(collection, with(atLimit))), QString());
+        QVERIFY(failureOf(docs.add(collection, with(over))).startsWith(refusal));
+        return;
+    }
+    const QString path = user ? QStringLiteral("users/") + alice.uid : collection + QStringLiteral("/d1");
+    QCOMPARE(failureOf(docs.set(path, with(atLimit))), QString());
+    QCOMPARE(await(docs.get(path)).data.value(field).toString(), atLimit);
+    const QString changed = failureOf(docs.update(path, {{field, over}}));
+    QVERIFY2(changed.startsWith(refusal), qPrintable(changed));
+    QCOMPARE(await(docs.get(path)).data.value(field).toString(), atLimit);
+    if (user)
+        return;
+    const QString created = failureOf(docs.add(collection, with(over)));
+    QVERIFY2(created.startsWith(refusal), qPrintable(created));
+    QCOMPARE(await(docs.query({collection, {}, {}, {}, 0})).size(), 1);
+}
+
+void CloudContractTest::pictureAddresses_data()
+{
+    // How the address is made from the own address of a stored picture (its base: what precedes
+    // the storage path): "own", "base:<after the base>", "host:<added to the host>",
+    // "port:<added to the port>", "scheme:<another scheme>", "beside", or a whole address.
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<bool>("asAvatar");
+    QTest::addColumn<bool>("inPictureList");
+    QTest::newRow("own storage address") << "own" << true << true;
+    QTest::newRow("own storage address without its version") << "base:avatars/$me.jpg" << true << true;
+    QTest::newRow("empty") << "" << true << false;
+    QTest::newRow("a device file") << "file:///dev/zero" << false << false;
+    QTest::newRow("a file of the system") << "file:///etc/hostname" << false << false;
+    QTest::newRow("a loopback pixel") << "http://127.0.0.1:9/px.png" << false << false;
+    QTest::newRow("https elsewhere") << "https://pictures.example.com/storage/avatars/a.jpg" << false << false;
+    QTest::newRow("a host that starts like the own") << "host:.example.com" << false << false;
+    QTest::newRow("another port") << "port:1" << false << false;
+    QTest::newRow("another scheme") << "scheme:https" << false << false;
+    QTest::newRow("the own address as user info") << "userinfo:" << false << false;
+    QTest::newRow("a folder beside the storage") << "beside" << false << false;
+    QTest::newRow("out of the storage with ..") << "base:avatars/../../escape.jpg" << false << false;
+    QTest::newRow("out of the storage with an encoded ..") << "base:avatars/%2e%2e/%2e%2e/escape.jpg" << false << false;
+    QTest::newRow("a version that is not one") << "base:avatars/$me.jpg?v=../../x" << false << false;
+}
+
+// Pictures others are shown (avatars, promo pictures, the pictures of listings and posts) are
+// files of the back end's own storage, on a new document and on a change.
+void CloudContractTest::pictureAddresses()
+{
+    QFETCH(QString, made);
+    QFETCH(bool, asAvatar);
+    QFETCH(bool, inPictureList);
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    const QString avatarPath = QStringLiteral("avatars/") + alice.uid + QStringLiteral(".jpg");
+    await(m_target->storage().putBytes(avatarPath, kJpeg));
+    // As the program stores it: the text of the address the storage hands out.
+    const QString own = await(m_target->storage().downloadUrl(avatarPath)).toString();
+    const QString base = own.left(own.indexOf(QStringLiteral("avatars/")));
+    QUrl url(own);
+    QString address = made;
+    if (made == QLatin1String("own"))
+        address = own;
+    else if (made.startsWith(QLatin1String("base:")))
+        address = base + made.mid(5).replace(QLatin1String("$me"), alice.uid);
+    else if (made.startsWith(QLatin1String("host:")))
+        address = (url.setHost((url.host().isEmpty() ? QStringLiteral("localhost") : url.host()) + made.mid(5)), url.toString());
+    else if (made.startsWith(QLatin1String("port:"))) {
+        if (url.host().isEmpty())
+            url.setHost(QStringLiteral("localhost"));  // a file address has no port without a host
+        url.setPort(url.port(80) + made.mid(5).toInt());
+        address = url.toString();
+    }
+    else if (made.startsWith(QLatin1String("scheme:")))
+        address = made.mid(7) + own.mid(own.indexOf(QLatin1Char(':')));
+    else if (made == QLatin1String("userinfo:"))
+        address = own.left(own.indexOf(QLatin1String("/"), own.indexOf(QLatin1String("://")) + 3)) + QStringLiteral("@pictures.example.com")
+                  + own.mid(own.indexOf(QLatin1String("/"), own.indexOf(QLatin1String("://")) + 3));
+    else if (made == QLatin1String("beside"))
+        address = base.chopped(1) + QStringLiteral("-old/") + own.mid(base.size());
+    QVERIFY2((address != own && !address.isEmpty()) || made == QLatin1String("own") || made.isEmpty(), qPrintable(address));
+
+    CloudDocuments& docs = m_target->documents();
+    const QString user = QStringLiteral("users/") + alice.uid;
+    const auto check = [](const QString& error, bool accepted, const QString& field) {
+        if (accepted)
+            return error.isEmpty();
+        return error.startsWith(QStringLiteral("permission-denied: ") + field + QStringLiteral(" must be"));
+    };
+    for (const QString field : {QStringLiteral("avatar"), QStringLiteral("promoAvatar"), QStringLiteral("promoBanner")}) {
+        await(docs.set(user, {{QStringLiteral("firstName"), QStringLiteral("Alice")}}));
+        const QString created = failureOf(docs.set(user, {{field, address}}));
+        QVERIFY2(check(created, asAvatar, field), qPrintable(field + QStringLiteral(" on a new document: ") + created));
+        await(docs.set(user, {{field, own}}));
+        const QString changed = failureOf(docs.update(user, {{field, address}}));
+        QVERIFY2(check(changed, asAvatar, field), qPrintable(field + QStringLiteral(" changed: ") + changed));
+        QCOMPARE(await(docs.get(user)).data.value(field).toString(), asAvatar ? address : own);
+    }
+    const QString pictures = QStringLiteral("imageUrls");
+    for (const QString collection : {QStringLiteral("marketplace"), QStringLiteral("paint_submissions")}) {
+        const QVariantMap item{{QStringLiteral("userId"), alice.uid}, {pictures, QVariantList{own}}};
+        const QString created = failureOf(docs.set(collection + QStringLiteral("/new"), {{QStringLiteral("userId"), alice.uid},
+                                                                                        {pictures, QVariantList{own, address}}}));
+        QVERIFY2(check(created, inPictureList, pictures), qPrintable(collection + QStringLiteral(" new: ") + created));
+        QCOMPARE(await(docs.get(collection + QStringLiteral("/new"))).exists, inPictureList);
+        await(docs.set(collection + QStringLiteral("/old"), item));
+        const QString changed = failureOf(docs.update(collection + QStringLiteral("/old"), {{pictures, QVariantList{own, address}}}));
+        QVERIFY2(check(changed, inPictureList, pictures), qPrintable(collection + QStringLiteral(" changed: ") + changed));
+        QCOMPARE(await(docs.get(collection + QStringLiteral("/old"))).data.value(pictures).toList().size(), inPictureList ? 2 : 1);
+    }
+}
+
+// A listing or a post holds at most the six pictures its form takes, as a list; what was stored
+// before is left, and does not keep its author from changing anything else.
+void CloudContractTest::pictureListsAreBounded()
+{
+    const CloudUser alice = signUp(QStringLiteral("alice@example.com"));
+    QVariantList six;
+    for (int i = 0; i < 6; ++i) {
+        const QString path = QStringLiteral("marketplace/%1/1_%2.jpg").arg(alice.uid).arg(i);
+        await(m_target->storage().putBytes(path, kJpeg));
+        six.append(await(m_target->storage().downloadUrl(path)).toString());
+    }
+    CloudDocuments& docs = m_target->documents();
+    const QString refusal = QStringLiteral("permission-denied: imageUrls must be a list of at most 6 addresses");
+    for (const QString collection : {QStringLiteral("marketplace"), QStringLiteral("paint_submissions")}) {
+        const QString path = collection + QStringLiteral("/x");
+        QCOMPARE(failureOf(docs.set(path, {{QStringLiteral("userId"), alice.uid}, {QStringLiteral("imageUrls"), six}})), QString());
+        QVERIFY(failureOf(docs.update(path, {{QStringLiteral("imageUrls"), FieldValue::arrayUnion({six.first().toString() + "x"})}}))
+                    .startsWith(refusal));
+        QVERIFY(failureOf(docs.update(path, {{QStringLiteral("imageUrls"), six + QVariantList{six.first()}}})).startsWith(refusal));
+        QVERIFY(failureOf(docs.update(path, {{QStringLiteral("imageUrls"), six.first()}})).startsWith(refusal));
+        QCOMPARE(await(docs.get(path)).data.value(QStringLiteral("imageUrls")).toList(), six);
+
+        // Stored before the rule, by whatever wrote it then.
+        m_target->seed(path, {{QStringLiteral("userId"), alice.uid}, {QStringLiteral("title"), QString(2000, QLatin1Char('t'))},
+                              {QStringLiteral("imageUrls"), QVariantList{QStringLiteral("file:///dev/zero")}}});
+        QCOMPARE(failureOf(docs.update(path, {{QStringLiteral("description"), QStringLiteral("still for sale")}})), QString());
+        QCOMPARE(await(docs.get(path)).data.value(QStringLiteral("imageUrls")).toList(), QVariantList{QStringLiteral("file:///dev/zero")});
+    }
+    m_target->seed(QStringLiteral("users/") + alice.uid, {{QStringLiteral("firstName"), QString(2000, QLatin1Char('n'))},
+                                                          {QStringLiteral("avatar"), QStringLiteral("file:///dev/zero")}});
+    QCOMPARE(failureOf(docs.update(QStringLiteral("users/") + alice.uid, {{QStringLiteral("lastName"), QStringLiteral("Smith")}})), QString());
 }
 
 // --- storage --------------------------------------------------------------------------------

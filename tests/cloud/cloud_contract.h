@@ -67,6 +67,11 @@ private Q_SLOTS:
     void accessAllowed_data();
     void accessAllowed();
     void othersSeeOnlyThePublicProfile();
+    void textLimits_data();
+    void textLimits();
+    void pictureAddresses_data();
+    void pictureAddresses();
+    void pictureListsAreBounded();
 
     void storage();
     void uploadsAreChecked_data();

@@ -295,6 +295,8 @@ private Q_SLOTS:
     void compressedBodiesAreRefused();
     void errorsQuoteShortExcerpts_data();
     void errorsQuoteShortExcerpts();
+    void loneSurrogatesAreRefusedInOneText_data();
+    void loneSurrogatesAreRefusedInOneText();
 
 private:
     struct Account {
@@ -1359,6 +1361,41 @@ void ServerAttacksTest::errorsQuoteShortExcerpts()
     characters.resize(64);
     const QString excerpt = QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), characters.size()) + QStringLiteral("…");
     QCOMPARE(answer.error(), error.arg(excerpt));
+}
+
+void ServerAttacksTest::loneSurrogatesAreRefusedInOneText_data()
+{
+    // The program's client never sends a lone surrogate (its encoder refuses it with the embedded
+    // back end's words); a raw request does, and hears the same words.
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QByteArray>("params");  // %1: the caller's uid
+    QTest::addColumn<QString>("error");
+    const QString partnerless = QStringLiteral(" holds a UTF-16 surrogate without its partner");
+    QTest::newRow("in a path") << "gh_write" << QByteArray(R"({"op":"set","path":"users/%1/sessions/a\ud800","data":{"a":1}})")
+                               << "invalid-argument: the path" + partnerless;
+    QTest::newRow("in a path read") << "gh_get" << QByteArray(R"({"path":"users/%1/sessions/\udc00\ud800"})")
+                                    << "invalid-argument: the path" + partnerless;
+    QTest::newRow("in a field name") << "gh_write" << QByteArray(R"({"op":"set","path":"users/%1","data":{"a\ud800":1}})")
+                                     << "invalid-argument: a field name" + partnerless;
+    QTest::newRow("in a text") << "gh_write" << QByteArray(R"({"op":"set","path":"users/%1","data":{"name":"\ud83d"}})")
+                               << "invalid-argument: field \"name\"" + partnerless;
+    QTest::newRow("in a list") << "gh_write" << QByteArray(R"({"op":"set","path":"users/%1","data":{"l":["ok","a\ude00"]}})")
+                               << "invalid-argument: field \"l[1]\"" + partnerless;
+    QTest::newRow("in a map key") << "gh_write" << QByteArray(R"({"op":"set","path":"users/%1","data":{"m":{"\udc00":1}}})")
+                                  << "invalid-argument: a key of a map in \"m\"" + partnerless;
+    QTest::newRow("in a storage path") << "gh_storagePut" << QByteArray(R"({"path":"avatars/%1\ud800.jpg","data":"/9j/"})")
+                                       << "invalid-argument: the storage path" + partnerless;
+}
+
+void ServerAttacksTest::loneSurrogatesAreRefusedInOneText()
+{
+    QFETCH(QString, function);
+    QFETCH(QByteArray, params);
+    QFETCH(QString, error);
+    const Account alice = signedUp(QStringLiteral("alice@example.com"));
+    const Answer answer = m_attacker->sendRaw({"POST", QStringLiteral("/functions/") + function, {}, alice.token},
+                                              QString::fromLatin1(params).arg(alice.uid).toLatin1());
+    QCOMPARE(answer.error(), error);
 }
 
 int main(int argc, char** argv)

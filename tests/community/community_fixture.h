@@ -68,19 +68,15 @@ struct CommunityFixture {
         return paths;
     }
 
-    // `count` pictures as the signed-in user's item in `collection` stores them; their addresses
-    // in the back end's storage, the only place other users' pictures are shown from.
-    QVariantList storedPictures(int count, const QString& collection)
+    // `count` pictures stored as the signed-in user's pictures of `collection`, named as the forms
+    // name them; their download addresses.
+    QVariantList storedPictures(int count, const QString& collection, const QString& prefix = QStringLiteral("pic"))
     {
-        const QString uid = cloud.auth().currentUser()->uid;
         QVariantList urls;
-        for (const QString& path : makePictures(count, collection)) {
-            QFile file(path);
-            file.open(QIODevice::ReadOnly);
-            const QString stored = collection + QLatin1Char('/') + uid + QLatin1Char('/') + QFileInfo(path).fileName();
-            awaitTask(cloud.storage().putBytes(stored, file.readAll(), QStringLiteral("image/png")));
-            urls.append(awaitTask(cloud.storage().downloadUrl(stored)).toString());
-        }
+        const QStringList paths = makePictures(count, prefix);
+        const QString folder = collection + QLatin1Char('/') + cloud.auth().currentUser()->uid + QLatin1Char('/');
+        for (int i = 0; i < paths.size(); ++i)
+            urls.append(cloud.storePicture(folder + QStringLiteral("%1_%2.jpg").arg(clock.nowMs()).arg(i), paths.at(i)));
         return urls;
     }
 

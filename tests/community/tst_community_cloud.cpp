@@ -152,6 +152,48 @@ private Q_SLOTS:
         QCOMPARE(fx->all(u"marketplace"_s).first().data.value(u"title"_s).toString(), stored);
     }
 
+    // Every input stops where the back end's limit is, so that what a form submits is taken whole:
+    // typed past the limit, the field keeps its first characters, and the submission stores them.
+    void everyInputStopsAtTheBackEndsLimit_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString flagged = QString(98, u'a') + u"क्🇩🇪"_s;  // 100 characters
+        QTest::newRow("listing location") << "location" << flagged + u"b"_s << flagged;
+        QTest::newRow("listing price") << "price" << QString(25, u'1') << QString(20, u'1');
+        const QString mailbox = QString(246, u'a') + u"@grid.io"_s;  // 254 characters
+        QTest::newRow("listing e-mail address") << "contactEmail" << mailbox + u"s"_s << mailbox;
+        QTest::newRow("listing phone") << "contactPhone" << QString(25, u'5') << QString(20, u'5');
+        const QString link = u"https://www.tradingpaints.com/"_s + QString(469, u'p') + u"🇩🇪"_s;  // 500 characters
+        QTest::newRow("paint link") << "link" << link + u"q"_s << link;
+    }
+    void everyInputStopsAtTheBackEndsLimit()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        fx->cloud.signUp(u"alice@example.com"_s);
+        if (field == u"link"_s) {
+            PaintFormState form;
+            form.setTitle(u"Blue helmet"_s);
+            form.setLink(typed);
+            pick(form, fx->makePictures(2));
+            QVERIFY(awaitTask(form.submitTask()));
+            QCOMPARE(fx->all(u"paint_submissions"_s).first().data.value(field).toString(), stored);
+            return;
+        }
+        ListingFormState form;
+        fillListing(form);
+        const QHash<QString, void (ListingFormState::*)(const QString&)> setters{
+            {u"location"_s, &ListingFormState::setLocation}, {u"price"_s, &ListingFormState::setPrice},
+            {u"contactEmail"_s, &ListingFormState::setEmail}, {u"contactPhone"_s, &ListingFormState::setPhone}};
+        (form.*setters.value(field))(typed);
+        pick(form, fx->makePictures(1));
+        QVERIFY(awaitTask(form.submitTask()));
+        QCOMPARE(fx->all(u"marketplace"_s).first().data.value(field).toString(), stored);
+    }
+
     void failedCheckWritesNothing()
     {
         fx->cloud.signUp(u"alice@example.com"_s);
@@ -412,6 +454,16 @@ private Q_SLOTS:
         for (const auto& comment : stored)
             found = found || (comment.data.value(u"userId"_s) == alice.uid && comment.data.value(u"text"_s) == u"Yes, it is."_s);
         QVERIFY(found);
+
+        // A comment takes 500 characters as users count them; a longer one is cut there.
+        const QString longest = QString(498, u'c') + u"क्🇩🇪"_s;
+        fx->clock.advance(60 * 1000);
+        dialog.send(longest + u"d"_s);
+        QTRY_COMPARE(sent.size(), 2);
+        QTRY_COMPARE(dialog.comments().size(), 3);
+        QCOMPARE(dialog.comments().first().toMap().value(u"text"_s).toString(), longest);
+        dialog.removeComment(dialog.comments().first().toMap().value(u"id"_s).toString());
+        QTRY_COMPARE(dialog.comments().size(), 2);
 
         dialog.removeComment(row.value(u"id"_s).toString());
         QTRY_COMPARE(dialog.comments().size(), 1);

@@ -35,7 +35,7 @@ public:
         const auto user = m_fixture->cloud.auth().currentUser();
         data.insert(u"userId"_s, user ? user->uid : QString());
         data.insert(u"timestamp"_s, cloud::FieldValue::serverTimestamp());
-        data.insert(u"imageUrls"_s, m_fixture->storedPictures(2, collection));
+        data.insert(u"imageUrls"_s, m_fixture->storedPictures(2, collection, u"item"_s));
         m_fixture->clock.advance(1000);
         return testing::awaitTask(m_fixture->cloud.documents().add(collection, data));
     }

@@ -51,7 +51,7 @@ private:
     {
         data.insert(u"userId"_s, fx.cloud.auth().currentUser()->uid);
         data.insert(u"timestamp"_s, cloud::FieldValue::serverTimestamp());
-        data.insert(u"imageUrls"_s, fx.storedPictures(pictures, collection));
+        data.insert(u"imageUrls"_s, fx.storedPictures(pictures, collection, collection));
         fx.clock.advance(60 * 1000);
         return awaitTask(fx.cloud.documents().add(collection, data));
     }

@@ -329,7 +329,7 @@ private:
             image.fill(QColor::fromHsv((i * 70 + 20) % 360, 180, 200));
             const QString path = m_dir.filePath(u"%1%2.png"_s.arg(prefix).arg(i));
             image.save(path);
-            urls << QUrl::fromLocalFile(path).toString();
+            urls << m_cloud->storePicture(u"%1/%2/%3_%4.jpg"_s.arg(prefix, m_cloud->auth().currentUser()->uid).arg(m_clock.nowMs()).arg(i), path);
         }
         return urls;
     }

@@ -58,4 +58,10 @@ void CloudFixture::seed(const QString& documentPath, const QVariantMap& data)
     m_backend->seedDocument(documentPath, data);
 }
 
+QString CloudFixture::storePicture(const QString& storagePath, const QString& localFile)
+{
+    awaitTask(storage().putFile(storagePath, localFile));
+    return awaitTask(storage().downloadUrl(storagePath)).toString();
+}
+
 }  // namespace gridhawk::testing

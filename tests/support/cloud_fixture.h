@@ -46,6 +46,9 @@ public:
     void signOut();
     // Writes a document with no access rule applied (data the app only reads).
     void seed(const QString& documentPath, const QVariantMap& data);
+    // Uploads `localFile` to `storagePath` as the signed-in user; its download address as the
+    // program stores it (the only kind of picture address the back end takes in a document).
+    QString storePicture(const QString& storagePath, const QString& localFile);
 
 private:
     QTemporaryDir m_dir;

@@ -123,6 +123,12 @@ DarkDialog {
                 objectName: "commentInput"
                 Layout.fillWidth: true
                 placeholderText: "Write a comment..."
+                // As many characters as the back ends take, counted as they count them.
+                onTextChanged: {
+                    const from = Globals.typedOverflowStart(text, cursorPosition, commentsState.maxTextLength)
+                    if (from < cursorPosition)
+                        remove(from, cursorPosition)
+                }
             }
             Button {
                 objectName: "sendCommentButton"

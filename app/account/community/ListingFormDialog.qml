@@ -71,7 +71,7 @@ DarkDialog {
                 objectName: "locationInput"
                 Layout.fillWidth: true
                 text: dialog.form.location
-                onTextEdited: dialog.form.location = text
+                onTextEdited: { dialog.form.location = text; text = dialog.form.location }
             }
             Label { text: "Price (USD)"; color: "white" }
             TextField {
@@ -87,7 +87,7 @@ DarkDialog {
                 Layout.fillWidth: true
                 inputMethodHints: Qt.ImhEmailCharactersOnly
                 text: dialog.form.email
-                onTextEdited: dialog.form.email = text
+                onTextEdited: { dialog.form.email = text; text = dialog.form.email }
             }
             Label { text: "Contact Phone"; color: "white" }
             TextField {

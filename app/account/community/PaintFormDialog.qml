@@ -46,7 +46,7 @@ DarkDialog {
                 objectName: "linkInput"
                 Layout.fillWidth: true
                 text: dialog.form.link
-                onTextEdited: dialog.form.link = text
+                onTextEdited: { dialog.form.link = text; text = dialog.form.link }
             }
             Label { text: "Description (optional)"; color: "white" }
             FontMetrics { id: descriptionMetrics; font: descriptionInput.font }

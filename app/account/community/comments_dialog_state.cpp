@@ -5,6 +5,7 @@
 #include "app/qml_registration.h"
 #include "platform/cloud/cloud.h"
 #include "platform/core/async.h"
+#include "platform/core/text_length.h"
 #include "platform/registry/platform_registry.h"
 
 #include <QQmlEngine>
@@ -115,9 +116,15 @@ QVariantList CommentsDialogState::comments() const
     return rows;
 }
 
+int CommentsDialogState::maxTextLength()
+{
+    return community::kCommentMax;
+}
+
 void CommentsDialogState::send(const QString& text)
 {
-    const QString trimmed = text.trimmed();
+    // The input holds at most the limit; a longer text from elsewhere is cut as the input cuts it.
+    const QString trimmed = leftCharacters(text.trimmed(), community::kCommentMax).trimmed();
     auto* documents = documentsService();
     if (trimmed.isEmpty() || !documents || m_sending)
         return;

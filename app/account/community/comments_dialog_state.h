@@ -31,6 +31,7 @@ class GRIDHAWK_APP_EXPORT CommentsDialogState : public QObject {
     Q_PROPERTY(QVariantList comments READ comments NOTIFY changed)
     Q_PROPERTY(int commentTotal READ commentTotal NOTIFY changed)
     Q_PROPERTY(bool sending READ sending NOTIFY changed)
+    Q_PROPERTY(int maxTextLength READ maxTextLength CONSTANT)
 public:
     explicit CommentsDialogState(QObject* parent = nullptr);
 
@@ -46,6 +47,7 @@ public:
     QString errorText() const { return m_errorText; }
     QVariantList comments() const;
     int commentTotal() const { return static_cast<int>(m_all.size()); }
+    static int maxTextLength();
     bool sending() const { return m_sending; }
 
 Q_SIGNALS:

@@ -184,7 +184,7 @@ QString listingCheckMessage(const ListingInput& in)
                           && !in.phone.trimmed().isEmpty() && !in.category.isEmpty() && in.imageCount > 0;
     if (!complete)
         return u"Please complete all fields & add at least one image."_s;
-    if (characterCount(in.title.trimmed()) > 35)
+    if (characterCount(in.title.trimmed()) > kTitleMax)
         return u"Title cannot exceed 35 characters."_s;
     if (!isValidEmail(in.email.trimmed()))
         return u"Please enter a valid email address."_s;
@@ -202,7 +202,7 @@ QString paintCheckMessage(const PaintInput& in)
 {
     if (in.title.isEmpty() || in.link.isEmpty() || in.imageCount < 2)
         return u"Please fill out all fields and upload at least 2 images."_s;
-    if (characterCount(in.title.trimmed()) > 35)
+    if (characterCount(in.title.trimmed()) > kTitleMax)
         return u"Title cannot exceed 35 characters."_s;
     const QString link = in.link.trimmed();
     if (!link.isEmpty() && !isOpenableLink(link))

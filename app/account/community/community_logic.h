@@ -91,6 +91,17 @@ GRIDHAWK_APP_EXPORT std::optional<QString> imageStoragePath(const QString& colle
 // Where the forms put image <index> of a submission taken at <ms>.
 GRIDHAWK_APP_EXPORT QString uploadImagePath(const QString& collection, const QString& uid, qint64 ms, int index);
 
+// What the inputs of the forms hold at most, in characters as users count them; the back ends
+// refuse anything longer.
+inline constexpr int kTitleMax = 35;
+inline constexpr int kDescriptionMax = 200;
+inline constexpr int kLocationMax = 100;
+inline constexpr int kPriceMax = 20;
+inline constexpr int kEmailMax = 254;
+inline constexpr int kPhoneMax = 20;
+inline constexpr int kLinkMax = 500;
+inline constexpr int kCommentMax = 500;
+
 inline constexpr qint64 kListingLifetimeMs = 30LL * 24 * 60 * 60 * 1000;
 
 }  // namespace gridhawk::community

@@ -28,12 +28,21 @@ ListingFormState::ListingFormState(QObject* parent)
 {
 }
 
-void ListingFormState::setTitle(const QString& text) { setField(m_title, leftCharacters(text, 35)); }
-void ListingFormState::setDescription(const QString& text) { setField(m_description, leftCharacters(text, 200)); }
-void ListingFormState::setLocation(const QString& text) { setField(m_location, text); }
-void ListingFormState::setPrice(const QString& text) { setField(m_price, community::filterPrice(text)); }
-void ListingFormState::setEmail(const QString& text) { setField(m_email, text); }
-void ListingFormState::setPhone(const QString& text) { setField(m_phone, community::digitsOnly(text)); }
+void ListingFormState::setTitle(const QString& text) { setField(m_title, leftCharacters(text, community::kTitleMax)); }
+void ListingFormState::setDescription(const QString& text)
+{
+    setField(m_description, leftCharacters(text, community::kDescriptionMax));
+}
+void ListingFormState::setLocation(const QString& text) { setField(m_location, leftCharacters(text, community::kLocationMax)); }
+void ListingFormState::setPrice(const QString& text)
+{
+    setField(m_price, leftCharacters(community::filterPrice(text), community::kPriceMax));
+}
+void ListingFormState::setEmail(const QString& text) { setField(m_email, leftCharacters(text, community::kEmailMax)); }
+void ListingFormState::setPhone(const QString& text)
+{
+    setField(m_phone, leftCharacters(community::digitsOnly(text), community::kPhoneMax));
+}
 
 QString ListingFormState::checkMessage() const
 {
@@ -72,9 +81,12 @@ PaintFormState::PaintFormState(QObject* parent)
 {
 }
 
-void PaintFormState::setTitle(const QString& text) { setField(m_title, leftCharacters(text, 35)); }
-void PaintFormState::setLink(const QString& text) { setField(m_link, text); }
-void PaintFormState::setDescription(const QString& text) { setField(m_description, leftCharacters(text, 200)); }
+void PaintFormState::setTitle(const QString& text) { setField(m_title, leftCharacters(text, community::kTitleMax)); }
+void PaintFormState::setLink(const QString& text) { setField(m_link, leftCharacters(text, community::kLinkMax)); }
+void PaintFormState::setDescription(const QString& text)
+{
+    setField(m_description, leftCharacters(text, community::kDescriptionMax));
+}
 
 QString PaintFormState::checkMessage() const
 {

@@ -5,8 +5,8 @@
 namespace gridhawk {
 
 // The marketplace's "List Sim Gear For Sale 🛠️" form. The inputs keep only what they accept:
-// the title 35 characters, the description 200, the price digits with at most two decimals, the
-// phone digits.
+// the title 35 characters, the description 200, the location 100, the price 20 characters of
+// digits with at most two decimals, the e-mail address 254, the phone 20 digits.
 class GRIDHAWK_APP_EXPORT ListingFormState : public CommunityFormState {
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY fieldsChanged)
@@ -43,7 +43,8 @@ private:
     QString m_title, m_description, m_location, m_price, m_email, m_phone;
 };
 
-// The paint showcase's "Submit Your Paint 🖼️" form.
+// The paint showcase's "Submit Your Paint 🖼️" form: the title keeps 35 characters, the link 500,
+// the description 200.
 class GRIDHAWK_APP_EXPORT PaintFormState : public CommunityFormState {
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY fieldsChanged)

@@ -18,13 +18,25 @@ const QString kAccountNumber = QStringLiteral("accountNumber");
 const QString kExpireAt = QStringLiteral("expireAt");
 constexpr qint64 kListingLifeMs = 30LL * 24 * 3600 * 1000 + 60 * 1000;  // 30 days, and a minute of clock drift
 
-// Texts users type, at most this many characters (code points: an emoji is one).
+// Texts users type, at most this many characters as users count them (grapheme clusters: a flag
+// or a family emoji is one), as the program's forms count and hold them.
 struct TextLimit {
     const char* field;
     qsizetype characters;
 };
 constexpr TextLimit kReportLimits[] = {{"name", 100}, {"title", 200}, {"message", 5000}};
 constexpr TextLimit kChatLimits[] = {{"message", 2000}};
+constexpr TextLimit kUserLimits[] = {{"firstName", 50}, {"lastName", 50}, {"promoTitle", 40}, {"promoDescription", 120}, {"promoLink", 100}};
+constexpr TextLimit kListingLimits[] = {{"title", 35},    {"description", 200},  {"location", 100},
+                                        {"price", 20},    {"contactEmail", 254}, {"contactPhone", 20}};
+constexpr TextLimit kPaintLimits[] = {{"title", 35}, {"description", 200}, {"link", 500}};
+constexpr TextLimit kCommentLimits[] = {{"text", 500}};
+// Pictures other users are shown: every one is a file of this back end's own storage, so that
+// nobody's picture makes a viewer's program open anything else. The forms take at most six
+// pictures for a listing or a post.
+const QStringList kUserPictures = {QStringLiteral("avatar"), QStringLiteral("promoAvatar"), QStringLiteral("promoBanner")};
+const QString kItemPictures = QStringLiteral("imageUrls");
+constexpr qsizetype kMaxItemPictures = 6;
 const QString kLikes = QStringLiteral("likes");
 const QString kUserId = QStringLiteral("userId");
 const QStringList kCommunity = {QStringLiteral("world_chat_messages"), QStringLiteral("marketplace"),
@@ -72,17 +84,55 @@ bool isCommunityCollection(const QStringList& c)
     return kCommunity.contains(c.at(0)) && (c.size() == 1 || (c.size() == 3 && c.at(2) == kComments));
 }
 
+// Whether the write sets `field` to something else than what was stored. A value left as it was is
+// not judged again, so that what older versions stored never blocks other changes.
+bool changes(const WriteRequest& r, const QString& field)
+{
+    if (!r.after->contains(field))
+        return false;
+    return !(r.before && r.before->contains(field) && identicalValue(r.before->value(field), r.after->value(field)));
+}
+
 template <std::size_t N>
-void checkTextLimits(const QVariantMap& data, const TextLimit (&limits)[N], const QString& path)
+void checkTextLimits(const WriteRequest& r, const TextLimit (&limits)[N], const QString& path)
 {
     for (const TextLimit& limit : limits) {
         const QString field = QLatin1String(limit.field);
-        if (!data.contains(field))
+        if (!changes(r, field))
             continue;
-        const QVariant value = data.value(field);
+        const QVariant value = r.after->value(field);
         if (value.metaType().id() != QMetaType::QString || characterCount(value.toString()) > limit.characters)
             deny(path, QStringLiteral("%1 must be a text of at most %2 characters").arg(field).arg(limit.characters));
     }
+}
+
+bool isOwnStorageAddress(const WriteRequest& r, const QVariant& value)
+{
+    return value.metaType().id() == QMetaType::QString && r.isOwnStorageAddress && r.isOwnStorageAddress(value.toString());
+}
+
+void checkUserPictures(const WriteRequest& r, const QString& path)
+{
+    for (const QString& field : kUserPictures) {
+        if (!changes(r, field))
+            continue;
+        const QVariant value = r.after->value(field);
+        const bool empty = value.metaType().id() == QMetaType::QString && value.toString().isEmpty();
+        if (!empty && !isOwnStorageAddress(r, value))
+            deny(path, QStringLiteral("%1 must be empty or an address of this back end's storage").arg(field));
+    }
+}
+
+void checkItemPictures(const WriteRequest& r, const QString& path)
+{
+    if (!changes(r, kItemPictures))
+        return;
+    const QVariant value = r.after->value(kItemPictures);
+    bool own = value.metaType().id() == QMetaType::QVariantList && value.toList().size() <= kMaxItemPictures;
+    for (const QVariant& url : value.toList())
+        own = own && isOwnStorageAddress(r, url);
+    if (!own)
+        deny(path, QStringLiteral("%1 must be a list of at most %2 addresses of this back end's storage").arg(kItemPictures).arg(kMaxItemPictures));
 }
 
 // The claimants of an account number as stored: the number belongs to `uid` only when they are
@@ -159,11 +209,9 @@ bool onlyLikesDiffer(const QVariantMap& before, const QVariantMap& after)
 // from the server's time (the app takes its own clock, so a minute more is allowed).
 void checkListingExpiry(const WriteRequest& r, const QString& path)
 {
-    if (r.document.size() != 2 || r.document.at(0) != kMarketplace || !r.after->contains(kExpireAt))
+    if (r.document.size() != 2 || r.document.at(0) != kMarketplace || !changes(r, kExpireAt))
         return;
     const QVariant expireAt = r.after->value(kExpireAt);
-    if (r.before && r.before->contains(kExpireAt) && identicalValue(r.before->value(kExpireAt), expireAt))
-        return;
     if (expireAt.metaType().id() != QMetaType::QDateTime || expireAt.toDateTime().toMSecsSinceEpoch() > r.nowMs + kListingLifeMs)
         deny(path, QStringLiteral("expireAt must be a time at most 30 days ahead"));
 }
@@ -171,8 +219,16 @@ void checkListingExpiry(const WriteRequest& r, const QString& path)
 // What the author writes into their own document.
 void checkAuthoredContent(const WriteRequest& r, const QString& path)
 {
-    if (r.document.at(0) == kWorldChat && r.document.size() == 2)
-        checkTextLimits(*r.after, kChatLimits, path);
+    const QString& top = r.document.at(0);
+    if (r.document.size() == 4)
+        return checkTextLimits(r, kCommentLimits, path);
+    if (top == kWorldChat)
+        return checkTextLimits(r, kChatLimits, path);
+    if (top == kMarketplace)
+        checkTextLimits(r, kListingLimits, path);
+    else
+        checkTextLimits(r, kPaintLimits, path);
+    checkItemPictures(r, path);
     checkListingExpiry(r, path);
 }
 
@@ -259,10 +315,15 @@ void checkAccountNumberClaim(const WriteRequest& r, const QString& path)
         deny(path, QStringLiteral("an account number takes only the caller's own claim on a free number"));
 }
 
-// A user's document shows an account number only when that user holds it.
+// A user's document: its texts within the form's limits, its pictures from the own storage, and
+// an account number only when that user holds it.
 void checkUserDocument(const WriteRequest& r, const QString& path)
 {
-    if (!r.after || r.document.size() != 2 || !r.after->contains(kAccountNumber))
+    if (!r.after || r.document.size() != 2)
+        return;
+    checkTextLimits(r, kUserLimits, path);
+    checkUserPictures(r, path);
+    if (!r.after->contains(kAccountNumber))
         return;
     const QVariant number = r.after->value(kAccountNumber);
     if (r.before && r.before->contains(kAccountNumber) && identicalValue(r.before->value(kAccountNumber), number))
@@ -371,7 +432,7 @@ void checkWrite(const WriteRequest& r)
     if (kCreateOnly.contains(top) && d.size() == 2) {
         if (r.before || !r.after)
             deny(path, QStringLiteral("reports can only be created"));
-        return checkTextLimits(*r.after, kReportLimits, path);
+        return checkTextLimits(r, kReportLimits, path);
     }
     if (top == kDevices && d.size() == 2)
         return checkLaunchRecord(r, path);

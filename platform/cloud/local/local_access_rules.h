@@ -50,6 +50,8 @@ struct WriteRequest {
     qint64 nowMs = 0;                   // the server's time of the write
     // Reads another stored document (by path) inside the write's transaction.
     std::function<std::optional<QVariantMap>(const QString& path)> lookup;
+    // Whether an address is one the back end's storage hands out; none: no address is.
+    std::function<bool(const QString& address)> isOwnStorageAddress;
 };
 
 GRIDHAWK_PLATFORM_EXPORT void checkWrite(const WriteRequest& request);

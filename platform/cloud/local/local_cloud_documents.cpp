@@ -2,6 +2,7 @@
 
 #include "platform/cloud/local/local_access_rules.h"
 #include "platform/cloud/local/local_cloud_backend.h"
+#include "platform/cloud/local/local_cloud_storage.h"
 #include "platform/cloud/local/local_value_codec.h"
 
 #include <QDateTime>
@@ -310,6 +311,9 @@ void LocalCloudDocuments::write(const QString& documentPath, const QVariantMap& 
             request.after = after;
             request.nowMs = nowMs;
             request.lookup = [this](const QString& other) { return stored(other); };
+            request.isOwnStorageAddress = [dir = m_backend.storageDir()](const QString& address) {
+                return LocalCloudStorage::isOwnAddress(dir, address);
+            };
             checkWrite(request);
         }
         const QString encoded = encodeDocument(after);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace gridhawk::cloud::local {
@@ -38,6 +39,16 @@ void checkUpload(qint64 size, const QByteArray& head)
         throw CloudError(QStringLiteral("invalid-argument: only JPEG, PNG and GIF pictures and PDF files can be uploaded"));
 }
 
+QString pathIn(const QString& storageDir, const QStringList& segments)
+{
+    const QString root = QDir::cleanPath(storageDir);
+    const QString path = QDir::cleanPath(root + QLatin1Char('/') + segments.join(QLatin1Char('/')));
+    // The segment check already keeps paths inside; this guards the guard.
+    if (!path.startsWith(root + QLatin1Char('/')))
+        throw CloudError(QStringLiteral("invalid-argument: storage path leaves the storage folder"));
+    return path;
+}
+
 }  // namespace
 
 LocalCloudStorage::LocalCloudStorage(LocalCloudBackend& backend) : CloudStorage(&backend), m_backend(backend) {}
@@ -63,12 +74,34 @@ QStringList LocalCloudStorage::storageSegments(const QString& storagePath)
 
 QString LocalCloudStorage::localPath(const QStringList& segments) const
 {
-    const QString root = QDir::cleanPath(m_backend.storageDir());
-    const QString path = QDir::cleanPath(root + QLatin1Char('/') + segments.join(QLatin1Char('/')));
-    // The segment check already keeps paths inside; this guards the guard.
-    if (!path.startsWith(root + QLatin1Char('/')))
-        throw CloudError(QStringLiteral("invalid-argument: storage path leaves the storage folder"));
-    return path;
+    return pathIn(m_backend.storageDir(), segments);
+}
+
+QUrl LocalCloudStorage::addressOf(const QString& storageDir, const QStringList& segments, const QString& version)
+{
+    QUrl url = QUrl::fromLocalFile(pathIn(storageDir, segments));
+    if (!version.isEmpty())
+        url.setQuery(version);
+    return url;
+}
+
+bool LocalCloudStorage::isOwnAddress(const QString& storageDir, const QString& address)
+{
+    static const QRegularExpression version(QStringLiteral("^v=[0-9a-f]{16}$"));
+    const QUrl url(address);
+    if (!url.isValid() || !url.isLocalFile() || (url.hasQuery() && !version.match(url.query()).hasMatch()))
+        return false;
+    const QString root = QDir::cleanPath(storageDir) + QLatin1Char('/');
+    const QString file = url.toLocalFile();
+    if (!file.startsWith(root))
+        return false;
+    try {
+        // Spelled as downloadUrl spells it, so that no reader can take it for another file.
+        const QUrl own = addressOf(storageDir, storageSegments(file.mid(root.size())), url.query());
+        return address == own.toString() || address == own.toString(QUrl::FullyEncoded);
+    } catch (const CloudError&) {
+        return false;
+    }
 }
 
 void LocalCloudStorage::write(const QString& storagePath, const QByteArray& bytes)
@@ -116,9 +149,8 @@ QCoro::Task<QUrl> LocalCloudStorage::downloadUrl(const QString& storagePath)
     QCryptographicHash content(QCryptographicHash::Sha256);
     if (!content.addData(&file))
         throw CloudError(QStringLiteral("unavailable: cannot read %1: %2").arg(storagePath, file.errorString()));
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setQuery(QStringLiteral("v=") + QString::fromLatin1(content.result().toHex().left(16)));
-    co_return url;
+    co_return addressOf(m_backend.storageDir(), storageSegments(storagePath),
+                        QStringLiteral("v=") + QString::fromLatin1(content.result().toHex().left(16)));
 }
 
 QCoro::Task<> LocalCloudStorage::remove(const QString& storagePath)

@@ -22,6 +22,12 @@ public:
 
     // The checked segments of a storage path; throws CloudError ("invalid-argument: ...").
     static QStringList storageSegments(const QString& storagePath);
+    // The address downloadUrl hands out for the file at `segments` of the storage folder
+    // `storageDir`, with the query `version` ("v=..."; empty: none).
+    static QUrl addressOf(const QString& storageDir, const QStringList& segments, const QString& version);
+    // Whether `address` is one downloadUrl hands out for a file in `storageDir`: spelled as it
+    // spells them, naming a file inside the folder, with its version or none.
+    static bool isOwnAddress(const QString& storageDir, const QString& address);
     QString localPath(const QStringList& segments) const;
 
 private:
