@@ -23,11 +23,6 @@ constexpr char kStoppedBy[] = "gridhawk.stoppedBy";
 // The name of the reply's child that holds it to its limits and keeps its body.
 const QString kWatchName = QStringLiteral("gridhawk.limitWatch");
 
-// The most the network layer reads ahead of what the reply handed over. Without it, Qt's network
-// thread reads a fast peer's answer as fast as the socket gives it, tens of megabytes queued
-// before the reply's first signal could stop it.
-constexpr qint64 kReadAhead = 256 * 1024;
-
 QString durationText(milliseconds duration)
 {
     if (duration.count() % 1000 == 0)
@@ -46,14 +41,13 @@ QString sizeText(qint64 bytes)
 
 // Holds one reply to its limits beyond the idle one (which is Qt's transfer timeout): the deadline,
 // moved on once the upload's size is known, and the body cap, against the declared length and the
-// body taken as it comes. Lives and dies with the reply.
+// body taken as it comes (a reply left unread buffers all it gets). Lives and dies with the reply.
 class LimitWatch : public QObject {
 public:
     LimitWatch(QNetworkReply* reply, const RequestLimits& limits) : QObject(reply), m_reply(reply), m_limits(limits)
     {
         setObjectName(kWatchName);
         m_since.start();
-        reply->setReadBufferSize(kReadAhead);
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this,
                 [this] { stop(QStringLiteral("the answer took longer than ") + durationText(m_deadline)); });

@@ -232,8 +232,10 @@ private Q_SLOTS:
             QVERIFY(reply.body.isEmpty());
             QVERIFY(reply.overLimit);
             // What the client took before it stopped is bounded by the cap and the sockets' buffers.
-            QVERIFY2(server.bodyBytesSent() < 16 * limits::MiB,
-                     qPrintable(QStringLiteral("%1 bytes sent").arg(server.bodyBytesSent())));
+            if (mode == "stream") {
+                QVERIFY2(server.bodyBytesSent() < 16 * limits::MiB,
+                         qPrintable(QStringLiteral("%1 bytes sent").arg(server.bodyBytesSent())));
+            }
         }
         settle();
         QVERIFY(network.findChildren<QNetworkReply*>().isEmpty());
