@@ -67,7 +67,9 @@ public:
             if (m_uploadCounted || total <= 0)
                 return;
             m_uploadCounted = true;
-            arm(m_limits.deadline + milliseconds(total * 1000 / limits::kSlowestUploadBytesPerSecond));
+            // Whole seconds: a request's small body leaves its deadline, and the text that names it, as
+            // they are.
+            arm(m_limits.deadline + std::chrono::seconds(total / limits::kSlowestUploadBytesPerSecond));
         });
         arm(m_limits.deadline);
     }

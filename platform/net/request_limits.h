@@ -15,7 +15,7 @@ struct RequestLimits {
     std::chrono::milliseconds idle;
     // The longest from sending to the answer's last byte, however the bytes move: a peer that sends
     // one byte now and then. A request's upload adds the time its bytes take at the slowest rate
-    // waited for (limits::kSlowestUploadBytesPerSecond).
+    // waited for (limits::kSlowestUploadBytesPerSecond), in whole seconds.
     std::chrono::milliseconds deadline;
     // The most bytes of answer taken. An answer that declares or brings more is refused.
     qint64 bodyCap;

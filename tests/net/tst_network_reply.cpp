@@ -242,8 +242,9 @@ private Q_SLOTS:
     }
 
     // A byte every 50 ms never lets the idle limit pass; the deadline ends the request, with what
-    // came of the body dropped. The deadline grows by an upload's time at the slowest rate waited
-    // for (8 KiB at 16 KiB a second: 500 ms), and the ceiling cuts every deadline in tests.
+    // came of the body dropped. The deadline grows by an upload's time in whole seconds at the
+    // slowest rate waited for (32 KiB at 16 KiB a second: 2 s; 16 KiB less a byte: none), and the
+    // ceiling cuts every deadline in tests.
     void aTricklingPeerEndsAtTheDeadline_data()
     {
         QTest::addColumn<int>("deadlineMs");
@@ -251,7 +252,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("uploadBytes");
         QTest::addColumn<QString>("told");
         QTest::newRow("download") << 400 << 0 << 0 << QStringLiteral("the answer took longer than 0.4 s");
-        QTest::newRow("upload") << 400 << 0 << 8 * 1024 << QStringLiteral("the answer took longer than 0.9 s");
+        QTest::newRow("upload") << 400 << 0 << 32 * 1024 << QStringLiteral("the answer took longer than 2.4 s");
+        QTest::newRow("upload under a second") << 400 << 0 << 16 * 1024 - 1
+                                               << QStringLiteral("the answer took longer than 0.4 s");
         QTest::newRow("ceiling") << 60000 << 600 << 0 << QStringLiteral("the answer took longer than 0.6 s");
         QTest::newRow("whole seconds") << 1000 << 0 << 0 << QStringLiteral("the answer took longer than 1 s");
     }
