@@ -5,6 +5,8 @@
 // crashes here rather than some runs later in a driver's hands.
 
 #include "app/account/welcome_mail.h"
+#include "app/qml_registration.h"
+#include "app/shell/dashboard/round_picture.h"
 #include "app/shell/dashboard/gif_service.h"
 #include "app/telemetry/pov_video_lookup.h"
 #include "app/telemetry/telemetry_page_state.h"
@@ -18,6 +20,8 @@
 #include "tests/support/silent_server.h"
 
 #include <QNetworkAccessManager>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 
 #include <functional>
@@ -34,8 +38,9 @@ const QString kChat = QStringLiteral("/v1/chat/completions");
 
 // A huge answer is this much longer than the request's cap: read whole, it would be sent whole.
 constexpr qint64 kBeyondCap = 64 * limits::MiB;
-// What the sockets between the two ends may hold beyond what the client read when it stopped.
-constexpr qint64 kInFlight = 16 * limits::MiB;
+// What the peer may have handed over beyond what the client took when it stopped: its own queue,
+// the sockets' buffers and what Qt's network thread read ahead (up to 18 MiB seen).
+constexpr qint64 kInFlight = 32 * limits::MiB;
 
 bool waitFor(const std::function<bool()>& done)
 {
@@ -184,6 +189,22 @@ private:
         return QStringLiteral("a document from a broken server");
     }
 
+    // A round picture (an avatar) whose address is the peer's: the user sees its error look.
+    static QString picture(SilentServer& peer)
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import Gridhawk 1.0\nRoundPicture { width: 64; height: 64 }", QUrl());
+        std::unique_ptr<QObject> item(component.create());
+        if (!item)
+            return component.errorString();
+        item->setProperty("source", QUrl(peer.baseUrl() + QStringLiteral("/storage/avatars/a.png")));
+        if (!waitFor([&] { return item->property("status").toInt() != RoundPicture::Loading; }))
+            return QStringLiteral("still loading");
+        return item->property("status").toInt() == RoundPicture::Error ? QStringLiteral("error look")
+                                                                        : QStringLiteral("not the error look");
+    }
+
     QString run(const QString& kind, SilentServer& peer)
     {
         const QMap<QString, std::function<QString()>> kinds = {
@@ -196,12 +217,17 @@ private:
             {QStringLiteral("welcome mail"), [&] { return welcomeMail(peer); }},
             {QStringLiteral("gif"), [&] { return gifs(peer); }},
             {QStringLiteral("shared server"), [&] { return sharedServer(peer); }},
+            {QStringLiteral("picture"), [&] { return picture(peer); }},
         };
         return kinds.value(kind)();
     }
 
 private Q_SLOTS:
-    void initTestCase() { setTransferTimeoutCeiling(300ms); }
+    void initTestCase()
+    {
+        registerAllQmlTypes();
+        setTransferTimeoutCeiling(300ms);
+    }
     void cleanupTestCase()
     {
         setTransferTimeoutCeiling(0ms);
@@ -248,10 +274,11 @@ private Q_SLOTS:
              "unavailable: the cloud server cannot be reached (Operation canceled)",
              "unavailable: the cloud server's answer was cut off (the answer is larger than 16 MiB)",
              "unavailable: the cloud server's answer was cut off (the answer took longer than 1 s)", true);
+        rows("picture", limits::kPicture.bodyCap, "error look", "error look", "error look", true);
     }
     // Twice each: the first failure leaves the component able to make the next request. A huge
     // answer is not read beyond the cap: the peer could hand over no more than the cap and what
-    // the sockets hold.
+    // the sockets hold, per request.
     void endsWithWhatTheUserIsTold()
     {
         QFETCH(QString, kind);
@@ -271,8 +298,9 @@ private Q_SLOTS:
         QCOMPARE(run(kind, server), told);
         if (oneConnectionEach)
             QCOMPARE(server.connectionsTaken(), 2);
-        QVERIFY2(server.bodyBytesSent() < 2 * (cap + kInFlight),
-                 qPrintable(QStringLiteral("%1 bytes sent").arg(server.bodyBytesSent())));
+        const qint64 requests = server.requestLines().size();
+        QVERIFY2(server.bodyBytesSent() < requests * (cap + kInFlight),
+                 qPrintable(QStringLiteral("%1 bytes sent for %2 requests").arg(server.bodyBytesSent()).arg(requests)));
     }
 };
 

@@ -233,7 +233,7 @@ private Q_SLOTS:
             QVERIFY(reply.overLimit);
             // What the client took before it stopped is bounded by the cap and the sockets' buffers.
             if (mode == "stream") {
-                QVERIFY2(server.bodyBytesSent() < 16 * limits::MiB,
+                QVERIFY2(server.bodyBytesSent() < 32 * limits::MiB,
                          qPrintable(QStringLiteral("%1 bytes sent").arg(server.bodyBytesSent())));
             }
         }

@@ -9,10 +9,10 @@
 namespace gridhawk::testing {
 
 namespace {
-constexpr qint64 kChunk = 64 * 1024;
+constexpr qint64 kChunk = 1024 * 1024;
 // The huge body is written in chunks while less than this waits in the socket: its memory stays
 // small and the count of bytes sent says how much the client took.
-constexpr qint64 kMostQueued = 256 * 1024;
+constexpr qint64 kMostQueued = 4 * 1024 * 1024;
 
 QByteArray okHead(const QByteArray& extraHeaders)
 {
