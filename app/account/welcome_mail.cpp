@@ -13,10 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace gridhawk {
 
-namespace {
-constexpr std::chrono::seconds kTimeout{15};  // the sign-up waits for this request; a dead site must not hold it for ever
-}
-
 QUrl welcomeMailUrl()
 {
     QString base = appConfig().string(u"site.baseUrl"_s).trimmed();
@@ -36,7 +32,7 @@ QCoro::Task<> sendWelcomeEmail(QNetworkAccessManager& network, QUrl endpoint, QS
     QNetworkRequest request(endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
     const QByteArray body = QJsonDocument(QJsonObject{{u"email"_s, email}}).toJson(QJsonDocument::Compact);
-    auto sending = sendRequest(network, request, "POST", body, kTimeout);
+    auto sending = sendRequest(network, request, "POST", body, limits::kWelcomeMail);
     const HttpReply reply = co_await std::move(sending);
     if (!reply.answered()) {
         printLine(u"❌ Error sending welcome email: "_s + reply.errorText);

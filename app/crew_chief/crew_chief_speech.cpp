@@ -262,7 +262,7 @@ QCoro::Task<bool> CrewChiefPageState::requestAndPlay(const QString& text, Speech
     QNetworkRequest request(QUrl(aiBaseUrl() + QStringLiteral("/v1/audio/speech")));
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    auto sending = sendRequest(sharedNetwork(), request, "POST", speechRequestBody(text), std::chrono::seconds(60));
+    auto sending = sendRequest(sharedNetwork(), request, "POST", speechRequestBody(text), limits::kAiSpeech);
     const HttpReply reply = co_await std::move(sending);
     if (!self)
         co_return false;

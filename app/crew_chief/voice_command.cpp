@@ -62,17 +62,15 @@ QUrl aiUrl(const QString& path)
     return QUrl(base + path);
 }
 
-constexpr std::chrono::seconds kAiTransferTimeout{60};
-
 struct HttpAnswer {
     int status = 0;
     QByteArray body;
 };
 
 // Sends and waits; a request without an HTTP answer (no connection, timed out) throws.
-QCoro::Task<HttpAnswer> exchange(QNetworkRequest request, HttpBody body)
+QCoro::Task<HttpAnswer> exchange(QNetworkRequest request, HttpBody body, RequestLimits limits)
 {
-    auto sending = sendRequest(aiNetwork(), std::move(request), "POST", std::move(body), kAiTransferTimeout);
+    auto sending = sendRequest(aiNetwork(), std::move(request), "POST", std::move(body), limits);
     const HttpReply reply = co_await std::move(sending);
     if (!reply.answered())
         throw std::runtime_error(reply.errorText.toStdString());
@@ -109,7 +107,7 @@ QCoro::Task<HttpAnswer> postTranscription(QString key, QString path)
 
     QNetworkRequest request(aiUrl(QStringLiteral("/v1/audio/transcriptions")));
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
-    auto task = exchange(request, multipart);
+    auto task = exchange(request, multipart, limits::kAiTranscription);
     co_return co_await std::move(task);
 }
 
@@ -119,7 +117,7 @@ QCoro::Task<HttpAnswer> postChat(QString key, QByteArray body)
     QNetworkRequest request(aiUrl(QStringLiteral("/v1/chat/completions")));
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    auto task = exchange(request, body);
+    auto task = exchange(request, body, limits::kAiChat);
     co_return co_await std::move(task);
 }
 

@@ -161,7 +161,7 @@ QCoro::Task<std::optional<QString>> PovVideoLookup::search(QString track)
     QPointer<PovVideoLookup> self(this);
     const QString key = m_config.apiKey;
     QNetworkRequest request(povSearchAddress(m_config.baseUrl, track, key));
-    auto sending = sendRequest(*m_network, request, "GET", {}, std::chrono::milliseconds(kTimeoutMs));
+    auto sending = sendRequest(*m_network, request, "GET", {}, limits::kVideoSearch);
     printLine(QStringLiteral("📡 YouTube API called: ") + povSearchAddress(m_config.baseUrl, track, {}).toString());
     const HttpReply reply = co_await std::move(sending);
     if (!self)

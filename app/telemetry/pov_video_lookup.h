@@ -44,7 +44,6 @@ class GRIDHAWK_APP_EXPORT PovVideoLookup : public QObject {
 public:
     static constexpr qint64 kCacheMs = 172800000;   // 48 hours
     static constexpr qint64 kRetryAfterMs = 600000;  // 10 minutes
-    static constexpr int kTimeoutMs = 15000;
 
     explicit PovVideoLookup(PovVideoServiceConfig config, QObject* parent = nullptr);
     ~PovVideoLookup() override;

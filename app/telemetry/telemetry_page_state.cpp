@@ -42,7 +42,6 @@ constexpr int kFlashIntervalMs = 150;
 constexpr int kFrameIntervalMs = 100;
 constexpr int kClockIntervalMs = 1000;
 constexpr int kFreedMemoryIntervalMs = 60000;
-constexpr std::chrono::seconds kLocationTimeout{10};
 
 QVariant optionalValue(const std::optional<double>& value)
 {
@@ -347,7 +346,7 @@ QCoro::Task<QString> TelemetryPageState::fetchUserLocation(QString baseUrl)
     // One manager for the app's lifetime: a reply must never outlive the manager that made it.
     static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/json")));
-    auto sending = sendRequest(*network, request, "GET", {}, kLocationTimeout);
+    auto sending = sendRequest(*network, request, "GET", {}, limits::kLocation);
     const HttpReply reply = co_await std::move(sending);
     if (!reply.answered())
         co_return QStringLiteral("Location fetch failed");  // no HTTP answer at all

@@ -2,10 +2,12 @@
 
 // Every HTTP request of the program goes through here. A reply is never deleted while Qt is inside
 // one of its signals (the transfer timeout aborts a reply from within the reply, and code resumed
-// from its finished signal used to delete it there), and every request has a transfer timeout,
-// so a peer that takes the connection and never answers ends the wait.
+// from its finished signal used to delete it there), and every request is held to its kind's
+// limits (request_limits.h): a peer that takes the connection and never answers, one that
+// trickles, and one that sends without end all end the wait.
 
 #include "platform/core/export.h"
+#include "platform/net/request_limits.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -21,14 +23,16 @@ class QNetworkAccessManager;
 
 namespace gridhawk {
 
-// What a finished request gave back. `status` is 0 when no HTTP answer came at all (no connection,
-// timed out, aborted); `errorText` is then Qt's text for it, such as "Operation canceled" for a
-// transfer timeout.
+// What a finished request gave back. `status` is 0 when no whole HTTP answer came (no connection,
+// timed out, aborted, cut off within the body); `errorText` is then Qt's text for it, such as
+// "Operation canceled" for a transfer timeout, or which limit the answer went past
+// (`overLimit`): "the answer took longer than 90 s", "the answer is larger than 8 MiB".
 struct HttpReply {
     int status = 0;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;
     QByteArray body;
+    bool overLimit = false;
     bool answered() const { return status != 0; }
 };
 
@@ -40,8 +44,20 @@ using HttpBody = std::variant<std::monostate, QByteArray, QHttpMultiPart*>;
 GRIDHAWK_PLATFORM_EXPORT void setTransferTimeoutCeiling(std::chrono::milliseconds ceiling);
 GRIDHAWK_PLATFORM_EXPORT std::chrono::milliseconds transferTimeoutCeiling();
 
+// The longest any request may take in all, whatever its own deadline; by default there is none
+// beyond the request's own. Tests shorten it so that a trickling peer ends their wait soon.
+GRIDHAWK_PLATFORM_EXPORT void setDeadlineCeiling(std::chrono::milliseconds ceiling);
+
 // `request` with its transfer timeout set: `limit`, or the ceiling when that is shorter.
 GRIDHAWK_PLATFORM_EXPORT QNetworkRequest withTransferTimeout(QNetworkRequest request, std::chrono::milliseconds limit);
+
+// Sends `verb` to `request`'s address with `body` through `network`, held to `limits`: aborted
+// when no byte moves for `limits.idle`, at its deadline, and as soon as its answer declares or
+// brings more than `limits.bodyCap` bytes. For code that keeps the reply to abort it; await it
+// with awaitReply, which tells which limit ended it.
+GRIDHAWK_PLATFORM_EXPORT QNetworkReply* startRequest(QNetworkAccessManager& network, QNetworkRequest request,
+                                                     const QByteArray& verb, const HttpBody& body,
+                                                     const RequestLimits& limits);
 
 // Awaits the end of `reply` and releases it. Takes the reply over: the caller never deletes it.
 // Resumes from the event loop, after Qt has left the reply's finished signal, and deletes the
@@ -50,10 +66,8 @@ GRIDHAWK_PLATFORM_EXPORT QNetworkRequest withTransferTimeout(QNetworkRequest req
 // awaited signal of a destroyed sender.
 GRIDHAWK_PLATFORM_EXPORT QCoro::Task<HttpReply> awaitReply(QNetworkReply* reply);
 
-// Sends `verb` to `request`'s address with `body` through `network`, at most `transferTimeout`
-// without a byte moving, and awaits the reply as awaitReply does.
+// startRequest, awaited as awaitReply does.
 GRIDHAWK_PLATFORM_EXPORT QCoro::Task<HttpReply> sendRequest(QNetworkAccessManager& network, QNetworkRequest request,
-                                                            QByteArray verb, HttpBody body,
-                                                            std::chrono::milliseconds transferTimeout);
+                                                            QByteArray verb, HttpBody body, RequestLimits limits);
 
 }  // namespace gridhawk

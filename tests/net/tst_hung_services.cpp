@@ -1,9 +1,12 @@
-// Every kind of request the program makes, against a service that takes the request and never
-// answers, under a short transfer timeout: each ends with what the user or the log is told, and
-// the program goes on. The CTest entry runs this with freed memory poisoned, so a reply deleted
-// while Qt is still inside it crashes here rather than some runs later in a driver's hands.
+// Every kind of request the program makes, against a peer that takes the request and never
+// answers, one that answers with a body without end, and one that sends a byte now and then, under
+// short limits: each ends with what the user or the log is told, and the program goes on. The
+// CTest entry runs this with freed memory poisoned, so a reply deleted while Qt is still inside it
+// crashes here rather than some runs later in a driver's hands.
 
 #include "app/account/welcome_mail.h"
+#include "app/qml_registration.h"
+#include "app/shell/dashboard/round_picture.h"
 #include "app/shell/dashboard/gif_service.h"
 #include "app/telemetry/pov_video_lookup.h"
 #include "app/telemetry/telemetry_page_state.h"
@@ -17,6 +20,8 @@
 #include "tests/support/silent_server.h"
 
 #include <QNetworkAccessManager>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 
 #include <functional>
@@ -30,6 +35,12 @@ namespace {
 const QString kSpeech = QStringLiteral("/v1/audio/speech");
 const QString kTranscription = QStringLiteral("/v1/audio/transcriptions");
 const QString kChat = QStringLiteral("/v1/chat/completions");
+
+// A huge answer is this much longer than the request's cap: read whole, it would be sent whole.
+constexpr qint64 kBeyondCap = 64 * limits::MiB;
+// What the peer may have handed over beyond what the client took when it stopped: its own queue,
+// the sockets' buffers and what Qt's network thread read ahead (up to 18 MiB seen).
+constexpr qint64 kInFlight = 32 * limits::MiB;
 
 bool waitFor(const std::function<bool()>& done)
 {
@@ -52,26 +63,46 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-// What the driver hears or the log says after one request of a kind to the hanging AI service.
-QString speechWithHungService()
+// The peer plays the AI service.
+void useAiPeer(CrewChiefFixture& f, const SilentServer& peer)
+{
+    f.config.set(QStringLiteral("ai.baseUrl"), peer.baseUrl());
+}
+
+// What the log says after the crew chief says two lines, one after the other, with the speech
+// request going to `peer`: each line ends, and the crew chief is free for the next one.
+QString speech(SilentServer& peer)
 {
     CrewChiefFixture f;
-    f.server.setUnanswered(kSpeech);
+    useAiPeer(f, peer);
+    const int before = peer.requestsTo(kSpeech.toLatin1());
     auto* state = new CrewChiefPageState();
     QSignalSpy finished(state, &CrewChiefPageState::speechFinished);
-    state->say(QStringLiteral("Box this lap"));
-    if (!waitFor([&] { return finished.count() == 1; }))
-        return QStringLiteral("the line never ended");
-    settle();
-    if (f.requestCount(kSpeech) != 1 || state->isSpeaking)
-        return QStringLiteral("not one request, or still speaking");
+    const QStringList lines = {QStringLiteral("Box this lap"), QStringLiteral("Fuel for four laps")};
+    for (const QString& line : lines) {
+        const int ended = int(finished.count());
+        state->say(line);
+        if (!waitFor([&] { return finished.count() == ended + 1; }))
+            return QStringLiteral("the line \"%1\" never ended").arg(line);
+        settle();
+        if (state->isSpeaking)
+            return QStringLiteral("still speaking after \"%1\"").arg(line);
+    }
+    if (peer.requestsTo(kSpeech.toLatin1()) - before != 2)
+        return QStringLiteral("not one request per line");
     return firstWithPrefix(f.logLines(), QStringLiteral("🚨 Error during TTS playback: "));
 }
 
-QString voiceCommandWithHungService(const QString& hungPath, const QString& prefix)
+// What the console says after a voice command whose request to `failingPath` goes to `peer`; the
+// steps before it and the fallback answer's speech are answered at once.
+QString voiceCommand(SilentServer& peer, const QString& failingPath, const QString& prefix)
 {
     CrewChiefFixture f;
-    f.server.setUnanswered(hungPath);
+    useAiPeer(f, peer);
+    if (failingPath == kChat) {
+        peer.answerPath(kTranscription.toLatin1(), SilentServer::okAnswer(R"({"text":"How are my tires looking?"})"));
+        peer.answerPath(kSpeech.toLatin1(), SilentServer::okAnswer(AiFixtureServer::defaultSpeechAudio()));
+    }
     FakeAudioRecorder recorder;
     PlatformRegistry::instance().registerService(QString::fromLatin1(service::kAudioRecording), &recorder);
     f.settings.setString(CrewChiefPageState::selectedMicKey(), QStringLiteral("Headset"));
@@ -82,7 +113,7 @@ QString voiceCommandWithHungService(const QString& hungPath, const QString& pref
     runTask(state->startVoiceCommand(), 15000);
     if (state->isListening)
         return QStringLiteral("the command still runs");
-    if (hungPath == kChat) {
+    if (failingPath == kChat) {
         // The fallback answer is still spoken, after the failed question.
         if (!waitFor([&] { return f.playCount() == 1; }))
             return QStringLiteral("the fallback answer was not played");
@@ -99,10 +130,9 @@ QString voiceCommandWithHungService(const QString& hungPath, const QString& pref
 class TestHungServices : public QObject {
     Q_OBJECT
 private:
-    SilentServer m_silent;
     QNetworkAccessManager m_network;
 
-    QString povLookup()
+    static QString povLookup(SilentServer& peer)
     {
         ManualClock clock;
         MemorySettingsStore settings;
@@ -111,40 +141,43 @@ private:
         ConsoleCapture console;
         std::optional<QString> id;
         {
-            PovVideoLookup lookup(PovVideoServiceConfig{m_silent.baseUrl(), QStringLiteral("video-key"), {}});
+            PovVideoLookup lookup(PovVideoServiceConfig{peer.baseUrl(), QStringLiteral("video-key"), {}});
             id = runTask(lookup.fetchPOVVideoId(QStringLiteral("Spa")), 15000);
         }
         settle();
         setSettingsStore(nullptr);
         setAppClock(nullptr);
         if (id)
-            return QStringLiteral("a video id from a silent service");
+            return QStringLiteral("a video id from a broken service");
         return firstWithPrefix(console.lines(), QStringLiteral("❌ YouTube API error: "));
     }
-    QString location() { return runTask(TelemetryPageState::fetchUserLocation(m_silent.baseUrl()), 15000); }
-    QString welcomeMail()
+    static QString location(SilentServer& peer)
+    {
+        return runTask(TelemetryPageState::fetchUserLocation(peer.baseUrl()), 15000);
+    }
+    QString welcomeMail(SilentServer& peer)
     {
         ConsoleCapture console;
-        runTask(sendWelcomeEmail(m_network, QUrl(m_silent.baseUrl() + QStringLiteral("/wp-json/gridhawk/v1/welcome_email")),
+        runTask(sendWelcomeEmail(m_network, QUrl(peer.baseUrl() + QStringLiteral("/wp-json/gridhawk/v1/welcome_email")),
                                  QStringLiteral("new@example.com")),
                 15000);
         return firstWithPrefix(console.lines(), QStringLiteral("❌ Error sending welcome email: "));
     }
-    QString gifs()
+    QString gifs(SilentServer& peer)
     {
-        GifService service(QUrl(m_silent.baseUrl()), QStringLiteral("gif-key"), &m_network);
+        GifService service(QUrl(peer.baseUrl()), QStringLiteral("gif-key"), &m_network);
         try {
             runTask(service.list(GifService::Kind::Gifs, QStringLiteral("pit stop")), 15000);
         } catch (const GifServiceError& error) {
             return QString::fromUtf8(error.what());
         }
-        return QStringLiteral("a GIF list from a silent service");
+        return QStringLiteral("a GIF list from a broken service");
     }
-    QString sharedServer()
+    static QString sharedServer(SilentServer& peer)
     {
         FakeCredentialStore credentials;
         cloud::parse::ParseCloudOptions options;
-        options.serverUrl = QUrl(m_silent.baseUrl() + QStringLiteral("/parse"));
+        options.serverUrl = QUrl(peer.baseUrl() + QStringLiteral("/parse"));
         options.appId = QStringLiteral("gridhawk");
         options.credentials = &credentials;
         cloud::parse::ParseCloudBackend backend(options);
@@ -153,21 +186,38 @@ private:
         } catch (const cloud::CloudError& error) {
             return error.text();
         }
-        return QStringLiteral("a document from a silent server");
+        return QStringLiteral("a document from a broken server");
     }
 
-    QString run(const QString& kind)
+    // A round picture (an avatar) whose address is the peer's: the user sees its error look.
+    static QString picture(SilentServer& peer)
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import Gridhawk 1.0\nRoundPicture { width: 64; height: 64 }", QUrl());
+        std::unique_ptr<QObject> item(component.create());
+        if (!item)
+            return component.errorString();
+        item->setProperty("source", QUrl(peer.baseUrl() + QStringLiteral("/storage/avatars/a.png")));
+        if (!waitFor([&] { return item->property("status").toInt() != RoundPicture::Loading; }))
+            return QStringLiteral("still loading");
+        return item->property("status").toInt() == RoundPicture::Error ? QStringLiteral("error look")
+                                                                        : QStringLiteral("not the error look");
+    }
+
+    QString run(const QString& kind, SilentServer& peer)
     {
         const QMap<QString, std::function<QString()>> kinds = {
-            {QStringLiteral("speech"), [] { return speechWithHungService(); }},
+            {QStringLiteral("speech"), [&] { return speech(peer); }},
             {QStringLiteral("transcription"),
-             [] { return voiceCommandWithHungService(kTranscription, QStringLiteral("⚠️ Error during transcription: ")); }},
-            {QStringLiteral("chat"), [] { return voiceCommandWithHungService(kChat, QStringLiteral("🚨 GPT error: ")); }},
-            {QStringLiteral("point of view"), [this] { return povLookup(); }},
-            {QStringLiteral("location"), [this] { return location(); }},
-            {QStringLiteral("welcome mail"), [this] { return welcomeMail(); }},
-            {QStringLiteral("gif"), [this] { return gifs(); }},
-            {QStringLiteral("shared server"), [this] { return sharedServer(); }},
+             [&] { return voiceCommand(peer, kTranscription, QStringLiteral("⚠️ Error during transcription: ")); }},
+            {QStringLiteral("chat"), [&] { return voiceCommand(peer, kChat, QStringLiteral("🚨 GPT error: ")); }},
+            {QStringLiteral("point of view"), [&] { return povLookup(peer); }},
+            {QStringLiteral("location"), [&] { return location(peer); }},
+            {QStringLiteral("welcome mail"), [&] { return welcomeMail(peer); }},
+            {QStringLiteral("gif"), [&] { return gifs(peer); }},
+            {QStringLiteral("shared server"), [&] { return sharedServer(peer); }},
+            {QStringLiteral("picture"), [&] { return picture(peer); }},
         };
         return kinds.value(kind)();
     }
@@ -175,37 +225,82 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_silent.start());
+        registerAllQmlTypes();
         setTransferTimeoutCeiling(300ms);
     }
-    void cleanupTestCase() { setTransferTimeoutCeiling(0ms); }
+    void cleanupTestCase()
+    {
+        setTransferTimeoutCeiling(0ms);
+        setDeadlineCeiling(0ms);
+    }
 
     void endsWithWhatTheUserIsTold_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<qint64>("cap");
         QTest::addColumn<QString>("told");
-        QTest::addColumn<bool>("toSilentServer");
-        QTest::newRow("speech") << "speech" << "🚨 Error during TTS playback: Operation canceled" << false;
-        QTest::newRow("transcription") << "transcription" << "⚠️ Error during transcription: Operation canceled" << false;
-        QTest::newRow("chat") << "chat" << "🚨 GPT error: Operation canceled" << false;
-        QTest::newRow("point of view") << "point of view" << "❌ YouTube API error: Operation canceled" << true;
-        QTest::newRow("location") << "location" << "Location fetch failed" << true;
-        QTest::newRow("welcome mail") << "welcome mail" << "❌ Error sending welcome email: Operation canceled" << true;
-        QTest::newRow("gif") << "gif" << "The GIF service cannot be reached." << true;
-        QTest::newRow("shared server") << "shared server"
-                                       << "unavailable: the cloud server cannot be reached (Operation canceled)" << true;
+        QTest::addColumn<bool>("oneConnectionEach");
+        // The peer that never answers ends each request at its idle limit, the trickling one (a
+        // byte every 100 ms keeps the idle limit from ever coming) at its deadline, the huge answer
+        // at the kind's cap.
+        const auto rows = [](const char* kind, qint64 cap, const QString& silent, const QString& huge,
+                             const QString& trickle, bool oneConnectionEach) {
+            QTest::addRow("%s, silent", kind) << kind << "silent" << cap << silent << oneConnectionEach;
+            QTest::addRow("%s, huge", kind) << kind << "huge" << cap << huge << oneConnectionEach;
+            QTest::addRow("%s, trickle", kind) << kind << "trickle" << cap << trickle << oneConnectionEach;
+        };
+        const QString tts = QStringLiteral("🚨 Error during TTS playback: ");
+        rows("speech", limits::kAiSpeech.bodyCap, tts + "Operation canceled", tts + "the answer is larger than 8 MiB",
+             tts + "the answer took longer than 1 s", false);
+        const QString transcription = QStringLiteral("⚠️ Error during transcription: ");
+        rows("transcription", limits::kAiTranscription.bodyCap, transcription + "Operation canceled",
+             transcription + "the answer is larger than 1 MiB", transcription + "the answer took longer than 1 s", false);
+        const QString gpt = QStringLiteral("🚨 GPT error: ");
+        rows("chat", limits::kAiChat.bodyCap, gpt + "Operation canceled", gpt + "the answer is larger than 2 MiB",
+             gpt + "the answer took longer than 1 s", false);
+        const QString video = QStringLiteral("❌ YouTube API error: ");
+        rows("point of view", limits::kVideoSearch.bodyCap, video + "Operation canceled",
+             video + "the answer is larger than 1 MiB", video + "the answer took longer than 1 s", true);
+        rows("location", limits::kLocation.bodyCap, "Location fetch failed", "Location fetch failed",
+             "Location fetch failed", true);
+        const QString mail = QStringLiteral("❌ Error sending welcome email: ");
+        rows("welcome mail", limits::kWelcomeMail.bodyCap, mail + "Operation canceled",
+             mail + "the answer is larger than 64 KiB", mail + "the answer took longer than 1 s", true);
+        rows("gif", limits::kGifSearch.bodyCap, "The GIF service cannot be reached.",
+             "The GIF service's answer was cut off: the answer is larger than 8 MiB.",
+             "The GIF service's answer was cut off: the answer took longer than 1 s.", true);
+        rows("shared server", limits::kSharedServer.bodyCap,
+             "unavailable: the cloud server cannot be reached (Operation canceled)",
+             "unavailable: the cloud server's answer was cut off (the answer is larger than 16 MiB)",
+             "unavailable: the cloud server's answer was cut off (the answer took longer than 1 s)", true);
+        rows("picture", limits::kPicture.bodyCap, "error look", "error look", "error look", true);
     }
-    // Twice each: the first failure leaves the component able to make the next request.
+    // Twice each: the first failure leaves the component able to make the next request. A huge
+    // answer is not read beyond the cap: the peer could hand over no more than the cap and what
+    // the sockets hold, per request.
     void endsWithWhatTheUserIsTold()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, peer);
+        QFETCH(qint64, cap);
         QFETCH(QString, told);
-        QFETCH(bool, toSilentServer);
-        const int before = m_silent.connectionsTaken();
-        QCOMPARE(run(kind), told);
-        QCOMPARE(run(kind), told);
-        if (toSilentServer)
-            QCOMPARE(m_silent.connectionsTaken() - before, 2);
+        QFETCH(bool, oneConnectionEach);
+        SilentServer server;
+        QVERIFY(server.start());
+        // Only a huge answer is given the kind's own deadline: the cap is what must end it.
+        setDeadlineCeiling(peer == QLatin1String("huge") ? 0ms : 1s);
+        if (peer == QLatin1String("huge"))
+            server.sendHugeBody(cap + kBeyondCap, false);
+        else if (peer == QLatin1String("trickle"))
+            server.trickle(100, 1000);
+        QCOMPARE(run(kind, server), told);
+        QCOMPARE(run(kind, server), told);
+        if (oneConnectionEach)
+            QCOMPARE(server.connectionsTaken(), 2);
+        const qint64 requests = server.requestLines().size();
+        QVERIFY2(server.bodyBytesSent() < requests * (cap + kInFlight),
+                 qPrintable(QStringLiteral("%1 bytes sent for %2 requests").arg(server.bodyBytesSent()).arg(requests)));
     }
 };
 

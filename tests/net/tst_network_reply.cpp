@@ -1,5 +1,6 @@
 // The one wait for an HTTP reply: a peer that takes the connection and never answers, one that
-// answers after the timeout, one that answers at once; the reply released afterwards.
+// answers after the timeout, one that answers at once, one that trickles, one whose answer goes
+// past the cap; the reply released afterwards.
 
 #include "app/shell/dashboard/gif_service.h"
 #include "platform/net/network_reply.h"
@@ -29,12 +30,22 @@ QNetworkRequest requestTo(const SilentServer& server, const QString& path = QStr
     return QNetworkRequest(QUrl(server.baseUrl() + path));
 }
 
+// Limits of which only the idle one can end a request in a test.
+RequestLimits idleLimit(std::chrono::milliseconds idle)
+{
+    return {idle, 60s, limits::MiB};
+}
+
 }  // namespace
 
 class TestNetworkReply : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { setTransferTimeoutCeiling(0ms); }
+    void cleanup()
+    {
+        setTransferTimeoutCeiling(0ms);
+        setDeadlineCeiling(0ms);
+    }
 
     void aPeerThatNeverAnswersEndsTheWait_data()
     {
@@ -64,7 +75,7 @@ private Q_SLOTS:
         }
         QNetworkRequest request = requestTo(server);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        const HttpReply reply = runTask(sendRequest(network, request, verb, body, 200ms));
+        const HttpReply reply = runTask(sendRequest(network, request, verb, body, idleLimit(200ms)));
         QCOMPARE(reply.status, 0);
         QVERIFY(!reply.answered());
         QCOMPARE(reply.error, QNetworkReply::OperationCanceledError);
@@ -86,7 +97,7 @@ private Q_SLOTS:
         int ends = 0;
         HttpReply reply;
         [](QNetworkAccessManager& network, QNetworkRequest request, HttpReply& reply, int& ends) -> QCoro::Task<> {
-            auto sending = sendRequest(network, request, "GET", {}, 150ms);
+            auto sending = sendRequest(network, request, "GET", {}, idleLimit(150ms));
             reply = co_await std::move(sending);
             ++ends;
         }(network, requestTo(server), reply, ends);
@@ -132,9 +143,9 @@ private Q_SLOTS:
         QVERIFY(answering.start());
         answering.answerAfter(0, SilentServer::okAnswer("{\"ok\":1}"));
         QNetworkAccessManager network;
-        const HttpReply timedOut = runTask(sendRequest(network, requestTo(hung), "GET", {}, 150ms));
+        const HttpReply timedOut = runTask(sendRequest(network, requestTo(hung), "GET", {}, idleLimit(150ms)));
         QCOMPARE(timedOut.error, QNetworkReply::OperationCanceledError);
-        const HttpReply answered = runTask(sendRequest(network, requestTo(answering, QStringLiteral("/y")), "GET", {}, 5s));
+        const HttpReply answered = runTask(sendRequest(network, requestTo(answering, QStringLiteral("/y")), "GET", {}, idleLimit(5s)));
         QCOMPARE(answered.status, 200);
         QCOMPARE(answered.error, QNetworkReply::NoError);
         QCOMPARE(answered.body, QByteArray("{\"ok\":1}"));
@@ -174,6 +185,118 @@ private Q_SLOTS:
         QFETCH(int, expectedMs);
         setTransferTimeoutCeiling(std::chrono::milliseconds(ceilingMs));
         QCOMPARE(withTransferTimeout(QNetworkRequest(), std::chrono::milliseconds(limitMs)).transferTimeout(), expectedMs);
+    }
+
+    // An answer of exactly the cap is taken whole; one byte more, declared up front or only
+    // arriving, ends the request as a failed one, with nothing of its body. A declared length is
+    // refused before any of the body comes: the peer sends the head and then nothing, so only the
+    // cap could end the wait before the idle limit.
+    void anAnswerPastTheCapIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<qint64>("bodySize");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("exactly the cap") << QByteArray("whole") << 64 * limits::KiB << QString();
+        QTest::newRow("one byte more") << QByteArray("whole") << 64 * limits::KiB + 1
+                                       << QStringLiteral("the answer is larger than 64 KiB");
+        QTest::newRow("declared, never sent") << QByteArray("declared") << 600 * limits::MiB
+                                              << QStringLiteral("the answer is larger than 64 KiB");
+        QTest::newRow("arriving without a length") << QByteArray("stream") << 600 * limits::MiB
+                                                   << QStringLiteral("the answer is larger than 64 KiB");
+    }
+    void anAnswerPastTheCapIsRefused()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(qint64, bodySize);
+        QFETCH(QString, told);
+        SilentServer server;
+        QVERIFY(server.start());
+        if (mode == "whole")
+            server.answerAfter(0, SilentServer::okAnswer(QByteArray(bodySize, 'x')));
+        else if (mode == "declared")
+            server.trickle(60000, bodySize);
+        else
+            server.sendHugeBody(bodySize, false);
+        QNetworkAccessManager network;
+        const HttpReply reply =
+            runTask(sendRequest(network, requestTo(server), "GET", {}, RequestLimits{30s, 60s, 64 * limits::KiB}), 15000);
+        if (told.isEmpty()) {
+            QCOMPARE(reply.status, 200);
+            QCOMPARE(reply.error, QNetworkReply::NoError);
+            QCOMPARE(reply.body.size(), bodySize);
+            QVERIFY(!reply.overLimit);
+        } else {
+            QCOMPARE(reply.status, 0);
+            QCOMPARE(reply.error, QNetworkReply::OperationCanceledError);
+            QCOMPARE(reply.errorText, told);
+            QVERIFY(reply.body.isEmpty());
+            QVERIFY(reply.overLimit);
+            // What the client took before it stopped is bounded by the cap and the sockets' buffers.
+            if (mode == "stream") {
+                QVERIFY2(server.bodyBytesSent() < 32 * limits::MiB,
+                         qPrintable(QStringLiteral("%1 bytes sent").arg(server.bodyBytesSent())));
+            }
+        }
+        settle();
+        QVERIFY(network.findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // A byte every 50 ms never lets the idle limit pass; the deadline ends the request, with what
+    // came of the body dropped. The deadline grows by an upload's time in whole seconds at the
+    // slowest rate waited for (32 KiB at 16 KiB a second: 2 s; 16 KiB less a byte: none), and the
+    // ceiling cuts every deadline in tests.
+    void aTricklingPeerEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<int>("ceilingMs");
+        QTest::addColumn<int>("uploadBytes");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("download") << 400 << 0 << 0 << QStringLiteral("the answer took longer than 0.4 s");
+        QTest::newRow("upload") << 400 << 0 << 32 * 1024 << QStringLiteral("the answer took longer than 2.4 s");
+        QTest::newRow("upload under a second") << 400 << 0 << 16 * 1024 - 1
+                                               << QStringLiteral("the answer took longer than 0.4 s");
+        QTest::newRow("ceiling") << 60000 << 600 << 0 << QStringLiteral("the answer took longer than 0.6 s");
+        QTest::newRow("whole seconds") << 1000 << 0 << 0 << QStringLiteral("the answer took longer than 1 s");
+    }
+    void aTricklingPeerEndsAtTheDeadline()
+    {
+        QFETCH(int, deadlineMs);
+        QFETCH(int, ceilingMs);
+        QFETCH(int, uploadBytes);
+        QFETCH(QString, told);
+        setDeadlineCeiling(std::chrono::milliseconds(ceilingMs));
+        SilentServer server;
+        QVERIFY(server.start());
+        server.trickle(50, 1000);
+        QNetworkAccessManager network;
+        const QByteArray verb = uploadBytes > 0 ? "POST" : "GET";
+        const RequestLimits tight{300ms, std::chrono::milliseconds(deadlineMs), limits::MiB};
+        const HttpReply reply =
+            runTask(sendRequest(network, requestTo(server), verb, QByteArray(uploadBytes, 'u'), tight), 15000);
+        QCOMPARE(reply.status, 0);
+        QCOMPARE(reply.error, QNetworkReply::OperationCanceledError);
+        QCOMPARE(reply.errorText, told);
+        QVERIFY(reply.overLimit);
+        QVERIFY(reply.body.isEmpty());
+        QVERIFY(server.bodyBytesSent() > 0);
+        settle();
+        QVERIFY(network.findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // The peer sends its status line and head, then nothing: the idle limit ends the request, and
+    // a 200 with part of a body is no answer.
+    void anAnswerCutWithinItsBodyIsNoAnswer()
+    {
+        SilentServer server;
+        QVERIFY(server.start());
+        server.trickle(60000, 1000);
+        QNetworkAccessManager network;
+        const HttpReply reply = runTask(sendRequest(network, requestTo(server), "GET", {}, idleLimit(200ms)), 15000);
+        QCOMPARE(reply.status, 0);
+        QVERIFY(!reply.answered());
+        QCOMPARE(reply.errorText, QStringLiteral("Operation canceled"));
+        QVERIFY(!reply.overLimit);
+        settle();
     }
 };
 

@@ -3,13 +3,18 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QTcpServer>
 
 namespace gridhawk::testing {
 
-// A peer that takes every connection on the loopback address, reads what it is sent and never
-// answers; or, with answerAfter set, answers each request with `answer` that many milliseconds
-// after its first bytes came (later than a client's timeout, say).
+// A peer on the loopback address that takes every connection and reads what it is sent. Unless
+// told otherwise it never answers; or it answers each whole request
+//   - with `answer`, that many milliseconds later (answerAfter: later than a client's timeout, say);
+//   - with a 200 whose body has no end in sight (sendHugeBody): written as fast as the client
+//     takes it, its length declared up front or not;
+//   - with a 200 that declares a body and sends one byte of it now and then (trickle).
+// Requests to a path given to answerPath are answered at once with that answer instead.
 class SilentServer : public QTcpServer {
     Q_OBJECT
 public:
@@ -21,11 +26,25 @@ public:
     int connectionsTaken() const { return m_connections; }
     // The first line of each request ("POST /path HTTP/1.1"), in order.
     QList<QByteArray> requestLines() const { return m_requestLines; }
+    int requestsTo(const QByteArray& path) const;
     void answerAfter(int ms, const QByteArray& answer)
     {
         m_answerAfterMs = ms;
         m_answer = answer;
     }
+    void sendHugeBody(qint64 bytes, bool declareLength)
+    {
+        m_hugeBytes = bytes;
+        m_declareHugeLength = declareLength;
+    }
+    void trickle(int intervalMs, qint64 declaredLength)
+    {
+        m_trickleMs = intervalMs;
+        m_trickleLength = declaredLength;
+    }
+    void answerPath(const QByteArray& path, const QByteArray& answer) { m_pathAnswers.insert(path, answer); }
+    // Body bytes of huge and trickled answers handed to the connections so far.
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; }
     // A whole HTTP/1.1 answer with status 200 and this body.
     static QByteArray okAnswer(const QByteArray& body);
 
@@ -35,10 +54,19 @@ Q_SIGNALS:
 
 private:
     void take();
+    void answer(QTcpSocket* socket, const QByteArray& path);
+    void pourHugeBody(QTcpSocket* socket, std::shared_ptr<qint64> left);
+    void startTrickle(QTcpSocket* socket);
     int m_connections = 0;
     QList<QByteArray> m_requestLines;
     int m_answerAfterMs = -1;
     QByteArray m_answer;
+    qint64 m_hugeBytes = 0;
+    bool m_declareHugeLength = false;
+    int m_trickleMs = 0;
+    qint64 m_trickleLength = 0;
+    QMap<QByteArray, QByteArray> m_pathAnswers;
+    qint64 m_bodyBytesSent = 0;
 };
 
 }  // namespace gridhawk::testing

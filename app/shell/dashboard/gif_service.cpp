@@ -86,10 +86,12 @@ QCoro::Task<QList<GifItem>> GifService::list(Kind kind, QString query)
 {
     if (!isConfigured())
         throw GifServiceError(QStringLiteral("GIFs are not set up (no GIF service key in the configuration)."));
-    auto sending = sendRequest(*m_network, QNetworkRequest(requestUrl(kind, query)), "GET", {}, std::chrono::seconds(15));
+    auto sending = sendRequest(*m_network, QNetworkRequest(requestUrl(kind, query)), "GET", {}, limits::kGifSearch);
     const HttpReply reply = co_await std::move(sending);
     const int status = reply.status;
     // The reply's own error text names the address, key included: say what failed without it.
+    if (reply.overLimit)
+        throw GifServiceError(QStringLiteral("The GIF service's answer was cut off: %1.").arg(reply.errorText));
     if (!reply.answered())
         throw GifServiceError(QStringLiteral("The GIF service cannot be reached."));
     if (status == 401 || status == 403)

@@ -31,9 +31,7 @@ namespace {
 const bool registered = addQmlRegistration([] { qmlRegisterType<RoundPicture>("Gridhawk", 1, 0, "RoundPicture"); });
 
 // A picture larger than this is not a picture of a face: refused rather than held.
-constexpr qint64 kLargestFile = 32 * 1024 * 1024;
-// A picture server that stops sending leaves the avatar in its error look, not loading for ever.
-constexpr std::chrono::seconds kTransferTimeout{30};
+constexpr qint64 kLargestFile = limits::kPicture.bodyCap;
 
 struct Decoded {
     bool ok = false;
@@ -245,12 +243,10 @@ void RoundPicture::load()
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          m_cache ? QNetworkRequest::PreferCache : QNetworkRequest::AlwaysNetwork);
-    QNetworkReply* reply = network->get(withTransferTimeout(request, kTransferTimeout));
+    // A picture server that stops sending, trickles or sends without end leaves the avatar in its
+    // error look.
+    QNetworkReply* reply = startRequest(*network, request, "GET", {}, limits::kPicture);
     m_reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received > kLargestFile || total > kLargestFile)
-            reply->abort();
-    });
     startDetached(whenReceived(reply, this, [this, generation, decodeLater](std::optional<QByteArray> body) {
         if (generation != m_generation)
             return;

@@ -266,8 +266,12 @@ QCoro::Task<QJsonObject> ParseCloudBackend::request(QByteArray method, QString p
     if (m_options.sendClockToTestServer)
         request.setRawHeader("X-Gridhawk-Test-Clock", QByteArray::number(m_clock->nowMs()));
     const QByteArray payload = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
-    auto sending = sendRequest(*m_network, request, method, payload, std::chrono::milliseconds(m_options.requestTimeoutMs));
+    RequestLimits limits = limits::kSharedServer;
+    limits.idle = std::chrono::milliseconds(m_options.requestTimeoutMs);
+    auto sending = sendRequest(*m_network, request, method, payload, limits);
     const HttpReply reply = co_await std::move(sending);
+    if (reply.overLimit)
+        throw CloudError(QStringLiteral("unavailable: the cloud server's answer was cut off (%1)").arg(reply.errorText));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(reply.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {

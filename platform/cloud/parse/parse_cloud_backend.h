@@ -9,6 +9,7 @@
 #include "platform/cloud/cloud.h"
 #include "platform/core/clock.h"
 #include "platform/core/export.h"
+#include "platform/net/request_limits.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -45,7 +46,9 @@ struct ParseCloudOptions {
     // Test servers only (started with GRIDHAWK_TEST_CLOCK=1): every request carries `clock`'s
     // time, which such a server uses for timestamps and sign-in ages. Real servers ignore it.
     bool sendClockToTestServer = false;
-    int requestTimeoutMs = 30000;
+    // The longest a request may go without a byte moving; its other limits are
+    // limits::kSharedServer's.
+    int requestTimeoutMs = int(limits::kSharedServer.idle.count());
 };
 
 class GRIDHAWK_PLATFORM_EXPORT ParseCloudBackend : public QObject {
