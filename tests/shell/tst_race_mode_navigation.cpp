@@ -494,8 +494,11 @@ private Q_SLOTS:
     // own name, and with it their own car in the drivers list and the car ahead of it.
     void aNewDriverStartsAfresh()
     {
+        // The first driver has an account with its document and signs in.
+        m_cloud->signOut();
         m_cloud->seed(QStringLiteral("users/") + m_uid, {{QStringLiteral("firstName"), QStringLiteral("Ada")},
                                                         {QStringLiteral("wheelBase"), QStringLiteral("Simucube 2 Pro")}});
+        m_cloud->signInAs(QStringLiteral("driver@example.com"));
         walk({"crewChiefCard", "switchOn", "back"});
         if (QTest::currentTestFailed())
             return;

@@ -742,8 +742,9 @@ private Q_SLOTS:
         QRectF area;
         QImage shot;
         int plain = 0;
+        bool seen = false;
         // The spinner turns and grows: some frame shows it whole, none may show it blank.
-        QTRY_VERIFY2_WITH_TIMEOUT(([&] {
+        QTRY_VERIFY2_WITH_TIMEOUT(seen || (seen = [&] {
             shot = m_window->grabWindow();
             area = spinner->mapRectToScene(spinner->boundingRect());
             if (!QRectF(QPointF(0, 0), m_window->size()).contains(area))
