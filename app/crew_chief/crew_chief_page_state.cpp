@@ -602,9 +602,9 @@ void CrewChiefPageState::setMicListing(MicListingHook listing)
 
 QCoro::Task<> CrewChiefPageState::startListeningToCrewTelemetry()
 {
-    // Start-up, the hand-over to the state in use and the switch may each ask for the feed: the
-    // first asks once per switch-on. Starting again would close the socket and bind it anew, and
-    // lose what arrives in between; a bind that failed fails again.
+    // Start-up, the hand-over to the state in use and the switch may each ask for the feed; only
+    // the first starts it, once per switch-on. Starting again would close the socket and bind it
+    // anew, losing what arrives in between, and a bind that failed would fail again.
     if (m_feedStarted)
         co_return;
     m_feedStarted = true;
