@@ -682,9 +682,9 @@ private Q_SLOTS:
         m_window->resize(800, 600);
         verifyNoFailures();
     }
-    // While a voice command runs, the spinner on its talk control (the overlay's round button,
-    // the crew chief page's Talk button) is the only sign of it: it must be plain on its button,
-    // in contrast as a control's part is meant to be (3:1), not merely another shade.
+    // While a voice command runs, the spinner on the overlay's talk control is the only sign of
+    // it, as the one on the crew chief page's Talk button is there: each must be plain on its
+    // button, in contrast as a control's part is meant to be (3:1), not merely another shade.
     void crewChiefTalkSpinner_data()
     {
         QTest::addColumn<QString>("where");
