@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Gridhawk 1.0
 import "qrc:/qml/shell"
@@ -367,9 +368,12 @@ Page {
                                     anchors.centerIn: parent
                                     spacing: 8
                                     BusyIndicator {
+                                        objectName: "talkButtonSpinner"
                                         visible: crewState.isListening
                                         running: visible && PageActivity.active
-                                        width: 20; height: 20
+                                        width: 32; height: 32
+                                        // The accent blue on the button's grey would hardly show.
+                                        Material.accent: "#FFFFFF"
                                         anchors.verticalCenter: parent.verticalCenter
                                     }
                                     Text {

@@ -303,10 +303,18 @@ void CrewChiefPageState::followSignIn()
     // takes the name and gear of whoever signs in, and drops them at sign-out.
     if (cloud::CloudAuth* auth = cloudAuth())
         connect(auth, &cloud::CloudAuth::authStateChanged, this, [this] { onSignInChanged(); });
+    m_userUid = signedInUid().value_or(QString());
+    followUserDocument();
 }
 
 void CrewChiefPageState::onSignInChanged()
 {
+    const QString uid = signedInUid().value_or(QString());
+    if (uid != m_userUid) {
+        m_userUid = uid;
+        forgetUser();
+        followUserDocument();
+    }
     startDetached(loadDriverName(), QStringLiteral("crew chief driver name"));
     if (signedInUid()) {
         startDetached(loadHardwarePreferences(), QStringLiteral("crew chief hardware"));
@@ -315,6 +323,68 @@ void CrewChiefPageState::onSignInChanged()
     wheelBase.reset();
     pedals.reset();
     screenUpdate();
+}
+
+void CrewChiefPageState::forgetUser()
+{
+    // Bumped first: reads and answers still on their way for the previous user are dropped.
+    ++m_userGeneration;
+    m_userDocumentSeen = false;
+    lastReply.clear();
+    lastMessage.clear();
+    driverName = m_userUid.isEmpty() ? QStringLiteral("big man") : QStringLiteral("driver");
+    wheelBase.reset();
+    pedals.reset();
+    if (userDocFuture) {
+        userDocFuture = std::make_shared<UserDocRead>();
+        startDetached(readUserDocument(), QStringLiteral("crew chief user document"));
+    }
+    screenUpdate();
+}
+
+void CrewChiefPageState::followUserDocument()
+{
+    // A sign-up signs in before it writes the user's document: the name and gear arrive with the
+    // document, whenever that is, and follow its changes.
+    if (m_userStream) {
+        disconnect(m_userStream, nullptr, this, nullptr);
+        m_userStream->deleteLater();
+    }
+    m_userStream = nullptr;
+    cloud::CloudDocuments* documents = cloudDocuments();
+    if (m_userUid.isEmpty() || !documents)
+        return;
+    cloud::CloudStream* stream = documents->watchDocument(QStringLiteral("users/") + m_userUid, this);
+    if (!stream)
+        return;
+    m_userStream = stream;
+    connect(stream, &cloud::CloudStream::changed, this, [this](const QList<cloud::DocumentSnapshot>& documentsNow) {
+        if (!documentsNow.isEmpty() && documentsNow.first().exists)
+            takeUserDocument(documentsNow.first());
+    });
+    connect(stream, &cloud::CloudStream::failed, this, [](const QString& error) {
+        printLine(QStringLiteral("⚠️ Could not follow the driver's document: ") + error);
+    });
+}
+
+void CrewChiefPageState::takeUserDocument(const cloud::DocumentSnapshot& snapshot)
+{
+    m_userDocumentSeen = true;
+    driverName = textField(snapshot, QStringLiteral("firstName")).value_or(QStringLiteral("driver"));
+    wheelBase = textField(snapshot, QStringLiteral("wheelBase"));
+    pedals = textField(snapshot, QStringLiteral("pedals"));
+    if (userDocFuture) {
+        userDocFuture->snapshot = snapshot;
+        userDocFuture->error.clear();
+        userDocFuture->finished = true;
+    }
+    screenUpdate();
+}
+
+bool CrewChiefPageState::readIsCurrent(quint64 generation) const
+{
+    // The live document has the last word once it has shown the document.
+    return generation == m_userGeneration && !m_userDocumentSeen;
 }
 
 QCoro::Task<> CrewChiefPageState::loadSettings()
@@ -351,8 +421,9 @@ QCoro::Task<QString> CrewChiefPageState::getDriverName()
 QCoro::Task<> CrewChiefPageState::loadDriverName()
 {
     QPointer<CrewChiefPageState> self(this);
+    const quint64 generation = m_userGeneration;
     const QString name = co_await getDriverName();
-    if (!self)
+    if (!self || !readIsCurrent(generation))
         co_return;
     driverName = name;
     screenUpdate();
@@ -364,6 +435,7 @@ QCoro::Task<> CrewChiefPageState::loadHardwarePreferences()
     if (!uid)
         co_return;
     QPointer<CrewChiefPageState> self(this);
+    const quint64 generation = m_userGeneration;
     std::optional<cloud::DocumentSnapshot> snapshot;
     try {
         snapshot = co_await readUserDoc(*uid);
@@ -372,7 +444,7 @@ QCoro::Task<> CrewChiefPageState::loadHardwarePreferences()
         printLine(QStringLiteral("⚠️ Error loading hardware preferences: ") + errorText(error));
         co_return;
     }
-    if (!self)
+    if (!self || !readIsCurrent(generation))
         co_return;
     wheelBase = textField(*snapshot, QStringLiteral("wheelBase"));
     pedals = textField(*snapshot, QStringLiteral("pedals"));
@@ -434,6 +506,7 @@ void CrewChiefPageState::silence()
     }
     if (isListeningToCrewTelemetry())
         startDetached(stopListeningToCrewTelemetry(), QStringLiteral("crew feed listener"));
+    m_feedStarted = false;
 }
 
 
@@ -529,6 +602,12 @@ void CrewChiefPageState::setMicListing(MicListingHook listing)
 
 QCoro::Task<> CrewChiefPageState::startListeningToCrewTelemetry()
 {
+    // Start-up, the hand-over to the state in use and the switch may each ask for the feed; only
+    // the first starts it, once per switch-on. Starting again would close the socket and bind it
+    // anew, losing what arrives in between, and a bind that failed would fail again.
+    if (m_feedStarted)
+        co_return;
+    m_feedStarted = true;
     if (!startHook()) {
         printLine(QStringLiteral("⚠️ Crew feed listener is not available in this build."));
         co_return;
@@ -538,6 +617,7 @@ QCoro::Task<> CrewChiefPageState::startListeningToCrewTelemetry()
 
 QCoro::Task<> CrewChiefPageState::stopListeningToCrewTelemetry()
 {
+    m_feedStarted = false;
     if (!stopHook())
         co_return;
     QPointer<CrewChiefPageState> self(this);

@@ -325,6 +325,13 @@ private:
     void connectToSettings();
     void followSignIn();
     void onSignInChanged();
+    // Drops what this state holds of the user who was signed in: the last answer and race call,
+    // the name and gear, the page's copy of their document.
+    void forgetUser();
+    void followUserDocument();
+    void takeUserDocument(const cloud::DocumentSnapshot& snapshot);
+    // A read started while `generation` was the user's still counts.
+    bool readIsCurrent(quint64 generation) const;
     // A state that goes away while its line holds the player frees it for the next line.
     void letGoOfPlayer();
     void runDelayedToggleStep();
@@ -341,6 +348,7 @@ private:
     bool m_detached = false;
     bool m_pageOpen = false;
     bool m_pageClosed = false;
+    bool m_feedStarted = false;  // the crew feed was asked for since the last stop
     quint64 m_speechGeneration = 0;  // bumped by silence(): speech started before it is not played
     quint64 m_speechTurn = 0;        // this state's line that holds the player, 0 when none
     qint64 m_lastSpeakToPlaybackMs = -1;
@@ -351,6 +359,10 @@ private:
     quint64 m_commandSerial = 0;
     bool m_userDocumentShown = false;
     QPointer<QObject> m_userDocumentStream;
+    QString m_userUid;              // whose name and gear this state holds; empty when signed out
+    quint64 m_userGeneration = 0;   // bumped whenever the signed-in user changes
+    bool m_userDocumentSeen = false;  // the live document has shown the user's document
+    QPointer<QObject> m_userStream;
 };
 
 }  // namespace gridhawk

@@ -91,14 +91,29 @@ CrewTelemetryListener* listenerFor(CrewChiefPageState& state)
     return listener;
 }
 
+// The port could not be bound since the crew chief was last switched on or off. A state that
+// takes the feed over later (a page closing, the telemetry page) does not try again: a bind
+// fails for a reason that stays, and the switch is the driver's way to try again.
+bool& bindFailedSinceSwitch()
+{
+    static bool failed = false;
+    static const QMetaObject::Connection reset =
+        QObject::connect(&Globals::instance(), &Globals::crewChiefEnabledChanged, [] { failed = false; });
+    return failed;
+}
+
 QCoro::Task<> startListening(CrewChiefPageState& state)
 {
+    if (bindFailedSinceSwitch())
+        co_return;
     CrewTelemetryListener* listener = listenerFor(state);
     state.crewSocket = nullptr;
     state.crewSubscription = nullptr;
     if (listener->start()) {
         state.crewSocket = listener;
         state.crewSubscription = listener;
+    } else {
+        bindFailedSinceSwitch() = true;
     }
     co_return;
 }

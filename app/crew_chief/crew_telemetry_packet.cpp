@@ -143,6 +143,25 @@ double readRealNumber(Keys& object, const char* key, double fallback)
     return value->get<double>();
 }
 
+// The simulator's "no lap time yet".
+constexpr double kNoLapTime = -1.0;
+// No lap lasts a day: a longer one is a broken sender, and read out it is hundreds of digits.
+constexpr double kLongestLapSeconds = 24 * 60 * 60;
+
+bool isLapTime(double seconds)
+{
+    return seconds == kNoLapTime || (seconds >= 0.0 && seconds < kLongestLapSeconds);
+}
+
+// Kind "real number" holding a lap time: seconds, or the simulator's -1 for none.
+double readLapTime(Keys& object, const char* key, double fallback)
+{
+    const double seconds = readRealNumber(object, key, fallback);
+    if (!isLapTime(seconds))
+        throw DecodeError(QStringLiteral("key \"%1\" is out of range").arg(QLatin1String(key)));
+    return seconds;
+}
+
 // Kind "integer": a JSON number written without fraction or exponent, in the range of Int.
 template <typename Int>
 Int readInteger(Keys& object, const char* key, Int fallback)
@@ -229,9 +248,10 @@ CrewTelemetryPacket readPacket(const Json& json)
 {
     Keys o(json);
     CrewTelemetryPacket p;
-    p.lapLastLapTime = readRealNumber(o, "LapLastLapTime", p.lapLastLapTime);
+    p.lapLastLapTime = readLapTime(o, "LapLastLapTime", p.lapLastLapTime);
     p.incidentCount = readInteger<qint64>(o, "IncidentCount", p.incidentCount);
-    p.sessionFlags = readInteger<qint64>(o, "SessionFlags", p.sessionFlags);
+    // A set of 32 flag bits.
+    p.sessionFlags = readInteger<quint32>(o, "SessionFlags", static_cast<quint32>(p.sessionFlags));
     p.speedMph = readNumber(o, "SpeedMPH", p.speedMph);
     p.gear = readNumberAsInt(o, "Gear", p.gear);
     p.fuelLevel = readNumber(o, "FuelLevel", p.fuelLevel);
@@ -439,7 +459,9 @@ bool parseEntry(std::string_view entryText, EntryTexts* cache, CrewDriverEntry& 
         return false;
     entry.name = cachedUtf8(cache ? &cache->name : nullptr, fields[0]);
     entry.position = parsePosition(fields[1]);
-    entry.lastLapTime = parseReal(fields[2]).value_or(-1.0);
+    entry.lastLapTime = parseReal(fields[2]).value_or(kNoLapTime);
+    if (!isLapTime(entry.lastLapTime))
+        entry.lastLapTime = kNoLapTime;
     entry.license = cachedUtf8(cache ? &cache->license : nullptr, fields[3]);
     entry.iRating = parseInt(fields[4]).value_or(0);
     if (count >= 6)

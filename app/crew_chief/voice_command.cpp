@@ -294,9 +294,14 @@ QCoro::Task<> CrewChiefPageState::stopAndTranscribe(QString path, quint64 comman
             const QString transcript = transcriptFromReply(answer.body);
             printLine(QStringLiteral("🧠 Transcribed: ") + transcript);
             if (!transcript.isEmpty() && self) {
+                const quint64 generation = m_userGeneration;
                 auto ask = askCorvin(transcript);
                 const QString reply = co_await std::move(ask);
-                if (!reply.isEmpty() && self) {
+                // An answer to the user who has signed out since is neither kept nor said to
+                // whoever is at the wheel now.
+                if (self && generation != m_userGeneration)
+                    log(QStringLiteral("🔒 The signed-in user changed while Corvin answered; answer dropped."));
+                else if (!reply.isEmpty() && self) {
                     lastReply = reply;
                     screenUpdate();
                     startDetached(speak(spokenPartOf(reply)), QStringLiteral("crew chief speech"));

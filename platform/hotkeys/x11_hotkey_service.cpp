@@ -260,6 +260,14 @@ bool X11HotkeyService::nativeEventFilter(const QByteArray& eventType, void* mess
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const uint8_t type = event->response_type & ~0x80;
+    // The press of a grabbed key makes its grab take the keyboard until the release, and the
+    // server tells the focused window it lost the focus "for a grab". It has not: it gets the
+    // focus back at the release, and a key held in one of its text fields goes on typing there
+    // meanwhile (each repeat is passed on below) only if Qt does not take the window for
+    // inactive. Where the focus really goes while a grab holds the keyboard is reported apart,
+    // as a change "while grabbed".
+    if (type == XCB_FOCUS_OUT)
+        return reinterpret_cast<xcb_focus_out_event_t*>(event)->mode == XCB_NOTIFY_MODE_GRAB;
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     // Press and release have the same layout.

@@ -153,6 +153,31 @@ private Q_SLOTS:
         QCOMPARE(state->lastReply, QStringLiteral("Second answer."));
     }
 
+    // The user changes while Corvin answers: the answer belongs to the one who asked. It is
+    // neither kept for the next question nor said to whoever is signed in now.
+    void anAnswerForTheUserWhoLeftIsDropped()
+    {
+        const QString secret = QStringLiteral("First user secret: your PIN is 4242.");
+        f->server.setChatReply(secret);
+        f->server.setDelayMs(300);
+        auto command = state->startVoiceCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(chats().size(), 1, 15000);
+        f->auth.signInAs(QStringLiteral("u2"));
+        QTRY_VERIFY_WITH_TIMEOUT(command.isReady(), 15000);
+        QVERIFY(state->lastReply.isEmpty());
+        QVERIFY(f->logText().contains(QStringLiteral("🔒 The signed-in user changed while Corvin answered; answer dropped.")));
+
+        f->server.setDelayMs(0);
+        f->server.setChatReply(QStringLiteral("Second answer."));
+        runCommand();
+        QCOMPARE(chats().size(), 2);
+        const QJsonArray messages = bodyOf(chats().at(1)).value(QStringLiteral("messages")).toArray();
+        QCOMPARE(messages.size(), 2);  // the persona and the question: no answer before it
+        QCOMPARE(state->lastReply, QStringLiteral("Second answer."));
+        for (const auto& speech : f->server.requests(QStringLiteral("/v1/audio/speech")))
+            QVERIFY(!speech.body.contains("4242"));
+    }
+
     void noMicrophoneChosen_data()
     {
         QTest::addColumn<QVariant>("stored");

@@ -112,6 +112,68 @@ private Q_SLOTS:
         QCOMPARE(spokenInputs().last(), QStringLiteral("Right side!"));
     }
 
+    // A switched-on state as start-up makes it (the listen tool does the same): being put in
+    // use and its own loading both ask for the feed, and the port is bound once, so that a
+    // datagram sent as soon as the bind is reported is heard. A port that cannot be bound is
+    // tried once per switch-on, by whichever state asks.
+    void aSwitchedOnStateBindsOnce_data()
+    {
+        QTest::addColumn<bool>("portTaken");
+        QTest::newRow("port free") << false;
+        QTest::newRow("port held by another program") << true;
+    }
+    void aSwitchedOnStateBindsOnce()
+    {
+        QFETCH(bool, portTaken);
+        QUdpSocket otherProgram;
+        if (portTaken) {
+            QVERIFY(otherProgram.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
+            port = otherProgram.localPort();
+            f->config.set(QStringLiteral("feeds.crewPort"), port);
+        }
+        const auto times = [this](const QString& text) { return int(console->lines().count(text)); };
+        const QString attempt = QStringLiteral("🔍 Attempting to bind UDP on port AI %1...").arg(port);
+        const QString failure = QStringLiteral("❌ ERROR: Could not bind to UDP port %1").arg(port);
+        const auto failures = [&] {
+            int n = 0;
+            for (const QString& line : console->lines())
+                n += line.startsWith(failure) ? 1 : 0;
+            return n;
+        };
+
+        CrewChiefPageState* state = createDetachedCrewChiefState();
+        QCOMPARE(times(attempt), 1);
+        if (!portTaken) {
+            QVERIFY(console->contains(QStringLiteral("✅ Successfully bound to UDP port AI %1").arg(port)));
+            send(R"({"PaceMode": 4, "IncidentCount": 3})");
+        }
+        state->loadCrewChiefState();
+        f->clock.advance(1000);
+        QCOMPARE(times(attempt), 1);
+        QCOMPARE(times(QStringLiteral("🔴 Stopped UDP listener.")), 1);  // the one before the bind
+        if (!portTaken) {
+            QTRY_COMPARE(state->incidentCount, 3);
+            QCOMPARE(snapshots(), 1);
+            QCOMPARE(CrewTelemetryHub::instance().subscriberCount(port), 1);
+            return;
+        }
+        QCOMPARE(failures(), 1);
+        QVERIFY(!state->isListeningToCrewTelemetry());
+        // Another state takes over, as when the telemetry page opens: no second try.
+        CrewChiefPageState* next = createDetachedCrewChiefState();
+        next->loadCrewChiefState();
+        f->clock.advance(1000);
+        QCOMPARE(times(attempt), 1);
+        QCOMPARE(failures(), 1);
+        // Switched off and on again: the driver's new try.
+        next->toggleCrewChief(false);
+        f->clock.advance(1000);
+        next->toggleCrewChief(true);
+        f->clock.advance(1000);
+        QTRY_COMPARE(times(attempt), 2);
+        QCOMPARE(failures(), 2);
+    }
+
     void welcomeLineWhenNoCallWasMade()
     {
         CrewChiefPageState* state = createDetachedCrewChiefState();

@@ -107,6 +107,42 @@ private Q_SLOTS:
         QVERIFY2(result.error.contains(errorFragment), qPrintable(result.error));
     }
 
+    // A value its key cannot mean refuses the datagram, as an unreadable one does: a lap time is
+    // the simulator's -1 (none yet) or seconds below a day, the session flags are 32 bits.
+    void valuesWithinWhatTheKeyMeans_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<double>("lapLastLapTime");
+        QTest::addColumn<qint64>("sessionFlags");
+        QTest::newRow("no lap yet") << QByteArray(R"({"LapLastLapTime": -1.0})") << true << -1.0 << qint64(0);
+        QTest::newRow("lap of 0 s") << QByteArray(R"({"LapLastLapTime": 0.0})") << true << 0.0 << qint64(0);
+        QTest::newRow("lap just under a day") << QByteArray(R"({"LapLastLapTime": 86399.999})") << true << 86399.999 << qint64(0);
+        QTest::newRow("lap of a day") << QByteArray(R"({"LapLastLapTime": 86400.0})") << false << 0.0 << qint64(0);
+        QTest::newRow("lap of 1e308 s") << QByteArray(R"({"LapLastLapTime": 1e308})") << false << 0.0 << qint64(0);
+        QTest::newRow("lap just under none") << QByteArray(R"({"LapLastLapTime": -1.000001})") << false << 0.0 << qint64(0);
+        QTest::newRow("negative lap") << QByteArray(R"({"LapLastLapTime": -0.5})") << false << 0.0 << qint64(0);
+        QTest::newRow("tiny negative lap") << QByteArray(R"({"LapLastLapTime": -1e-300})") << false << 0.0 << qint64(0);
+        QTest::newRow("no flags") << QByteArray(R"({"SessionFlags": 0})") << true << -1.0 << qint64(0);
+        QTest::newRow("every flag") << QByteArray(R"({"SessionFlags": 4294967295})") << true << -1.0 << qint64(4294967295);
+        QTest::newRow("flags past 32 bits") << QByteArray(R"({"SessionFlags": 4294967296})") << false << 0.0 << qint64(0);
+        QTest::newRow("flags of -1") << QByteArray(R"({"SessionFlags": -1})") << false << 0.0 << qint64(0);
+    }
+    void valuesWithinWhatTheKeyMeans()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(bool, accepted);
+        const auto result = decodeCrewTelemetryPacket(datagram);
+        QCOMPARE(bool(result.packet), accepted);
+        if (!accepted) {
+            const QString key = QString::fromLatin1(datagram).section(QLatin1Char('"'), 1, 1);
+            QCOMPARE(result.error, QStringLiteral("key \"%1\" is out of range").arg(key));
+            return;
+        }
+        QTEST(result.packet->lapLastLapTime, "lapLastLapTime");
+        QTEST(result.packet->sessionFlags, "sessionFlags");
+    }
+
     void numbersToIntegersSaturate()
     {
         const auto result = decodeCrewTelemetryPacket(R"({"Gear": 1e300, "TireSetsUsed": -1e300, "PitRepairLeft": -2.9})");
@@ -132,6 +168,10 @@ private Q_SLOTS:
         QTest::newRow("unreadable gap") << "A|1|90|B|1|leader" << "A" << 1 << 90.0 << "B" << 1 << "leader" << -1.0;
         QTest::newRow("position too long") << "A|99999999999999999999|90|B|1" << "A" << -1 << 90.0 << "B" << 1 << "+0.00s" << 0.0;
         QTest::newRow("nan lap time") << "A|1|nan|B|1" << "A" << 1 << -1.0 << "B" << 1 << "+0.00s" << 0.0;
+        QTest::newRow("lap time just under a day") << "A|1|86399.999|B|1" << "A" << 1 << 86399.999 << "B" << 1 << "+0.00s" << 0.0;
+        QTest::newRow("lap time of a day") << "A|1|86400.0|B|1" << "A" << 1 << -1.0 << "B" << 1 << "+0.00s" << 0.0;
+        QTest::newRow("huge lap time") << "A|1|1e308|B|1" << "A" << 1 << -1.0 << "B" << 1 << "+0.00s" << 0.0;
+        QTest::newRow("negative lap time") << "A|1|-0.5|B|1" << "A" << 1 << -1.0 << "B" << 1 << "+0.00s" << 0.0;
     }
     void driverEntry()
     {

@@ -248,16 +248,12 @@ private Q_SLOTS:
         QTRY_COMPARE(presses, 1);
     }
 
-    // Typed into one of the program's own text fields, in its active window, the key is the
-    // user's letter; everywhere else it stays the hotkey.
-    void ownTextFieldTypesTheLetter()
+    // A window of the program with a text field ("chatInput") that has the focus, and an item
+    // that takes no text ("notText").
+    static QQuickItem* showTextField(QQuickView& view)
     {
-        X11HotkeyService service;
-        int presses = 0;
-        runTask(service.registerHotKey(HotKey::logical(Qt::Key_Z, Qt::ShiftModifier), [&] { ++presses; }));
-        QQuickView view;
-        QQmlComponent component(view.engine());
-        component.setData(R"(
+        auto* component = new QQmlComponent(view.engine(), &view);
+        component->setData(R"(
 import QtQuick
 import QtQuick.Controls
 Column {
@@ -266,15 +262,74 @@ Column {
     Rectangle { objectName: "notText"; width: 300; height: 40; activeFocusOnTab: true }
 }
 )", QUrl(QStringLiteral("qrc:/test/Field.qml")));
-        auto* root = qobject_cast<QQuickItem*>(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        view.setContent(QUrl(), &component, root);
+        auto* root = qobject_cast<QQuickItem*>(component->create());
+        if (!root)
+            return nullptr;
+        view.setContent(QUrl(), component, root);
         view.show();
         view.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        if (!QTest::qWaitForWindowActive(&view))
+            return nullptr;
         auto* field = root->findChild<QQuickItem*>(QStringLiteral("chatInput"));
         field->forceActiveFocus();
-        QTRY_VERIFY(field->hasActiveFocus());
+        return field->hasActiveFocus() ? root : nullptr;
+    }
+
+    // Held down in one of the program's text fields, Shift+Z repeats there as any held key does:
+    // one "Z" for each press the server sends, and no push-to-talk.
+    void heldKeyRepeatsInOwnTextField_data()
+    {
+        QTest::addColumn<bool>("detectable");
+        QTest::newRow("repeats as release and press") << false;
+        QTest::newRow("detectable auto-repeat: presses alone") << true;
+    }
+    void heldKeyRepeatsInOwnTextField()
+    {
+        QFETCH(bool, detectable);
+        QVERIFY(setDetectableAutoRepeat(detectable));
+        auto plainRepeat = qScopeGuard([] { setDetectableAutoRepeat(false); });
+        X11HotkeyService service;
+        int presses = 0;
+        const HotKey z = HotKey::logical(Qt::Key_Z, Qt::ShiftModifier);
+        runTask(service.registerHotKey(z, [&] { ++presses; }));
+        QQuickView view;
+        QQuickItem* root = showTextField(view);
+        QVERIFY(root);
+        auto* field = root->findChild<QQuickItem*>(QStringLiteral("chatInput"));
+        KeyPressCounter counter(service.keyCodeFor(z));
+        KeyPressCounter::switchAutoRepeat(true);
+
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift+z")}), 0);
+        auto release = qScopeGuard([] {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")});
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(counter.presses >= 6, 15000);
+        release.dismiss();
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")}), 0);
+        // Events arrive in order: once this "a" is in, every repeat of Z is too.
+        type(QStringLiteral("a"));
+        QTRY_VERIFY(field->property("text").toString().endsWith(QLatin1Char('a')));
+        QCOMPARE(field->property("text").toString(), QString(counter.presses, QLatin1Char('Z')) + QLatin1Char('a'));
+        QCOMPARE(presses, 0);
+        // Released, the key is the letter again, and elsewhere the hotkey.
+        type(QStringLiteral("shift+z"));
+        QTRY_VERIFY(field->property("text").toString().endsWith(QStringLiteral("aZ")));
+        root->findChild<QQuickItem*>(QStringLiteral("notText"))->forceActiveFocus();
+        type(QStringLiteral("shift+z"));
+        QTRY_COMPARE(presses, 1);
+    }
+
+    // Typed into one of the program's own text fields, in its active window, the key is the
+    // user's letter; everywhere else it stays the hotkey.
+    void ownTextFieldTypesTheLetter()
+    {
+        X11HotkeyService service;
+        int presses = 0;
+        runTask(service.registerHotKey(HotKey::logical(Qt::Key_Z, Qt::ShiftModifier), [&] { ++presses; }));
+        QQuickView view;
+        QQuickItem* root = showTextField(view);
+        QVERIFY(root);
+        auto* field = root->findChild<QQuickItem*>(QStringLiteral("chatInput"));
 
         type(QStringLiteral("shift+z"));
         type(QStringLiteral("a"));

@@ -51,6 +51,7 @@ namespace {
 // With the feed's choices fixed at the first entry, this update's call is the pace call.
 const QByteArray kRaceUpdate = R"({"TrackName": "Okayama", "IsOnTrack": true, "PaceMode": 4, "CurrentPosition": 4, "IncidentCount": 2})";
 const QString kRaceCall = QStringLiteral("Pacing is over — green flag next time by. Bring the thunder.");
+const QString kAnswer = QStringLiteral("Tires are fine. Keep pushing.");
 
 }  // namespace
 
@@ -181,14 +182,20 @@ private:
         return int(QString::fromUtf8(file.readAll()).count(text));
     }
 
-    // The race context the last chat request carried.
-    QJsonObject lastRaceContext() const
+    QByteArray lastChatBody() const
     {
         QByteArray body;
         for (const auto& request : m_ai.requests()) {
             if (request.path == QLatin1String("/v1/chat/completions"))
                 body = request.body;
         }
+        return body;
+    }
+
+    // The race context the last chat request carried.
+    QJsonObject lastRaceContext() const
+    {
+        const QByteArray body = lastChatBody();
         const QJsonArray messages = QJsonDocument::fromJson(body).object().value(QStringLiteral("messages")).toArray();
         return QJsonDocument::fromJson(messages.last().toObject().value(QStringLiteral("content")).toString().toUtf8()).object();
     }
@@ -326,7 +333,8 @@ private Q_SLOTS:
         m_audio->calls.clear();
         m_audio->stops = 0;
         m_recorder.recordedPaths.clear();
-        if (!m_cloud->auth().currentUser())
+        m_ai.setChatReply(kAnswer);
+        if (!m_cloud->auth().currentUser() || m_cloud->auth().currentUser()->uid != m_uid)
             m_cloud->signInAs(QStringLiteral("driver@example.com"));
     }
 
@@ -478,6 +486,101 @@ private Q_SLOTS:
             QVERIFY(!state->wheelBase);
             QVERIFY(!state->pedals);
         }
+    }
+
+    // One driver asks, hears the answer and signs out; another signs up at the same program. A
+    // sign-up signs in before it writes the new user's document: the name comes with the
+    // document. The new driver's first question carries nothing of the first one's answer, their
+    // own name, and with it their own car in the drivers list and the car ahead of it.
+    void aNewDriverStartsAfresh()
+    {
+        // The first driver has an account with its document and signs in.
+        m_cloud->signOut();
+        m_cloud->seed(QStringLiteral("users/") + m_uid, {{QStringLiteral("firstName"), QStringLiteral("Ada")},
+                                                        {QStringLiteral("wheelBase"), QStringLiteral("Simucube 2 Pro")}});
+        m_cloud->signInAs(QStringLiteral("driver@example.com"));
+        walk({"crewChiefCard", "switchOn", "back"});
+        if (QTest::currentTestFailed())
+            return;
+        const QString chat = QStringLiteral("/v1/chat/completions");
+        QTRY_COMPARE(crewChiefState()->driverName, QStringLiteral("Ada"));
+        letSpeechEnd();
+        const QString secret = QStringLiteral("First user secret: your PIN is 4242.");
+        m_ai.setChatReply(secret);
+        QVERIFY(m_hotkeys.press(Qt::Key_Z, Qt::ShiftModifier));
+        QTRY_COMPARE(requests(chat), 1);
+        QTRY_COMPARE(crewChiefState()->lastReply, secret);
+        QTRY_VERIFY(!crewChiefState()->isVoiceCommandRunning());
+        letSpeechEnd();
+        m_ai.setChatReply(kAnswer);
+
+        m_cloud->signOut();
+        runFor(500);
+        const QString second = m_cloud->signUp(QStringLiteral("bea@example.com")).uid;
+        runFor(1000);
+        for (CrewChiefPageState* state : CrewChiefPageState::liveStates()) {
+            QVERIFY(state->lastReply.isEmpty());
+            QVERIFY(!state->wheelBase);
+        }
+        m_cloud->seed(QStringLiteral("users/") + second, {{QStringLiteral("firstName"), QStringLiteral("Bea")},
+                                                         {QStringLiteral("pedals"), QStringLiteral("Heusinkveld Sprint")}});
+        for (QPointer<CrewChiefPageState> state : CrewChiefPageState::liveStates()) {
+            QTRY_VERIFY(!state || state->driverName == QLatin1String("Bea"));
+            if (state)
+                QCOMPARE(state->pedals, std::optional<QString>(QStringLiteral("Heusinkveld Sprint")));
+        }
+        sendCrewDatagram(R"({"TrackName": "Okayama", "IsOnTrack": true, "PaceMode": 4, "CurrentPosition": 3,
+            "Drivers": "Ada|1|90.1|A 3.0|2100|+0.0s;Cy|2|90.5|B 2.0|1800|+1.0s;Bea|3|91.0|C 1.0|1200|+2.5s;Dee|4|92.0|D 1.0|900|+4.0s"})");
+        QTRY_COMPARE(crewChiefState()->position, 3);
+        letSpeechEnd();
+
+        QVERIFY(m_hotkeys.press(Qt::Key_Z, Qt::ShiftModifier));
+        QTRY_COMPARE(requests(chat), 2);
+        QVERIFY2(!lastChatBody().contains("4242"), lastChatBody().constData());
+        const QJsonObject context = lastRaceContext();
+        QCOMPARE(context.value(QStringLiteral("driverName")).toString(), QStringLiteral("Bea"));
+        QCOMPARE(context.value(QStringLiteral("driverAhead")).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Cy"));
+        QCOMPARE(context.value(QStringLiteral("driverBehind")).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Dee"));
+        QTRY_VERIFY(!crewChiefState()->isVoiceCommandRunning());
+        letSpeechEnd();
+    }
+
+    // The crew feed's port is bound once per switch-on: a datagram sent as soon as the bind is
+    // reported is heard, and a port another program holds is tried once, not again by each
+    // state that takes the feed over as the driver moves between pages.
+    void oneBindPerSwitchOn_data()
+    {
+        QTest::addColumn<bool>("portTaken");
+        QTest::newRow("port free") << false;
+        QTest::newRow("port held by another program") << true;
+    }
+    void oneBindPerSwitchOn()
+    {
+        QFETCH(bool, portTaken);
+        QUdpSocket otherProgram;
+        if (portTaken) {
+            QVERIFY(otherProgram.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
+            m_config.set(QStringLiteral("feeds.crewPort"), otherProgram.localPort());
+        }
+        const int port = m_config.integer(QStringLiteral("feeds.crewPort"), 0);
+        const QString bound = QStringLiteral("✅ Successfully bound to UDP port AI %1").arg(port);
+        const QString failed = QStringLiteral("❌ ERROR: Could not bind to UDP port %1.").arg(port);
+        const int boundBefore = loggedTimes(bound);
+        const int failedBefore = loggedTimes(failed);
+        walk({"crewChiefCard", "switchOn"});
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(loggedTimes(portTaken ? failed : bound), (portTaken ? failedBefore : boundBefore) + 1);
+        if (!portTaken) {
+            sendCrewDatagram(kRaceUpdate);
+            QTRY_COMPARE(crewChiefState()->position, 4);
+        }
+        walk({"back", "telemetryCard", "crewChiefButton", "raceModeButton", "enterRaceModeButton"});
+        if (QTest::currentTestFailed())
+            return;
+        runFor(1000);
+        QCOMPARE(loggedTimes(failed), failedBefore + (portTaken ? 1 : 0));
+        QCOMPARE(listeningStates().size(), portTaken ? 0 : 1);
     }
 
     // "Exit Race Mode ↩️" and "Enter Race Mode 🏁" overlap: once one has done its work the other

@@ -47,6 +47,8 @@
 #include <QtTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace gridhawk;
@@ -840,52 +842,86 @@ private Q_SLOTS:
     }
 
     // While a voice command runs, the spinner on the overlay's talk control is the only sign of
-    // it: it must stand out from the button's blue.
+    // it, as the one on the crew chief page's Talk button is there: each must be plain on its
+    // button, in contrast as a control's part is meant to be (3:1), not merely another shade.
+    void crewChiefTalkSpinner_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QColor>("button");
+        QTest::newRow("overlay") << u"overlay"_s << QColor(0x44, 0x8A, 0xFF);
+        QTest::newRow("crew chief page") << u"page"_s << QColor(0x61, 0x61, 0x61);
+    }
     void crewChiefTalkSpinner()
     {
-        auto* state = new TelemetryPageState(isolatedTelemetryConfig(), m_window.get());
-        push(u"qrc:/qml/telemetry/TelemetryPage.qml"_s, {{u"pageState"_s, QVariant::fromValue<QObject*>(state)}, {u"autoOpen"_s, false}});
-        QObject* layout = currentPage()->property("layout").value<QObject*>();
-        QVERIFY(layout);
-        for (const QString& key : layout->property("menuKeys").toStringList())
-            QMetaObject::invokeMethod(layout, "setOverlayVisible", Q_ARG(QString, key), Q_ARG(bool, key == u"CrewChief"_s));
-        QQuickItem* overlay = findItem(currentPage(), u"overlay_CrewChief"_s);
-        QVERIFY(overlay);
-        QTRY_VERIFY(overlay->width() > 0);
-        QMetaObject::invokeMethod(layout, "dragUpdate", Q_ARG(QString, u"CrewChief"_s), Q_ARG(double, 40 - overlay->x()), Q_ARG(double, 40 - overlay->y()));
-        QMetaObject::invokeMethod(layout, "dragEnd", Q_ARG(QString, u"CrewChief"_s));
-        QQuickItem* spinner = findItem(currentPage(), u"crewChiefTalkSpinner"_s);
+        QFETCH(QString, where);
+        QFETCH(QColor, button);
+        QQuickItem* spinner = nullptr;
+        std::function<void(bool)> setBusy;
+        if (where == u"overlay"_s) {
+            auto* state = new TelemetryPageState(isolatedTelemetryConfig(), m_window.get());
+            push(u"qrc:/qml/telemetry/TelemetryPage.qml"_s, {{u"pageState"_s, QVariant::fromValue<QObject*>(state)}, {u"autoOpen"_s, false}});
+            QObject* layout = currentPage()->property("layout").value<QObject*>();
+            QVERIFY(layout);
+            for (const QString& key : layout->property("menuKeys").toStringList())
+                QMetaObject::invokeMethod(layout, "setOverlayVisible", Q_ARG(QString, key), Q_ARG(bool, key == u"CrewChief"_s));
+            QQuickItem* overlay = findItem(currentPage(), u"overlay_CrewChief"_s);
+            QVERIFY(overlay);
+            QTRY_VERIFY(overlay->width() > 0);
+            QMetaObject::invokeMethod(layout, "dragUpdate", Q_ARG(QString, u"CrewChief"_s), Q_ARG(double, 40 - overlay->x()), Q_ARG(double, 40 - overlay->y()));
+            QMetaObject::invokeMethod(layout, "dragEnd", Q_ARG(QString, u"CrewChief"_s));
+            spinner = findItem(currentPage(), u"crewChiefTalkSpinner"_s);
+            setBusy = [](bool on) { Globals::instance().setVoiceCommandActive(on); };
+        } else {
+            push(u"qrc:/qml/crew_chief/CrewChiefPage.qml"_s);
+            QPointer<CrewChiefPageState> state = currentPage()->property("crewState").value<CrewChiefPageState*>();
+            QVERIFY(state);
+            spinner = findItem(currentPage(), u"talkButtonSpinner"_s);
+            setBusy = [state](bool on) {
+                if (!state)
+                    return;
+                state->isListening = on;
+                state->screenUpdate();
+            };
+        }
         QVERIFY(spinner);
 
-        Globals::instance().setVoiceCommandActive(true);
-        auto idle = qScopeGuard([] { Globals::instance().setVoiceCommandActive(false); });
+        setBusy(true);
+        auto idle = qScopeGuard([&] { setBusy(false); });
         QTRY_VERIFY(spinner->isVisible());
-        const QRectF area = spinner->mapRectToScene(spinner->boundingRect());
-        QVERIFY(QRectF(QPointF(0, 0), m_window->size()).contains(area));
-        const QColor blue(0x44, 0x8A, 0xFF);
+        if (where == u"page"_s) {
+            // The Talk card is low on the page: scrolled to, as the driver does.
+            QQuickItem* scroller = findItem(currentPage(), u"scroller"_s);
+            QVERIFY(scroller);
+            auto* content = scroller->property("contentItem").value<QQuickItem*>();
+            const double top = spinner->mapToItem(content, QPointF(0, 0)).y() - 40;
+            const double bottom = content->height() - scroller->height();
+            scroller->setProperty("contentY", std::clamp(top, 0.0, std::max(0.0, bottom)));
+        }
+        // Read with each frame: the button's look grows into place when it swaps.
+        QRectF area;
         QImage shot;
-        int standingOut = 0;
+        int plain = 0;
+        bool seen = false;
         // The spinner turns and grows: some frame shows it whole, none may show it blank.
-        QTRY_VERIFY2_WITH_TIMEOUT(([&] {
+        QTRY_VERIFY2_WITH_TIMEOUT(seen || (seen = [&] {
             shot = m_window->grabWindow();
+            area = spinner->mapRectToScene(spinner->boundingRect());
+            if (!QRectF(QPointF(0, 0), m_window->size()).contains(area))
+                return false;
             const qreal ratio = shot.devicePixelRatio();
             const QRect pixels(QPoint(int(area.left() * ratio), int(area.top() * ratio)),
                                QPoint(int(area.right() * ratio) - 1, int(area.bottom() * ratio) - 1));
-            standingOut = 0;
+            plain = 0;
             for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-                for (int x = pixels.left(); x <= pixels.right(); ++x) {
-                    const QColor c = shot.pixelColor(x, y);
-                    const int distance = std::abs(c.red() - blue.red()) + std::abs(c.green() - blue.green())
-                                         + std::abs(c.blue() - blue.blue());
-                    standingOut += distance > 150 ? 1 : 0;
-                }
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    plain += contrast(shot.pixelColor(x, y), button) >= 3.0 ? 1 : 0;
             }
-            return standingOut >= 60;  // the button alone, its blue and its edge, gives about 30
-        }()), qPrintable(u"%1 pixels of the spinner stand out from the button"_s.arg(standingOut)), 5000);
-        qInfo().noquote() << standingOut << "pixels of the talk spinner stand out from its button";
-        shot.save(m_sweep->screenshotDir() + u"/crew_chief_talk_spinner.png"_s);
+            return plain >= 60;
+        }()), qPrintable(u"%1 pixels of the spinner are plain on the button"_s.arg(plain)), 5000);
+        qInfo().noquote() << plain << "pixels of the talk spinner are plain on its button:" << where;
+        shot.save(m_sweep->screenshotDir() + u"/talk_spinner_"_s + where + u".png"_s);
         idle.dismiss();
-        Globals::instance().setVoiceCommandActive(false);
+        setBusy(false);
         QTRY_VERIFY(!spinner->isVisible());
         pop();
     }

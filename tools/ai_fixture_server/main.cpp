@@ -48,8 +48,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot listen on port %s\n", qPrintable(parser.value(QStringLiteral("port"))));
         return 1;
     }
-    QObject::connect(&server, &gridhawk::testing::AiFixtureServer::requestReceived, [](const QString& path) {
+    QObject::connect(&server, &gridhawk::testing::AiFixtureServer::requestReceived, [&server](const QString& path) {
         std::printf("request %s\n", qPrintable(path));
+        // What the program tells the chat (the race context, the previous answer) is the point of
+        // a run by hand; speech and recordings are not worth printing.
+        if (path == QLatin1String("/v1/chat/completions"))
+            std::printf("  body %s\n", server.requests().constLast().body.constData());
         std::fflush(stdout);
     });
     std::printf("AI fixture listening at %s (key from %s)\n", qPrintable(server.baseUrl()),
