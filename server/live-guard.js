@@ -144,8 +144,9 @@ class GuardedWebSocketAdapter extends WSSAdapter {
     setInterval(() => this.shedIfOverloaded(), OVERLOAD_CHECK_MS).unref();
   }
 
-  // Ends connection `ws` with `code` and `why`: the close frame is queued behind what it has not read, and
-  // the connection is cut if that has not gone out shortly after. Nothing more is queued for it.
+  // Ends connection `ws` with `code` and `why`: the close frame is queued behind what it has not
+  // read, and the connection is cut if that has not gone out shortly after. Nothing more is queued
+  // for it.
   end(ws, code, why) {
     if (ws.readyState !== ws.OPEN) return;
     ws.close(code, why);
@@ -164,7 +165,7 @@ class GuardedWebSocketAdapter extends WSSAdapter {
     const now = Date.now();
     const heapFull = heap.used_heap_size > HEAP_SHARE * heap.heap_size_limit && now - this.lastShed >= SHED_PAUSE_MS;
     if (total <= this.limits.unsentTotal && !heapFull) return;
-    const slowest = [...this.open].sort((a, b) => b.bufferedAmount - a.bufferedAmount);
+    const slowest = [...this.open].filter((ws) => ws.readyState === ws.OPEN).sort((a, b) => b.bufferedAmount - a.bufferedAmount);
     const atLeast = heapFull ? Math.ceil(slowest.length * SHED_SHARE) : 0;
     let ended = 0;
     for (const ws of slowest) {
