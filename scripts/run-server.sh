@@ -173,7 +173,7 @@ else
     --lfu-log-factor 0 --lfu-decay-time 1440 >"$data/redis.log" 2>&1 &
   redis_pid=$!
   for _ in $(seq 1 50); do REDISCLI_AUTH="$redis_password" redis-cli -p "$redis_port" ping 2>/dev/null | grep -q PONG && break; sleep 0.1; done
-  redis_url="redis://:$redis_password@127.0.0.1:$redis_port"
+  redis_url="redis://default:$redis_password@127.0.0.1:$redis_port"
   for ((i = 1; i < apis; i++)); do api_ports+=("$(free_port)"); done
   live_ports=()
   for ((i = 0; i < lives; i++)); do live_ports+=("$(free_port)"); done

@@ -262,7 +262,7 @@ QString ParseServerFixture::startRedis()
         fail(QStringLiteral("Redis left no password"));
     m_redisPort = port;
     m_redisPassword = QString::fromLatin1(password.readAll().trimmed());
-    return QStringLiteral("redis://:%1@127.0.0.1:%2").arg(m_redisPassword).arg(port);
+    return QStringLiteral("redis://default:%1@127.0.0.1:%2").arg(m_redisPassword).arg(port);
 }
 
 }  // namespace gridhawk::testing
