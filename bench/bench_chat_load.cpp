@@ -706,7 +706,7 @@ void runLoad(const Layout& layout, const Load& load, const Accounts& accounts, i
     waitUntil([&] { return answered == sent; }, 300000);
     const qsizetype expected = written.size() * qsizetype(subscribers);
     // Late events are not lost: the wait ends when every event has come, when none has come for
-    // 30 s (the server ended connections, or is gone), or after five minutes.
+    // a minute (the server ended connections, or is gone), or after five minutes.
     int receivedBefore = -1;
     QElapsedTimer quiet;
     quiet.start();
@@ -717,7 +717,7 @@ void runLoad(const Layout& layout, const Load& load, const Accounts& accounts, i
                 receivedBefore = received;
                 quiet.restart();
             }
-            return received >= expected || quiet.elapsed() > 30000;
+            return received >= expected || quiet.elapsed() > 60000;
         },
         300000);
     const qint64 drained = steadyUs();

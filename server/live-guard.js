@@ -130,6 +130,7 @@ class GuardedWebSocketAdapter extends WSSAdapter {
     this.addressLimits = options.gridhawkAddressLimits || memoryLimits();
     this.open = new Set(); // the connections, for the overload check
     this.lastShed = 0;
+    this.heapAtShed = 0; // the heap used when connections were last ended for it
   }
 
   onListen() {}
@@ -157,16 +158,21 @@ class GuardedWebSocketAdapter extends WSSAdapter {
 
   // Past the bound of all connections' unsent bytes, the connections with the most are ended until
   // half the bound is left; with the heap past HEAP_SHARE of its limit (work for every subscriber
-  // of every event waiting), a tenth of the connections, those with the most unsent first.
+  // of every event waiting) and larger than at the last such round, a tenth of the connections,
+  // those with the most unsent first.
   shedIfOverloaded() {
     let total = 0;
     for (const ws of this.open) total += ws.bufferedAmount;
     const heap = v8.getHeapStatistics();
     const now = Date.now();
-    const heapFull = heap.used_heap_size > HEAP_SHARE * heap.heap_size_limit && now - this.lastShed >= SHED_PAUSE_MS;
-    if (total <= this.limits.unsentTotal && !heapFull) return;
+    // The work already queued stays after its connections are ended: only a heap that still
+    // grows calls for more.
+    if (heap.used_heap_size <= HEAP_SHARE * heap.heap_size_limit) this.heapAtShed = 0;
+    const heapFull = this.heapAtShed === 0 ? heap.used_heap_size > HEAP_SHARE * heap.heap_size_limit : heap.used_heap_size > this.heapAtShed;
+    const shedForHeap = heapFull && now - this.lastShed >= SHED_PAUSE_MS;
+    if (total <= this.limits.unsentTotal && !shedForHeap) return;
     const slowest = [...this.open].filter((ws) => ws.readyState === ws.OPEN).sort((a, b) => b.bufferedAmount - a.bufferedAmount);
-    const atLeast = heapFull ? Math.ceil(slowest.length * SHED_SHARE) : 0;
+    const atLeast = shedForHeap ? Math.ceil(slowest.length * SHED_SHARE) : 0;
     let ended = 0;
     for (const ws of slowest) {
       if (ended >= atLeast && total <= this.limits.unsentTotal / 2) break;
@@ -175,6 +181,7 @@ class GuardedWebSocketAdapter extends WSSAdapter {
       ended += 1;
     }
     this.lastShed = now;
+    if (shedForHeap) this.heapAtShed = heap.used_heap_size;
     console.error(`LiveQuery: overloaded (${Math.round(total / 1048576)} MiB unsent, heap ${Math.round(heap.used_heap_size / 1048576)} MiB): ended ${ended} connections`);
   }
 

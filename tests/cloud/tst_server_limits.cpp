@@ -1155,9 +1155,10 @@ private Q_SLOTS:
         constexpr int kSent = 300;
         for (int id = 1; connected && id <= kSent; ++id) {
             live.subscribe(id, chatQuery());
+            // A pause between batches, so that each arrives in a read of its own.
             if (id % 20 == 0) {
                 live.socket.flush();
-                spin(30);
+                spin(100);
             }
         }
         spin(500);
