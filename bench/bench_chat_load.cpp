@@ -16,6 +16,11 @@
 //                                               LiveQuery servers with the same accounts
 //                   [--processes P]             the subscribers spread over P processes of their
 //                                               own, for when the bench's one thread is the limit
+//   bench_chat_load --overload [options as above]
+//       more events than one LiveQuery server can carry: the scaled layout with one LiveQuery
+//       server, 2,000 subscribers on 1,000 connections and 40 writers (80,000 events a second
+//       offered) unless the options say otherwise; prints whether each server process is still
+//       alive, its memory, and what the subscribers on the connections the server kept received
 //   bench_chat_load --flood N [--regex] [--source DIR]
 //       one address holds N subscriptions on the chat (regular expressions with --regex, spread
 //       over as many connections as the server allows), then a writer sends five messages one
@@ -187,6 +192,9 @@ public:
     }
     void send(const QJsonObject& m) { m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact))); }
 
+    int first() const { return m_first; }
+    int count() const { return m_count; }
+
     int subscribed = 0;
     int refused = 0;
     bool closed = false;
@@ -199,11 +207,14 @@ private:
 };
 
 // What a share of the subscribers received: per message, how many of them got it and how many
-// got it more than once; the delay of each first delivery.
+// got it more than once; the delay of each first delivery. Apart: the subscriptions on
+// connections the server did not end, and per message how many of those got it.
 struct Deliveries {
     QHash<QString, QPair<qint32, qint32>> perMessage;  // once or more, more than once
     QList<float> latenciesMs;
     qint64 lastEventUs = 0;
+    qint32 kept = 0;
+    QHash<QString, qint32> keptPerMessage;
 
     void merge(const Deliveries& other)
     {
@@ -214,11 +225,17 @@ struct Deliveries {
         }
         latenciesMs += other.latenciesMs;
         lastEventUs = std::max(lastEventUs, other.lastEventUs);
+        kept += other.kept;
+        for (auto it = other.keptPerMessage.cbegin(); it != other.keptPerMessage.cend(); ++it)
+            keptPerMessage[it.key()] += it.value();
     }
 };
 
-QDataStream& operator<<(QDataStream& out, const Deliveries& d) { return out << d.perMessage << d.latenciesMs << d.lastEventUs; }
-QDataStream& operator>>(QDataStream& in, Deliveries& d) { return in >> d.perMessage >> d.latenciesMs >> d.lastEventUs; }
+QDataStream& operator<<(QDataStream& out, const Deliveries& d)
+{
+    return out << d.perMessage << d.latenciesMs << d.lastEventUs << d.kept << d.keptPerMessage;
+}
+QDataStream& operator>>(QDataStream& in, Deliveries& d) { return in >> d.perMessage >> d.latenciesMs >> d.lastEventUs >> d.kept >> d.keptPerMessage; }
 
 // Counts the events of `count` subscriptions (numbered from 0 in this process).
 class Tally {
@@ -241,13 +258,19 @@ public:
         }
     }
     int received() const { return int(m_result.latenciesMs.size()); }
-    Deliveries result() const
+    // `ended` marks the subscriptions whose connection the server ended.
+    Deliveries result(const std::vector<bool>& ended) const
     {
         Deliveries d = m_result;
+        d.kept = qint32(std::count(ended.begin(), ended.end(), false));
         for (auto it = m_delivered.cbegin(); it != m_delivered.cend(); ++it) {
             const auto& counts = it.value();
             d.perMessage.insert(it.key(), {qint32(std::count_if(counts.begin(), counts.end(), [](quint8 n) { return n > 0; })),
                                            qint32(std::count_if(counts.begin(), counts.end(), [](quint8 n) { return n > 1; }))});
+            qint32 kept = 0;
+            for (size_t i = 0; i < counts.size(); ++i)
+                kept += counts[i] > 0 && !ended[i] ? 1 : 0;
+            d.keptPerMessage.insert(it.key(), kept);
         }
         return d;
     }
@@ -326,6 +349,14 @@ public:
     {
         return int(std::count_if(m_connections.begin(), m_connections.end(), [](const auto& s) { return s->closed; }));
     }
+    // Per subscription (numbered from 0 in this share): whether the server ended its connection.
+    std::vector<bool> endedSubscriptions() const
+    {
+        std::vector<bool> ended;
+        for (const auto& s : m_connections)
+            ended.insert(ended.end(), size_t(s->count()), s->closed);
+        return ended;
+    }
 
 private:
     int sum(int Subscriber::*field) const
@@ -358,7 +389,7 @@ public:
     int refused() const override { return m_group.refused(); }
     int received() const override { return m_tally.received(); }
     int closed() const override { return m_group.closed(); }
-    Deliveries finish() override { return m_tally.result(); }
+    Deliveries finish() override { return m_tally.result(m_group.endedSubscriptions()); }
 
 private:
     Tally m_tally;
@@ -448,7 +479,7 @@ int runSubscriberShare(const QString& jobPath)
             QFile report(jobPath + QStringLiteral(".report"));
             if (report.open(QIODevice::WriteOnly)) {
                 QDataStream out(&report);
-                out << tally.result();
+                out << tally.result(group.endedSubscriptions());
             }
             QCoreApplication::quit();
         }
@@ -674,8 +705,21 @@ void runLoad(const Layout& layout, const Load& load, const Accounts& accounts, i
     const qint64 stopped = steadyUs();
     waitUntil([&] { return answered == sent; }, 300000);
     const qsizetype expected = written.size() * qsizetype(subscribers);
-    // Late events are not lost: the wait ends when every event has come or after five minutes.
-    waitUntil([&] { return total(&SubscriberPart::received) >= expected; }, 300000);
+    // Late events are not lost: the wait ends when every event has come, when none has come for
+    // a minute (the server ended connections, or is gone), or after five minutes.
+    int receivedBefore = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    waitUntil(
+        [&] {
+            const int received = total(&SubscriberPart::received);
+            if (received != receivedBefore) {
+                receivedBefore = received;
+                quiet.restart();
+            }
+            return received >= expected || quiet.elapsed() > 60000;
+        },
+        300000);
     const qint64 drained = steadyUs();
     const int closedConnections = total(&SubscriberPart::closed);
     const CpuSample cpuAfter = sampleCpu(layout, parts);
@@ -686,10 +730,12 @@ void runLoad(const Layout& layout, const Load& load, const Accounts& accounts, i
         all.merge(p->finish());
     qint64 lost = 0;
     qint64 twice = 0;
+    qint64 keptLost = 0;
     for (const QString& docId : written) {
         const QPair<qint32, qint32> got = all.perMessage.value(docId);
         lost += subscribers - got.first;
         twice += got.second;
+        keptLost += all.kept - all.keptPerMessage.value(docId);
     }
     std::vector<double> latencies(all.latenciesMs.begin(), all.latenciesMs.end());
     std::printf("  messages sent %d (write errors %d), events expected %lld, received %zu\n", sent, writeErrors, (long long)expected, latencies.size());
@@ -702,10 +748,16 @@ void runLoad(const Layout& layout, const Load& load, const Accounts& accounts, i
     // events): what that connection had not received yet counts as lost.
     std::printf("  lost %lld, delivered twice %lld; connections closed by the server %d of %d\n", (long long)lost, (long long)twice,
                 closedConnections, int((subscribers + perConnection - 1) / perConnection));
+    const qint64 keptExpected = written.size() * qint64(all.kept);
+    std::printf("  the connections the server kept (%d subscriptions of %d): received %lld of %lld events, lost %lld\n", all.kept, subscribers,
+                (long long)(keptExpected - keptLost), (long long)keptExpected, (long long)keptLost);
     printCpu(layout, cpuBefore, cpuAfter, double(drained - writing) / 1e6, parts.size() > 1 ? int(parts.size()) : 0);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
-    for (const ServerProcess& p : layout.processes)
-        std::printf("  memory of %s: %s\n", qPrintable(p.name), qPrintable(memoryOf(layout.server.processId(p.index))));
+    for (const ServerProcess& p : layout.processes) {
+        const qint64 pid = layout.server.processId(p.index);
+        const bool alive = pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+        std::printf("  %s: %s, memory %s\n", qPrintable(p.name), alive ? "alive" : "gone", alive ? qPrintable(memoryOf(pid)) : "-");
+    }
 }
 
 void runFlood(ParseServerFixture& server, int flood, bool regex)
@@ -771,13 +823,14 @@ int main(int argc, char** argv)
                                              QStringLiteral("1"));
     const QCommandLineOption floodOption(QStringLiteral("flood"), QStringLiteral("subscriptions of one attacking address"), QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption guestsOption(QStringLiteral("guests"), QStringLiteral("subscribers connect without a session"));
+    const QCommandLineOption overloadOption(QStringLiteral("overload"), QStringLiteral("more events than one LiveQuery server can carry"));
     const QCommandLineOption regexOption(QStringLiteral("regex"), QStringLiteral("the flood uses regular expressions"));
     const QCommandLineOption sourceOption(QStringLiteral("source"), QStringLiteral("checkout whose server runs"), QStringLiteral("dir"),
                                           QStringLiteral(GRIDHAWK_SOURCE_DIR));
     const QCommandLineOption shareOption(QStringLiteral("subscriber-share"), QStringLiteral("(internal) run one share of the subscribers"),
                                          QStringLiteral("file"));
     parser.addOptions({subscribersOption, connectionsOption, writersOption, secondsOption, layoutOption, liveQueryOption, apiOption,
-                       processesOption, guestsOption, floodOption, regexOption, sourceOption, shareOption});
+                       processesOption, guestsOption, floodOption, overloadOption, regexOption, sourceOption, shareOption});
     parser.process(app);
     if (parser.isSet(shareOption))
         return runSubscriberShare(parser.value(shareOption));
@@ -789,14 +842,19 @@ int main(int argc, char** argv)
         runFlood(server, parser.value(floodOption).toInt(), parser.isSet(regexOption));
         return 0;
     }
+    const bool overload = parser.isSet(overloadOption);
+    // The overload run's figures unless an option names others.
+    const auto value = [&](const QCommandLineOption& option, const char* overloaded) {
+        return overload && !parser.isSet(option) ? QString::fromLatin1(overloaded) : parser.value(option);
+    };
     Load load;
-    load.subscribers = std::max(1, parser.value(subscribersOption).toInt());
+    load.subscribers = std::max(1, value(subscribersOption, "2000").toInt());
     load.connections = std::clamp(parser.value(connectionsOption).toInt(), 1, load.subscribers);
-    load.writers = std::max(1, parser.value(writersOption).toInt());
-    load.seconds = std::max(1, parser.value(secondsOption).toInt());
+    load.writers = std::max(1, value(writersOption, "40").toInt());
+    load.seconds = std::max(1, value(secondsOption, "20").toInt());
     load.guests = parser.isSet(guestsOption);
     load.processes = std::max(1, parser.value(processesOption).toInt());
-    const QString layout = parser.isSet(liveQueryOption) ? QStringLiteral("scaled") : parser.value(layoutOption);
+    const QString layout = parser.isSet(liveQueryOption) || overload ? QStringLiteral("scaled") : parser.value(layoutOption);
     // Every subscriber of the bench connects from loopback, where real clients come from many
     // addresses: the per-address LiveQuery bounds would refuse most of them.
     const auto withoutAddressBounds = [](ParseServerFixture& server) {

@@ -12,7 +12,12 @@
 #                                                   spreads the clients (docs/cloud-server.md)
 #   scripts/run-server.sh --postgres-only DIR       starts only the cluster in DIR, in the
 #                                                   background, and writes DIR/postgres.env (tests)
+#   scripts/run-server.sh --redis-only DIR PORT     runs only Redis on PORT in the foreground, its
+#                                                   password in DIR/redis-password (tests)
 #   scripts/run-server.sh --stop DIR                stops the cluster of DIR
+#
+# PostgreSQL and Redis take only clients with their passwords, which are made once and kept with
+# the master key in the data folder, readable by this user only (postgres-password, redis-password).
 #
 # The server's own settings (sign-in limits, proxy trust: docs/cloud-server.md) come from the
 # environment, e.g. GRIDHAWK_SIGNIN_ADDRESS_LIMIT=100 scripts/run-server.sh; the scaled layout's
@@ -28,19 +33,47 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 # PostgreSQL refuses to run as root: the cluster then belongs to the postgres system user.
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 
-start_cluster() {  # dir port
-  local dir="$1" port="$2"
+# The secret kept in `file`, made the first time (hexadecimal, so that it fits any address).
+secret() {  # file
+  [ -s "$1" ] || (umask 077; head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$1")
+  cat "$1"
+}
+
+start_cluster() {  # dir port password
+  local dir="$1" port="$2" password="$3"
   mkdir -p "$dir"
   if [ "$(id -u)" -eq 0 ]; then chown postgres "$dir"; chmod 700 "$dir"; fi
   if [ ! -f "$dir/pg/PG_VERSION" ]; then
-    as_pg "$pgbin/initdb" -D "$dir/pg" -U gridhawk -A trust -E UTF8 --no-locale >"$dir/initdb.log" 2>&1 \
-      || { cat "$dir/initdb.log" >&2; exit 1; }
+    # initdb reads the password from a file of its own user, gone once it has.
+    local pwfile="$dir/initdb-password"
+    (umask 077; printf '%s\n' "$password" >"$pwfile")
+    [ "$(id -u)" -ne 0 ] || chown postgres "$pwfile"
+    as_pg "$pgbin/initdb" -D "$dir/pg" -U gridhawk -A scram-sha-256 --pwfile="$pwfile" -E UTF8 --no-locale >"$dir/initdb.log" 2>&1 \
+      || { rm -f "$pwfile"; cat "$dir/initdb.log" >&2; exit 1; }
+    rm -f "$pwfile"
   fi
   as_pg "$pgbin/pg_ctl" -D "$dir/pg" -l "$dir/postgres.log" -w -t 60 \
     -o "-p $port -k $dir -c listen_addresses=127.0.0.1 ${GRIDHAWK_PG_OPTIONS:-}" start >/dev/null
-  as_pg "$pgbin/psql" -h 127.0.0.1 -p "$port" -U gridhawk -d postgres -tAc \
+  require_password "$dir" "$port" "$password"
+  PGPASSWORD="$password" as_pg "$pgbin/psql" -h 127.0.0.1 -p "$port" -U gridhawk -d postgres -tAc \
     "SELECT 1 FROM pg_database WHERE datname = 'gridhawk'" | grep -q 1 \
-    || as_pg "$pgbin/createdb" -h 127.0.0.1 -p "$port" -U gridhawk gridhawk
+    || PGPASSWORD="$password" as_pg "$pgbin/createdb" -h 127.0.0.1 -p "$port" -U gridhawk gridhawk
+}
+
+# A cluster made before it had a password trusts every local connection: it gets the password,
+# then asks for it.
+require_password() {  # dir port password
+  local dir="$1" port="$2" password="$3"
+  grep -Eq '^[^#].*[[:space:]]trust[[:space:]]*$' "$dir/pg/pg_hba.conf" || return 0
+  as_pg "$pgbin/psql" -h 127.0.0.1 -p "$port" -U gridhawk -d postgres -qc "ALTER ROLE gridhawk PASSWORD '$password'" >/dev/null
+  as_pg sed -i -E 's/[[:space:]]trust[[:space:]]*$/ scram-sha-256/' "$dir/pg/pg_hba.conf"
+  as_pg "$pgbin/pg_ctl" -D "$dir/pg" reload >/dev/null
+}
+
+# Redis in the foreground on loopback, with its password given on its input, not its command line.
+run_redis() {  # port password [option value...]
+  local port="$1" password="$2"; shift 2
+  exec redis-server - --port "$port" --bind 127.0.0.1 --save '' --appendonly no "$@" <<<"requirepass $password"
 }
 
 stop_cluster() { as_pg "$pgbin/pg_ctl" -D "$1/pg" -m fast -w stop >/dev/null 2>&1 || true; }
@@ -55,10 +88,14 @@ case "${1:-}" in
   --postgres-only)
     dir="$2"; port="$(free_port)"
     stop_cluster "$dir"  # a cluster left running by an earlier run
-    GRIDHAWK_PG_OPTIONS="${GRIDHAWK_PG_OPTIONS:--c fsync=off -c synchronous_commit=off -c full_page_writes=off}" start_cluster "$dir" "$port"
-    printf 'GRIDHAWK_PG_PORT=%s\nGRIDHAWK_PG_URI=postgres://gridhawk@127.0.0.1:%s/\n' "$port" "$port" >"$dir/postgres.env"
-    chmod 644 "$dir/postgres.env"
+    mkdir -p "$dir"
+    password="$(secret "$dir/postgres-password")"
+    GRIDHAWK_PG_OPTIONS="${GRIDHAWK_PG_OPTIONS:--c fsync=off -c synchronous_commit=off -c full_page_writes=off}" start_cluster "$dir" "$port" "$password"
+    (umask 077; printf 'GRIDHAWK_PG_PORT=%s\nGRIDHAWK_PG_PASSWORD=%s\n' "$port" "$password" >"$dir/postgres.env")
     exit 0 ;;
+  --redis-only)
+    command -v redis-server >/dev/null || { echo "run-server: redis-server is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+    run_redis "$3" "$(secret "$2/redis-password")" ;;
   --stop)
     stop_cluster "$2"; exit 0 ;;
 esac
@@ -98,7 +135,8 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-start_cluster "$data/db" "$pgport"
+pgpassword="$(secret "$data/postgres-password")"
+start_cluster "$data/db" "$pgport" "$pgpassword"
 # The app id and master key stay with this data folder; the master key never leaves the server.
 [ -f "$data/app-id" ] || head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$data/app-id"
 [ -f "$data/master-key" ] || (umask 077; head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$data/master-key")
@@ -106,9 +144,10 @@ app_id="$(cat "$data/app-id")"
 
 start_server() {  # role port [extra environment...]
   local role="$1" server_port="$2"; shift 2
-  env "$@" GRIDHAWK_ROLE="$role" GRIDHAWK_PORT="$server_port" GRIDHAWK_APP_ID="$app_id" \
-    GRIDHAWK_MASTER_KEY="$(cat "$data/master-key")" GRIDHAWK_DATABASE_URI="postgres://gridhawk@127.0.0.1:$pgport/gridhawk" \
-    GRIDHAWK_DATA_DIR="$data/server" GRIDHAWK_QUIET=1 node "$root/server/index.js" &
+  # Secrets go through the environment, which only this user can read, not a command line.
+  (export "$@" GRIDHAWK_ROLE="$role" GRIDHAWK_PORT="$server_port" GRIDHAWK_APP_ID="$app_id" \
+    GRIDHAWK_MASTER_KEY="$(cat "$data/master-key")" GRIDHAWK_DATABASE_URI="postgres://gridhawk:$pgpassword@127.0.0.1:$pgport/gridhawk" \
+    GRIDHAWK_DATA_DIR="$data/server" GRIDHAWK_QUIET=1; exec node "$root/server/index.js") &
   server_pids+=($!)
   local pid=$!
   for _ in $(seq 1 150); do
@@ -128,12 +167,13 @@ else
   # has an expiry): a count an attacker keeps hitting is used most, so it is dropped last, while
   # entries made by one-off requests go first. A use counts once (log factor 0) and is not
   # forgotten within a day (decay time), so a wait of hours does not make a count look unused.
-  redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --loglevel warning \
+  redis_password="$(secret "$data/redis-password")"
+  run_redis "$redis_port" "$redis_password" --loglevel warning \
     --maxmemory "${GRIDHAWK_REDIS_MAXMEMORY:-256mb}" --maxmemory-policy volatile-lfu \
     --lfu-log-factor 0 --lfu-decay-time 1440 >"$data/redis.log" 2>&1 &
   redis_pid=$!
-  for _ in $(seq 1 50); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
-  redis_url="redis://127.0.0.1:$redis_port"
+  for _ in $(seq 1 50); do REDISCLI_AUTH="$redis_password" redis-cli -p "$redis_port" ping 2>/dev/null | grep -q PONG && break; sleep 0.1; done
+  redis_url="redis://default:$redis_password@127.0.0.1:$redis_port"
   for ((i = 1; i < apis; i++)); do api_ports+=("$(free_port)"); done
   live_ports=()
   for ((i = 0; i < lives; i++)); do live_ports+=("$(free_port)"); done

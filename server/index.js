@@ -8,8 +8,9 @@
 //   GRIDHAWK_HOST (127.0.0.1), GRIDHAWK_PORT (1337), GRIDHAWK_DATABASE_URI (postgres://...),
 //   GRIDHAWK_APP_ID, GRIDHAWK_MASTER_KEY, GRIDHAWK_PUBLIC_URL (the address clients use, default
 //   http://host:port), GRIDHAWK_DATA_DIR (files/ and outbox/ below it), GRIDHAWK_QUIET=1,
-//   and those of client-access.js (proxy trust, sign-in limits), live-guard.js (LiveQuery bounds)
-//   and live-sessions.js (LiveQuery's session caches).
+//   GRIDHAWK_LIVE_PING_MS (10000: how often LiveQuery pings each connection), and those of
+//   client-access.js (proxy trust, sign-in limits), live-guard.js (LiveQuery bounds), live-limits.js
+//   (GRIDHAWK_LIVE_ALIVE_MS) and live-sessions.js (LiveQuery's session caches).
 
 // Logs go to the console (the service manager keeps them), not to a folder in the working one.
 process.env.PARSE_SERVER_LOGS_FOLDER = process.env.PARSE_SERVER_LOGS_FOLDER || 'null';
@@ -176,6 +177,8 @@ async function main() {
       protectedFieldsOwnerExempt: false,
       logLevel: quiet ? 'ERROR' : 'INFO',
       wssAdapter: GuardedWebSocketAdapter,
+      // How often each connection is pinged; one that has not answered by the next ping is ended.
+      websocketTimeout: Number(setting('GRIDHAWK_LIVE_PING_MS', '10000')),
       gridhawkClassNames: COLLECTIONS,
       // Every LiveQuery server on one Redis shares the per-address bounds.
       gridhawkAddressLimits: await liveLimitsFor(redisURL),

@@ -12,11 +12,22 @@
 // holds). With Redis the per-address counts are shared by every LiveQuery server on it
 // (live-limits.js).
 //
+// What the server has written to a connection and the connection has not read yet waits in the
+// server's memory; a connection whose unsent bytes pass a bound is ended, and when all connections
+// together hold too much, or the heap nears its limit, the slowest readers are ended first (the
+// program connects again and reads its lists afresh). The keepalive counts only the answer to the
+// server's own ping: a pong nobody asked for says nothing about whether the other side reads.
+//
 // Settings (environment): GRIDHAWK_LIVE_MAX_PER_CONNECTION (300), GRIDHAWK_LIVE_MAX_PER_ADDRESS
-// (3000 subscriptions), GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS (1500), and
-// GRIDHAWK_TRUST_PROXY, which names the caller's address as for REST (client-access.js).
+// (3000 subscriptions), GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS (1500),
+// GRIDHAWK_LIVE_MAX_UNSENT_BYTES (4 MiB per connection), GRIDHAWK_LIVE_MAX_UNSENT_TOTAL_BYTES
+// (256 MiB over all connections), and GRIDHAWK_TRUST_PROXY, which names the caller's address as
+// for REST (client-access.js).
 
+const crypto = require('crypto');
+const v8 = require('v8');
 const { WSSAdapter } = require('parse-server/lib/Adapters/WebSocketServer/WSSAdapter');
+const { excerpt } = require('./cloud/codec');
 const { clientAddress, limitAddress } = require('./client-access');
 const { memoryLimits } = require('./live-limits');
 const WebSocketServer = require(require.resolve('ws', { paths: [require.resolve('parse-server')] })).Server;
@@ -35,8 +46,24 @@ function limits() {
     perConnection: bound('GRIDHAWK_LIVE_MAX_PER_CONNECTION', 300),
     perAddress: bound('GRIDHAWK_LIVE_MAX_PER_ADDRESS', 3000),
     connectionsPerAddress: bound('GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS', 1500),
+    unsentPerConnection: bound('GRIDHAWK_LIVE_MAX_UNSENT_BYTES', 4 * 1024 * 1024),
+    unsentTotal: bound('GRIDHAWK_LIVE_MAX_UNSENT_TOTAL_BYTES', 256 * 1024 * 1024),
   };
 }
+
+// How often the unsent bytes of all connections and the heap are looked at, and the share of the
+// heap limit past which the slowest readers are ended (a tenth of the connections at a time, at
+// most once per SHED_PAUSE_MS, so that the heap can show what the last ones freed).
+const OVERLOAD_CHECK_MS = 250;
+const HEAP_SHARE = 0.5;
+const SHED_SHARE = 0.1;
+const SHED_PAUSE_MS = 2000;
+// An ended connection's close frame waits behind what it has not read; past this it is cut.
+const CLOSE_GRACE_MS = 1000;
+const SLOW_READER = 'the connection does not read what it is sent';
+const OVERLOADED = 'the server is overloaded; connect again later';
+// Names an error quotes of a query's extra keys, each cut to an excerpt.
+const QUOTED_NAMES = 3;
 
 function isPlainObject(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -46,11 +73,16 @@ function isPathText(v) {
   return typeof v === 'string' && v !== '' && v.length <= MAX_PATH_CHARACTERS;
 }
 
+function quotedNames(names) {
+  const quoted = names.slice(0, QUOTED_NAMES).map((name) => excerpt(name)).join(', ');
+  return names.length > QUOTED_NAMES ? `${quoted} and ${names.length - QUOTED_NAMES} more` : quoted;
+}
+
 // Why a subscription's query is not one the program sends, or null when it is.
 function refusedQuery(query, classNames) {
   if (!isPlainObject(query)) return 'a subscription needs a query';
   const extra = Object.keys(query).filter((key) => key !== 'className' && key !== 'where');
-  if (extra.length > 0) return `a subscription takes only className and where, not ${extra.join(', ')}`;
+  if (extra.length > 0) return `a subscription takes only className and where, not ${quotedNames(extra)}`;
   if (!classNames.includes(query.className)) return 'no such class';
   const where = query.where;
   if (!isPlainObject(where)) return 'a subscription needs where';
@@ -96,6 +128,9 @@ class GuardedWebSocketAdapter extends WSSAdapter {
     this.classNames = options.gridhawkClassNames || [];
     this.limits = limits();
     this.addressLimits = options.gridhawkAddressLimits || memoryLimits();
+    this.open = new Set(); // the connections, for the overload check
+    this.lastShed = 0;
+    this.heapAtShed = 0; // the heap used when connections were last ended for it
   }
 
   onListen() {}
@@ -107,6 +142,73 @@ class GuardedWebSocketAdapter extends WSSAdapter {
     wss.on('listening', () => this.onListen());
     wss.on('connection', (ws, request) => this.admit(ws, request));
     wss.on('error', (error) => this.onError(error));
+    setInterval(() => this.shedIfOverloaded(), OVERLOAD_CHECK_MS).unref();
+  }
+
+  // Ends connection `ws` with `code` and `why`: the close frame is queued behind what it has not
+  // read, and the connection is cut if that has not gone out shortly after. Nothing more is queued
+  // for it.
+  end(ws, code, why) {
+    if (ws.readyState !== ws.OPEN) return;
+    ws.close(code, why);
+    setTimeout(() => {
+      if (ws.readyState !== ws.CLOSED) ws.terminate();
+    }, CLOSE_GRACE_MS).unref();
+  }
+
+  // Past the bound of all connections' unsent bytes, the connections with the most are ended until
+  // half the bound is left; with the heap past HEAP_SHARE of its limit (work for every subscriber
+  // of every event waiting) and larger than at the last such round, a tenth of the connections,
+  // those with the most unsent first.
+  shedIfOverloaded() {
+    let total = 0;
+    for (const ws of this.open) total += ws.bufferedAmount;
+    const heap = v8.getHeapStatistics();
+    const now = Date.now();
+    // The work already queued stays after its connections are ended: only a heap that still
+    // grows calls for more.
+    if (heap.used_heap_size <= HEAP_SHARE * heap.heap_size_limit) this.heapAtShed = 0;
+    const heapFull = this.heapAtShed === 0 ? heap.used_heap_size > HEAP_SHARE * heap.heap_size_limit : heap.used_heap_size > this.heapAtShed;
+    const shedForHeap = heapFull && now - this.lastShed >= SHED_PAUSE_MS;
+    if (total <= this.limits.unsentTotal && !shedForHeap) return;
+    const slowest = [...this.open].filter((ws) => ws.readyState === ws.OPEN).sort((a, b) => b.bufferedAmount - a.bufferedAmount);
+    const atLeast = shedForHeap ? Math.ceil(slowest.length * SHED_SHARE) : 0;
+    let ended = 0;
+    for (const ws of slowest) {
+      if (ended >= atLeast && total <= this.limits.unsentTotal / 2) break;
+      total -= ws.bufferedAmount;
+      this.end(ws, 1013, OVERLOADED);
+      ended += 1;
+    }
+    this.lastShed = now;
+    if (shedForHeap) this.heapAtShed = heap.used_heap_size;
+    console.error(`LiveQuery: overloaded (${Math.round(total / 1048576)} MiB unsent, heap ${Math.round(heap.used_heap_size / 1048576)} MiB): ended ${ended} connections`);
+  }
+
+  // Bounds what the server holds for `ws` that it has not read, and makes its keepalive count only
+  // the answer to the server's own ping (Parse's takes any pong and clears its `waitingForPong`).
+  guardOutput(ws) {
+    const send = ws.send.bind(ws);
+    ws.send = (data, ...rest) => {
+      if (ws.readyState !== ws.OPEN) return;
+      send(data, ...rest);
+      if (ws.bufferedAmount > this.limits.unsentPerConnection) this.end(ws, 1008, SLOW_READER);
+    };
+    const ping = ws.ping.bind(ws);
+    let asked = null;
+    ws.ping = () => {
+      asked = crypto.randomBytes(8);
+      ping(asked);
+    };
+    return () => {
+      ws.removeAllListeners('pong');
+      ws.on('pong', (data) => {
+        if (asked && Buffer.isBuffer(data) && data.equals(asked)) {
+          asked = null;
+          ws.waitingForPong = false;
+        }
+      });
+    };
   }
 
   close() {}
@@ -138,7 +240,10 @@ class GuardedWebSocketAdapter extends WSSAdapter {
         ws.close(1013, UNAVAILABLE);
       },
     );
+    this.open.add(ws);
+    const keepalive = this.guardOutput(ws);
     ws.on('close', () => {
+      this.open.delete(ws);
       state.closed = true;
       if (state.admitted) this.give('connections', address, 1);
       this.give('subscriptions', address, held.size);
@@ -158,6 +263,7 @@ class GuardedWebSocketAdapter extends WSSAdapter {
       },
     });
     this.onConnection(ws);
+    keepalive();
   }
 
   receive(ws, state, address, text, handler) {
@@ -170,7 +276,6 @@ class GuardedWebSocketAdapter extends WSSAdapter {
     if (state.pending >= PAUSE_AT) ws.pause();
     state.turn = state.turn
       .then(async () => {
-        if (!state.admitted || state.closed) return;
         const refusal = await this.refusal(text, address, state);
         if (refusal) {
           if (!state.closed) ws.send(JSON.stringify(refusal));

@@ -14,8 +14,12 @@
 const crypto = require('crypto');
 
 const COMMAND_MS = 1000;
-const ALIVE_MS = 30 * 1000;
-const REFRESH_MS = 10 * 1000;
+// How long a server's alive mark lasts (GRIDHAWK_LIVE_ALIVE_MS, 30 s): the places of a server that
+// stopped are dropped this long after its last refresh. It refreshes at a third of that.
+function aliveMs() {
+  const value = Number(process.env.GRIDHAWK_LIVE_ALIVE_MS || 30000);
+  return Number.isInteger(value) && value >= 3 * COMMAND_MS ? value : 30000;
+}
 
 function memoryLimits() {
   const counts = new Map();
@@ -69,14 +73,15 @@ async function redisLimits(url) {
   client.on('error', (error) => console.error(`LiveQuery limits: Redis: ${error.message || error}`));
   await withinTime(client.connect(), 'the connection');
   const server = crypto.randomBytes(8).toString('hex');
+  const alive = aliveMs();
   const alivePrefix = 'gh:live:server:';
   const run = (what, args) => withinTime(client.sendCommand(args), what);
   const markAlive = () =>
-    run('the alive mark', ['SET', alivePrefix + server, '1', 'PX', String(ALIVE_MS)]).catch((error) =>
+    run('the alive mark', ['SET', alivePrefix + server, '1', 'PX', String(alive)]).catch((error) =>
       console.error(`LiveQuery limits: could not mark this server alive: ${error.message || error}`),
     );
   await markAlive();
-  setInterval(() => markAlive().then(payOwed), REFRESH_MS).unref();
+  setInterval(() => markAlive().then(payOwed), alive / 3).unref();
   const keyOf = (kind, address) => `gh:live:${kind}:${address}`;
   // Places whose release Redis never took (it was unreachable), given back with the next alive
   // mark: otherwise they would stay taken for as long as this server runs. A release that is only

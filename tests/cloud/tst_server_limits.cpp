@@ -8,18 +8,24 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+
+#include <signal.h>
 
 using namespace gridhawk;
 
@@ -28,6 +34,8 @@ namespace {
 constexpr int kPerConnection = 30;
 constexpr int kPerAddress = 50;
 constexpr int kConnectionsPerAddress = 6;
+// The scaled layout's alive time (30 s in service).
+constexpr int kAliveMs = 3000;
 
 void spin(int ms)
 {
@@ -155,6 +163,49 @@ qint64 residentMiB(qint64 pid)
     }
     return 0;
 }
+
+// A WebSocket written by hand over TCP, as an attacker's would be: it sends what it likes and
+// reads nothing once the handshake is sent (the operating system's buffers fill, then the
+// server's), so whatever the server sends it waits in the server.
+class RawWebSocket {
+public:
+    RawWebSocket(const QUrl& url, const QByteArray& forwardedFor = {})
+    {
+        // Qt reads no more than this into its own buffer, and this test never reads it.
+        socket.setReadBufferSize(4096);
+        socket.connectToHost(url.host(), quint16(url.port()));
+        socket.waitForConnected(10000);
+        QByteArray head = "GET " + url.path().toUtf8() + " HTTP/1.1\r\nHost: " + url.host().toUtf8() + ':' + QByteArray::number(url.port()) +
+                          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                          "Sec-WebSocket-Version: 13\r\n";
+        if (!forwardedFor.isEmpty())
+            head += "X-Forwarded-For: " + forwardedFor + "\r\n";
+        socket.write(head + "\r\n");
+    }
+    // One frame, masked as a client's must be (with a zero key: the payload as it is).
+    void frame(quint8 opcode, const QByteArray& payload)
+    {
+        QByteArray f;
+        f.append(char(0x80 | opcode));
+        if (payload.size() < 126) {
+            f.append(char(0x80 | payload.size()));
+        } else {
+            f.append(char(0x80 | 126));
+            f.append(char(payload.size() >> 8));
+            f.append(char(payload.size() & 0xff));
+        }
+        f.append(QByteArray(4, '\0'));
+        socket.write(f + payload);
+    }
+    void send(const QJsonObject& message) { frame(0x1, QJsonDocument(message).toJson(QJsonDocument::Compact)); }
+    void pong()
+    {
+        if (socket.state() == QAbstractSocket::ConnectedState)
+            frame(0xA, "unasked");
+    }
+
+    QTcpSocket socket;
+};
 
 QJsonObject queryOf(const QString& className, const QString& coll)
 {
@@ -287,16 +338,24 @@ private:
     // What Parse's LiveQuery server holds, read through the test server's own view of it:
     // {"clients", "queries", "subscriptions"}. Waits until it is `expected`; gives the last view
     // when it never is.
-    QString waitForLiveTables(int clients, int queries, int subscriptions)
+    QString waitForLiveTables(int clients, int queries, int subscriptions, testing::ParseServerFixture* server = nullptr, int timeoutMs = 15000)
     {
         const QJsonObject expected{{QStringLiteral("clients"), clients}, {QStringLiteral("queries"), queries},
                                    {QStringLiteral("subscriptions"), subscriptions}};
         QJsonObject seen;
         const bool reached = waitUntil([&] {
-            seen = sendTo("GET", m_server.serverUrl().resolved(QUrl(QStringLiteral("/test/livequery"))), {}, {}, true).body;
+            seen = liveTables(server ? *server : m_server);
             return seen == expected;
-        });
+        }, timeoutMs);
         return reached ? QString() : QString::fromUtf8(QJsonDocument(seen).toJson(QJsonDocument::Compact));
+    }
+    QJsonObject liveTables(testing::ParseServerFixture& server)
+    {
+        QNetworkRequest request(server.serverUrl().resolved(QUrl(QStringLiteral("/test/livequery"))));
+        request.setRawHeader("X-Parse-Master-Key", server.masterKey().toUtf8());
+        std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+        waitUntil([&] { return reply->isFinished(); }, 30000);
+        return QJsonDocument::fromJson(reply->readAll()).object();
     }
 
     // Ends the session `token` of account `uid` as `how` says, behind the program's back.
@@ -340,6 +399,8 @@ private:
         }
         if (!m_scaled) {
             m_scaled = std::make_unique<testing::ParseServerFixture>(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+            // A crashed server's places are dropped this long after its last alive mark.
+            m_scaled->setServerSetting(QStringLiteral("GRIDHAWK_LIVE_ALIVE_MS"), QString::number(kAliveMs));
             const QString redis = m_scaled->startRedis();
             const int api = m_scaled->start(testing::ParseServerFixture::Role::Api, redis);
             for (int i = 0; i < 2; ++i)
@@ -351,6 +412,24 @@ private:
         return m_scaledLive;
     }
 
+    // A server of its own for the rows on readers that never read: the subscription bounds in
+    // service, 1 MiB unsent per connection, a ping every `pingMs`. Started the first time a test
+    // asks for it.
+    testing::ParseServerFixture& readerServer(int pingMs)
+    {
+        std::unique_ptr<testing::ParseServerFixture>& server = m_readerServers[pingMs];
+        if (!server) {
+            server = std::make_unique<testing::ParseServerFixture>(QStringLiteral(GRIDHAWK_SOURCE_DIR));
+            server->setServerSetting(QStringLiteral("GRIDHAWK_LIVE_PING_MS"), QString::number(pingMs));
+            server->setServerSetting(QStringLiteral("GRIDHAWK_LIVE_MAX_PER_CONNECTION"), QStringLiteral("300"));
+            server->setServerSetting(QStringLiteral("GRIDHAWK_LIVE_MAX_PER_ADDRESS"), QStringLiteral("3000"));
+            server->setServerSetting(QStringLiteral("GRIDHAWK_LIVE_MAX_CONNECTIONS_PER_ADDRESS"), QStringLiteral("1500"));
+            server->setServerSetting(QStringLiteral("GRIDHAWK_LIVE_MAX_UNSENT_BYTES"), QString::number(1024 * 1024));
+            server->start();
+        }
+        return *server;
+    }
+
     // What the test server's gate on schema loads holds, and how many it let go that have finished.
     QJsonObject schemaGate(const QByteArray& method = "GET", const QString& state = {})
     {
@@ -360,6 +439,7 @@ private:
 
     testing::ParseServerFixture& m_server;
     std::unique_ptr<testing::ParseServerFixture> m_scaled;
+    std::map<int, std::unique_ptr<testing::ParseServerFixture>> m_readerServers;  // by ping interval
     QList<QUrl> m_scaledLive;
     QUrl m_api;
     QString m_appId;
@@ -955,6 +1035,266 @@ private Q_SLOTS:
         seed(QStringLiteral("world_chat_messages/c2"), chat);
         QVERIFY(waitUntil([&] { return live.count(QStringLiteral("create"), 2) == 2; }));
         QCOMPARE(live.count(QStringLiteral("create"), 1), 1);
+    }
+
+    // A refused query quotes each name it did not take in the 64-character excerpt errors use,
+    // and only the first few names.
+    void refusalsQuoteShortExcerpts_data()
+    {
+        QTest::addColumn<QStringList>("extraKeys");
+        QTest::addColumn<QString>("error");
+        const QString longName(5000, QLatin1Char('k'));
+        const QString cut = QString(64, QLatin1Char('k')) + QChar(0x2026);
+        const QString start = QStringLiteral("a subscription takes only className and where, not ");
+        QTest::newRow("one 5,000-character key") << QStringList{longName} << start + cut;
+        QTest::newRow("a name of 64 characters, whole") << QStringList{QString(64, QLatin1Char('k'))} << start + QString(64, QLatin1Char('k'));
+        QTest::newRow("three keys, all named") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << start + QStringLiteral("a, b, c");
+        QStringList many{longName};
+        for (int i = 0; i < 200; ++i)
+            many << QStringLiteral("x%1").arg(i, 3, 10, QLatin1Char('0'));
+        QTest::newRow("201 keys") << many << start + cut + QStringLiteral(", x000, x001 and 198 more");
+    }
+
+    void refusalsQuoteShortExcerpts()
+    {
+        QFETCH(QStringList, extraKeys);
+        QFETCH(QString, error);
+        LiveSocket live(m_server.liveQueryUrl(), m_server.appId());
+        QVERIFY(live.waitConnected());
+        // Sent in the order of their names, as QJsonObject keeps them: the long name first.
+        QJsonObject query = chatQuery();
+        for (const QString& key : extraKeys)
+            query.insert(key, 1);
+        live.subscribe(1, query);
+        QCOMPARE(live.answerTo(1), QStringLiteral("error"));
+        QCOMPARE(live.find(QStringLiteral("error"), 1).value(QStringLiteral("error")).toString(), error);
+    }
+
+    // A reader that never reads: an anonymous address opens 5 connections with 300 subscriptions
+    // on the chat each (within the bounds in service), never reads them, and sends pongs nobody asked
+    // for instead of answering the server's pings. Its connections are ended (with the chat
+    // written, by what they leave unsent: that server pings once a minute; without, by the
+    // keepalive: that server pings every half second), the server's memory stays flat, and a
+    // subscriber that reads keeps its connection and receives every message.
+    void aReaderThatNeverReadsIsEnded_data()
+    {
+        QTest::addColumn<int>("messages");  // chat messages written meanwhile
+        QTest::addColumn<int>("pingMs");
+        QTest::newRow("the chat written") << 150 << 60000;
+        QTest::newRow("nothing written, pings every 500 ms") << 0 << 500;
+    }
+
+    void aReaderThatNeverReadsIsEnded()
+    {
+        QFETCH(int, messages);
+        QFETCH(int, pingMs);
+        // Held for the readers, the 150 messages (1,500 events of 1.5 KB each) grew a server without
+        // the bound by 470 MiB; the work for the first ones, before the readers are ended, 40-120.
+        constexpr qint64 kGrowthMiB = 192;
+        constexpr int kReaders = 5;
+        constexpr int kEach = 300;
+        testing::ParseServerFixture& server = readerServer(pingMs);
+        server.reset();
+        const QUrl url = server.liveQueryUrl();
+        LiveSocket other(url, server.appId(), {}, "198.51.100.20");
+        QVERIFY(other.waitConnected());
+        other.subscribe(1, chatQuery());
+        QCOMPARE(other.answerTo(1), QStringLiteral("subscribed"));
+
+        std::vector<std::unique_ptr<RawWebSocket>> readers;
+        for (int r = 0; r < kReaders; ++r) {
+            readers.push_back(std::make_unique<RawWebSocket>(url));
+            readers.back()->send({{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("applicationId"), server.appId()}});
+        }
+        // In batches, as the program subscribes: far below the 256 waiting requests that close a connection.
+        constexpr int kBatch = 50;
+        for (int from = 1; messages > 0 && from <= kEach; from += kBatch) {
+            for (auto& reader : readers) {
+                for (int id = from; id < from + kBatch; ++id)
+                    reader->send({{QStringLiteral("op"), QStringLiteral("subscribe")}, {QStringLiteral("requestId"), id}, {QStringLiteral("query"), chatQuery()}});
+            }
+            const QString subscribed = waitForLiveTables(1 + kReaders, 1, 1 + kReaders * (from + kBatch - 1), &server, 60000);
+            QVERIFY2(subscribed.isEmpty(), qPrintable(subscribed));
+        }
+        QTimer pongs;
+        QObject::connect(&pongs, &QTimer::timeout, &pongs, [&] {
+            for (auto& reader : readers)
+                reader->pong();
+        });
+        pongs.start(100);
+
+        const qint64 pid = server.processId(0);
+        const qint64 before = residentMiB(pid);
+        QVERIFY(before > 0);
+        qint64 peak = before;
+        // Each event carries the document's id, not its text: long ids make every event 1.5 KB.
+        const QJsonObject chat{{QStringLiteral("userId"), QStringLiteral("u1")}, {QStringLiteral("message"), QStringLiteral("hi")}};
+        for (int i = 0; i < messages; ++i) {
+            server.seed(QStringLiteral("world_chat_messages/%1").arg(i).leftJustified(1200, QLatin1Char('m')), chat);
+            peak = std::max(peak, residentMiB(pid));
+        }
+        QVERIFY(waitUntil([&] {
+            peak = std::max(peak, residentMiB(pid));
+            return other.count(QStringLiteral("create")) == messages;
+        }, 60000));
+        QVERIFY2(peak - before <= kGrowthMiB, qPrintable(QStringLiteral("%1 MiB before, %2 MiB at the peak").arg(before).arg(peak)));
+        const QString left = waitForLiveTables(1, 1, 1, &server);
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+        QVERIFY(!other.closed);
+        QCOMPARE(other.count(QStringLiteral("create")), messages);
+    }
+
+    // While 64 requests of a connection wait, the server does not read it: 300 subscriptions
+    // sent in batches of 20 while every one waits for the schema stay below the 256 that close
+    // the connection, and once the schema is let go every one is answered.
+    void aConnectionPausesAtSixtyFourWaiting()
+    {
+        schemaGate("POST", QStringLiteral("closed"));
+        LiveSocket live(m_server.liveQueryUrl(), m_server.appId());
+        const bool connected = live.waitConnected();
+        constexpr int kSent = 300;
+        for (int id = 1; connected && id <= kSent; ++id) {
+            live.subscribe(id, chatQuery());
+            // A pause between batches, so that each arrives in a read of its own.
+            if (id % 20 == 0) {
+                live.socket.flush();
+                spin(100);
+            }
+        }
+        spin(500);
+        const bool open = !live.closed;
+        schemaGate("POST", QStringLiteral("open"));
+        QVERIFY(connected);
+        QVERIFY2(open, qPrintable(QStringLiteral("closed with %1").arg(live.closeCode)));
+        QVERIFY(waitUntil([&] { return live.closed || live.count(QStringLiteral("subscribed")) + live.count(QStringLiteral("error")) == kSent; }));
+        QVERIFY(!live.closed);
+        QCOMPARE(live.count(QStringLiteral("subscribed")), kPerConnection);
+        QCOMPARE(live.count(QStringLiteral("error")), kSent - kPerConnection);
+    }
+
+    // Scaled out, a LiveQuery server killed outright gives nothing back; the others drop its
+    // places once its alive mark runs out, and the address is admitted again.
+    void aCrashedLiveQueryServersPlacesAreDropped()
+    {
+        const QList<QUrl> live = useLayout(QStringLiteral("two LiveQuery servers on Redis"));
+        std::vector<std::unique_ptr<LiveSocket>> sockets;
+        for (int i = 0; i < kConnectionsPerAddress; ++i) {
+            sockets.push_back(std::make_unique<LiveSocket>(live[1], m_appId));
+            QVERIFY(sockets.back()->waitConnected());
+        }
+        {
+            LiveSocket refused(live[0], m_appId);
+            QVERIFY(!refused.waitConnected());
+        }
+        constexpr int kSecondLive = 2;  // the scaled layout's processes: the API, then the LiveQuery servers
+        QCOMPARE(::kill(pid_t(m_scaled->processId(kSecondLive)), SIGKILL), 0);
+        QVERIFY(waitUntil([&] { return std::all_of(sockets.begin(), sockets.end(), [](const auto& s) { return s->closed; }); }));
+        sockets.clear();
+        const bool admitted = waitUntil(
+            [&] {
+                LiveSocket again(live[0], m_appId);
+                return again.waitConnected();
+            },
+            5 * kAliveMs);
+        m_scaled->restart(kSecondLive);
+        QVERIFY(admitted);
+    }
+
+    // A running server refreshes its alive mark before it runs out: connections held past the
+    // alive time still count, and the address stays at its bound.
+    void theAliveMarkIsRefreshedBeforeItExpires()
+    {
+        const QList<QUrl> live = useLayout(QStringLiteral("two LiveQuery servers on Redis"));
+        std::vector<std::unique_ptr<LiveSocket>> sockets;
+        for (int i = 0; i < kConnectionsPerAddress; ++i) {
+            sockets.push_back(std::make_unique<LiveSocket>(live[0], m_appId));
+            QVERIFY(sockets.back()->waitConnected());
+        }
+        spin(kAliveMs * 3 / 2);
+        LiveSocket refused(live[1], m_appId);
+        QVERIFY(!refused.waitConnected());
+        QCOMPARE(refused.closeCode, 1008);
+    }
+
+    // Redis stopped for 1.5 s while a subscription is counted: the count is refused after its
+    // 1 s limit, and when Redis answers late the place it took is given back, so the address
+    // still holds its full bound afterwards.
+    void aLateRedisAnswerGivesItsPlaceBack()
+    {
+        const QList<QUrl> live = useLayout(QStringLiteral("two LiveQuery servers on Redis"));
+        LiveSocket first(live[0], m_appId);
+        LiveSocket second(live[0], m_appId);
+        QVERIFY(first.waitConnected() && second.waitConnected());
+        const pid_t redis = pid_t(m_scaled->redisProcessId());
+        QVERIFY(redis > 0);
+        QCOMPARE(::kill(redis, SIGSTOP), 0);
+        QElapsedTimer stopped;
+        stopped.start();
+        first.subscribe(1, chatQuery());
+        const QString answer = first.answerTo(1);
+        spin(int(std::max<qint64>(0, 1500 - stopped.elapsed())));
+        ::kill(redis, SIGCONT);
+        QCOMPARE(answer, QStringLiteral("error"));
+        const QString why = first.find(QStringLiteral("error"), 1).value(QStringLiteral("error")).toString();
+        QVERIFY2(why.startsWith(QLatin1String("unavailable:")), qPrintable(why));
+        for (int id = 2; id <= kPerConnection + 1; ++id)
+            first.subscribe(id, chatQuery());
+        QCOMPARE(first.answerTo(kPerConnection + 1), QStringLiteral("subscribed"));
+        const int room = kPerAddress - kPerConnection;
+        for (int id = 1; id <= room + 1; ++id)
+            second.subscribe(id, chatQuery());
+        QCOMPARE(second.answerTo(room), QStringLiteral("subscribed"));
+        QCOMPARE(second.answerTo(room + 1), QStringLiteral("error"));
+        QCOMPARE(first.count(QStringLiteral("subscribed")) + second.count(QStringLiteral("subscribed")), kPerAddress);
+    }
+
+    // The database and Redis of the server take no client without their passwords.
+    void theDatabaseAndRedisAskForTheirPasswords_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<bool>("withPassword");
+        for (const QString& service : {QStringLiteral("PostgreSQL"), QStringLiteral("Redis")}) {
+            QTest::addRow("%s without the password", qPrintable(service)) << service << false;
+            QTest::addRow("%s with it", qPrintable(service)) << service << true;
+        }
+    }
+
+    void theDatabaseAndRedisAskForTheirPasswords()
+    {
+        QFETCH(QString, service);
+        QFETCH(bool, withPassword);
+        if (service == QLatin1String("PostgreSQL")) {
+            QProcess psql;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("PGPASSWORD"));
+            if (withPassword)
+                env.insert(QStringLiteral("PGPASSWORD"), m_server.postgresPassword());
+            psql.setProcessEnvironment(env);
+            psql.start(QStringLiteral("psql"), {QStringLiteral("-w"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                                QString::number(m_server.postgresPort()), QStringLiteral("-U"), QStringLiteral("gridhawk"),
+                                                QStringLiteral("-d"), QStringLiteral("postgres"), QStringLiteral("-tAc"), QStringLiteral("SELECT 'in'")});
+            QVERIFY(psql.waitForFinished(30000));
+            const QByteArray said = psql.readAllStandardOutput() + psql.readAllStandardError();
+            QCOMPARE(said.trimmed() == "in", withPassword);
+            if (!withPassword)
+                QVERIFY2(said.contains("password"), said.constData());
+            return;
+        }
+        useLayout(QStringLiteral("two LiveQuery servers on Redis"));
+        QTcpSocket redis;
+        redis.connectToHost(QHostAddress::LocalHost, quint16(m_scaled->redisPort()));
+        QVERIFY(redis.waitForConnected(10000));
+        if (withPassword)
+            redis.write("AUTH " + m_scaled->redisPassword().toLatin1() + "\r\n");
+        redis.write("GET gh:nothing\r\n");
+        QByteArray said;
+        QVERIFY(waitUntil([&] {
+            said += redis.readAll();
+            return said.count('\n') >= (withPassword ? 2 : 1);
+        }));
+        QCOMPARE(said.startsWith("-NOAUTH"), !withPassword);
+        if (withPassword)
+            QCOMPARE(said, QByteArray("+OK\r\n$-1\r\n"));
     }
 
     // --- stored files -----------------------------------------------------------------------

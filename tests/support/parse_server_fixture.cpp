@@ -72,6 +72,8 @@ ParseServerFixture::ParseServerFixture(QString sourceDir) : m_sourceDir(std::mov
     for (const QByteArray& line : env.readAll().split('\n')) {
         if (line.startsWith("GRIDHAWK_PG_PORT="))
             m_pgPort = line.mid(17).toInt();
+        if (line.startsWith("GRIDHAWK_PG_PASSWORD="))
+            m_pgPassword = QString::fromLatin1(line.mid(21));
     }
     if (m_pgPort <= 0)
         fail(QStringLiteral("%1 names no port").arg(envFile));
@@ -108,6 +110,9 @@ ParseServerFixture::~ParseServerFixture()
 QString ParseServerFixture::psql(const QString& sql)
 {
     QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), m_pgPassword);
+    process.setProcessEnvironment(env);
     process.start(QStringLiteral("psql"), {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_pgPort),
                                            QStringLiteral("-U"), QStringLiteral("gridhawk"), QStringLiteral("-d"), QStringLiteral("postgres"),
                                            QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-tAc"), sql});
@@ -133,7 +138,7 @@ void ParseServerFixture::launch(Process& p)
     env.insert(QStringLiteral("GRIDHAWK_PORT"), QString::number(p.port));
     env.insert(QStringLiteral("GRIDHAWK_APP_ID"), m_appId);
     env.insert(QStringLiteral("GRIDHAWK_MASTER_KEY"), m_masterKey);
-    env.insert(QStringLiteral("GRIDHAWK_DATABASE_URI"), QStringLiteral("postgres://gridhawk@127.0.0.1:%1/%2").arg(m_pgPort).arg(m_database));
+    env.insert(QStringLiteral("GRIDHAWK_DATABASE_URI"), QStringLiteral("postgres://gridhawk:%1@127.0.0.1:%2/%3").arg(m_pgPassword).arg(m_pgPort).arg(m_database));
     env.insert(QStringLiteral("GRIDHAWK_DATA_DIR"), m_dataDir.path());
     env.insert(QStringLiteral("GRIDHAWK_TEST_CLOCK"), QStringLiteral("1"));
     env.insert(QStringLiteral("GRIDHAWK_QUIET"), QStringLiteral("1"));
@@ -236,9 +241,9 @@ QString ParseServerFixture::startRedis()
     const int port = freePort();
     m_redis = std::make_unique<QProcess>();
     m_redis->setProcessChannelMode(QProcess::MergedChannels);
-    m_redis->start(QStringLiteral("redis-server"), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--bind"),
-                                                    QStringLiteral("127.0.0.1"), QStringLiteral("--save"), QString(),
-                                                    QStringLiteral("--appendonly"), QStringLiteral("no")});
+    // The script runs Redis as the scaled layout does, with a password kept in the data folder.
+    m_redis->start(QStringLiteral("bash"), {m_sourceDir + QStringLiteral("/scripts/run-server.sh"), QStringLiteral("--redis-only"),
+                                            m_dataDir.path(), QString::number(port)});
     QProcess* redis = m_redis.get();
     QObject::connect(redis, &QProcess::readyRead, redis, [redis] { redis->readAll(); });
     const bool up = waitFor(
@@ -252,7 +257,12 @@ QString ParseServerFixture::startRedis()
         20000);
     if (!up || redis->state() == QProcess::NotRunning)
         fail(QStringLiteral("redis-server did not start"));
-    return QStringLiteral("redis://127.0.0.1:%1").arg(port);
+    QFile password(m_dataDir.filePath(QStringLiteral("redis-password")));
+    if (!password.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Redis left no password"));
+    m_redisPort = port;
+    m_redisPassword = QString::fromLatin1(password.readAll().trimmed());
+    return QStringLiteral("redis://default:%1@127.0.0.1:%2").arg(m_redisPassword).arg(port);
 }
 
 }  // namespace gridhawk::testing

@@ -65,8 +65,15 @@ public:
     void reset();
     void seed(const QString& documentPath, const QJsonObject& data);
 
-    // A Redis server on a free loopback port for scale-out tests; gives its URL.
+    // A Redis server on a free loopback port for scale-out tests; gives its URL (with its password).
     QString startRedis();
+
+    // Where the database and Redis listen and the passwords they ask for (tests of the passwords).
+    int postgresPort() const { return m_pgPort; }
+    QString postgresPassword() const { return m_pgPassword; }
+    int redisPort() const { return m_redisPort; }
+    qint64 redisProcessId() const { return m_redis ? m_redis->processId() : 0; }
+    QString redisPassword() const { return m_redisPassword; }
 
     static int freePort();
 
@@ -85,6 +92,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_ownCluster;
     QTemporaryDir m_dataDir;
     int m_pgPort = 0;
+    QString m_pgPassword;
+    int m_redisPort = 0;
+    QString m_redisPassword;
     QString m_database;
     QString m_appId;
     QString m_masterKey;
