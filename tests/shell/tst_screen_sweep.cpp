@@ -38,6 +38,7 @@
 #include "tests/support/screen_sweep.h"
 
 #include <QApplication>
+#include <QUuid>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -335,13 +336,20 @@ private:
         }
         return urls;
     }
-    QString addCommunityItem(const QString& collection, QVariantMap data)
+    // An item of the signed-in user in `collection`. One stored past the access rules stands for
+    // what the back end kept before its text limits: old documents are shown as they are.
+    enum class Stored { ThroughTheRules, BeforeTheLimits };
+    QString addCommunityItem(const QString& collection, QVariantMap data, Stored stored = Stored::ThroughTheRules)
     {
         data.insert(u"userId"_s, m_cloud->auth().currentUser()->uid);
         data.insert(u"timestamp"_s, cloud::FieldValue::serverTimestamp());
         data.insert(u"imageUrls"_s, pictures(2, collection));
         m_clock.advance(60 * 1000);
-        return awaitTask(m_cloud->documents().add(collection, data));
+        if (stored == Stored::ThroughTheRules)
+            return awaitTask(m_cloud->documents().add(collection, data));
+        const QString id = QUuid::createUuid().toString(QUuid::Id128);
+        m_cloud->seed(collection + u"/"_s + id, data);
+        return id;
     }
     // An item of the visual tree by object name (items made by repeaters have no object parent).
     static QQuickItem* findItem(QQuickItem* root, const QString& name)
@@ -1157,7 +1165,7 @@ private Q_SLOTS:
         for (const auto& page : pages) {
             const QString collection = QString::fromLatin1(page.collection);
             const QString screen = QString::fromLatin1(page.name);
-            const QString id = addCommunityItem(collection, page.item);
+            const QString id = addCommunityItem(collection, page.item, Stored::BeforeTheLimits);
             awaitTask(m_cloud->documents().add(collection + u"/"_s + id + u"/comments"_s,
                                                {{u"text"_s, written}, {u"userId"_s, user.uid},
                                                 {u"timestamp"_s, cloud::FieldValue::serverTimestamp()}}));
