@@ -89,7 +89,8 @@ InAppWebViewPageState::InAppWebViewPageState(QObject* parent)
     : QObject(parent),
       m_session(std::make_shared<FullscreenSession>()),
       m_console(new WebConsoleLog(appClock(), kConsolePrefix, this)),
-      m_navigation(new WebConsoleLog(appClock(), QStringLiteral("WebView navigation: "), this))
+      m_navigation(new WebConsoleLog(appClock(), QStringLiteral("WebView navigation: "), this)),
+      m_progress(new WebConsoleLog(appClock(), QStringLiteral("WebView progress: "), this, kProgressLinesPerSecond))
 {
     m_session->state = this;
 }
@@ -121,7 +122,7 @@ void InAppWebViewPageState::componentComplete()
 
 void InAppWebViewPageState::logRedraw()
 {
-    m_navigation->write(QStringLiteral("InAppWebViewPage build (progress %1%)").arg(qRound(m_loadProgress * 100)), {});
+    m_progress->write(QStringLiteral("InAppWebViewPage build (progress %1%)").arg(qRound(m_loadProgress * 100)), {});
 }
 
 void InAppWebViewPageState::pageStarted()
@@ -167,7 +168,7 @@ void InAppWebViewPageState::progressChanged(int percent)
         Q_EMIT loadProgressChanged();
         logRedraw();
     }
-    m_navigation->write(QStringLiteral("WebView progress: %1%").arg(percent), {});
+    m_progress->write(QStringLiteral("WebView progress: %1%").arg(percent), {});
 }
 
 void InAppWebViewPageState::loadStarted(const QUrl& address)

@@ -68,10 +68,15 @@ private:
     bool m_closed = false;
     // Outlives the page: the leave steps run after the page is gone.
     std::shared_ptr<FullscreenSession> m_session;
-    // What the page writes to its console, and where it goes (its addresses, the load's progress):
-    // each bounded on its own, so a page that floods one still has the other logged.
+    // What the page writes to its console, where it goes (its addresses), and how its loads
+    // progress: each bounded on its own, so a page that floods one still has the others logged.
+    // One ordinary load makes two lines of progress for each step it reports (up to 101 steps),
+    // so the progress log allows a whole load in a second, and the addresses' log is not spent
+    // on them.
+    static constexpr int kProgressLinesPerSecond = 250;
     WebConsoleLog* m_console;
     WebConsoleLog* m_navigation;
+    WebConsoleLog* m_progress;
 };
 
 }  // namespace gridhawk

@@ -6,10 +6,10 @@
 
 namespace gridhawk {
 
-WebConsoleLog::WebConsoleLog(Clock& clock, const QString& dropNotePrefix, QObject* parent)
+WebConsoleLog::WebConsoleLog(Clock& clock, const QString& dropNotePrefix, QObject* parent, int linesPerSecond)
     : QObject(parent),
       m_budget(new LogBudget(
-          clock, maxLinesPerSecond,
+          clock, linesPerSecond,
           [dropNotePrefix](qint64 dropped, int perSecond) {
               GridhawkLogger::log(dropNotePrefix + QStringLiteral("%1 more lines dropped (over %2 a second)").arg(dropped).arg(perSecond));
           },

@@ -22,8 +22,10 @@ public:
     static constexpr int maxCharacters = 500;
     static constexpr int maxLinesPerSecond = 20;
 
-    // `dropNotePrefix` begins the line that tells how many lines were dropped.
-    WebConsoleLog(Clock& clock, const QString& dropNotePrefix, QObject* parent = nullptr);
+    // `dropNotePrefix` begins the line that tells how many lines were dropped; `linesPerSecond`
+    // is the bound of a log whose lines come many to one event (a load's progress steps).
+    WebConsoleLog(Clock& clock, const QString& dropNotePrefix, QObject* parent = nullptr,
+                  int linesPerSecond = maxLinesPerSecond);
 
     // Logs `head` (the program's own words) followed by `value` (what the page gave), the value
     // cut to maxCharacters.

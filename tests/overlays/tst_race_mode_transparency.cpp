@@ -115,8 +115,10 @@ private Q_SLOTS:
         QSignalSpy notices(state, &TelemetryPageState::snackBarRequested);
         RaceModeController::of(*state).enterPressed();
         QTRY_VERIFY(state->raceMode);
-        QTRY_VERIFY(window.windowStates() & Qt::WindowFullScreen);
-        QTRY_COMPARE(window.geometry(), screen);
+        // The window manager places the full-screen window in its own time, which on a loaded
+        // machine (the whole suite at once) has taken longer than the default five seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(window.windowStates() & Qt::WindowFullScreen, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), screen, 30000);
 
         // The compositor paints asynchronously: wait until the screen settles on the new frame.
         QImage shot;

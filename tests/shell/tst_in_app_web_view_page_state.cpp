@@ -219,6 +219,36 @@ private Q_SLOTS:
         QCOMPARE(logMessages().last(), QStringLiteral("WebView navigation: 41 more lines dropped (over 20 a second)"));
     }
 
+    // An ordinary load reports its progress in many steps, each a progress line and a build
+    // line, all within a second: the whole load is logged, its end included. Progress that
+    // floods is bounded on a count of its own and leaves the addresses' count untouched.
+    void anOrdinaryLoadIsLoggedWhole()
+    {
+        InAppWebViewPageState state;
+        const QUrl address(QStringLiteral("http://127.0.0.1:8080/"));
+        state.loadStarted(address);
+        for (int percent = 0; percent <= 100; percent += 10)
+            state.progressChanged(percent);
+        state.loadFinished(address);
+        // The start, eleven progress lines, a build line for each of the ten changes, the end.
+        QStringList logged = logMessages();
+        QCOMPARE(logged.size(), 1 + 11 + 10 + 1);
+        QCOMPARE(logged.first(), QStringLiteral("WebView load started: http://127.0.0.1:8080/"));
+        QVERIFY(logged.contains(QStringLiteral("WebView progress: 100%")));
+        QVERIFY(logged.contains(QStringLiteral("InAppWebViewPage build (progress 100%)")));
+        QCOMPARE(logged.last(), QStringLiteral("WebView load completed: http://127.0.0.1:8080/"));
+
+        for (int i = 0; i < 300; ++i)
+            state.progressChanged(i % 2 ? 40 : 60);
+        state.loadFinished(address);
+        logged = logMessages();
+        // 600 progress lines (each step a change), of which the rest of the second's 250 are kept.
+        QCOMPARE(logged.size(), 23 + (250 - 21) + 1);
+        QCOMPARE(logged.last(), QStringLiteral("WebView load completed: http://127.0.0.1:8080/"));
+        m_clock->advance(1000);
+        QCOMPARE(logMessages().last(), QStringLiteral("WebView progress: 371 more lines dropped (over 250 a second)"));
+    }
+
     // A long message keeps its first 500 characters, whole, and says how many were cut; a
     // message of exactly 500 is kept as it is.
     void consoleLineIsBounded_data()
