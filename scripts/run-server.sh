@@ -65,7 +65,9 @@ start_cluster() {  # dir port password
 require_password() {  # dir port password
   local dir="$1" port="$2" password="$3"
   grep -Eq '^[^#].*[[:space:]]trust[[:space:]]*$' "$dir/pg/pg_hba.conf" || return 0
-  as_pg "$pgbin/psql" -h 127.0.0.1 -p "$port" -U gridhawk -d postgres -qc "ALTER ROLE gridhawk PASSWORD '$password'" >/dev/null
+  # The statement goes on psql's input: a command line is readable by every local account.
+  printf "ALTER ROLE gridhawk PASSWORD '%s';\n" "$password" \
+    | as_pg "$pgbin/psql" -h 127.0.0.1 -p "$port" -U gridhawk -d postgres -q -v ON_ERROR_STOP=1 >/dev/null
   as_pg sed -i -E 's/[[:space:]]trust[[:space:]]*$/ scram-sha-256/' "$dir/pg/pg_hba.conf"
   as_pg "$pgbin/pg_ctl" -D "$dir/pg" reload >/dev/null
 }
