@@ -42,11 +42,17 @@ QString sizeText(qint64 bytes)
 // Holds one reply to its limits beyond the idle one (which is Qt's transfer timeout): the deadline,
 // moved on once the upload's size is known, and the body cap, against the declared length and the
 // body taken as it comes (a reply left unread buffers all it gets). Lives and dies with the reply.
+// What Qt's network thread may hold of a reply's body before this thread has taken it.
+constexpr qint64 kReadAhead = limits::MiB;
+
 class LimitWatch : public QObject {
 public:
     LimitWatch(QNetworkReply* reply, const RequestLimits& limits) : QObject(reply), m_reply(reply), m_limits(limits)
     {
         setObjectName(kWatchName);
+        // Qt reads the network on a thread of its own: unbounded, it would take in all a fast peer
+        // sends while this thread is busy, before the cap is ever checked.
+        reply->setReadBufferSize(kReadAhead);
         m_since.start();
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this,

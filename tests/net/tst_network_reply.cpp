@@ -9,6 +9,8 @@
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
+#include <QProcess>
+#include <QThread>
 #include <QtTest>
 
 using namespace gridhawk;
@@ -281,6 +283,43 @@ private Q_SLOTS:
         QVERIFY(server.bodyBytesSent() > 0);
         settle();
         QVERIFY(network.findChildren<QNetworkReply*>().isEmpty());
+    }
+
+    // A peer in another process pours its answer as fast as the machine allows while this
+    // thread is busy for a second and a half, as a loaded GUI thread is: Qt's network thread
+    // reads ahead only a little, so what the peer managed to send stays near the cap, however
+    // long this thread is away.
+    void aBusyClientIsNotReadAhead()
+    {
+        // Answers one request with an endless body (at most 512 MiB) and prints what it sent.
+        const QString pour = QStringLiteral(
+            "import socket,sys\n"
+            "s=socket.socket(); s.bind(('127.0.0.1',0)); s.listen(1)\n"
+            "print(s.getsockname()[1], flush=True)\n"
+            "c,_=s.accept(); c.recv(65536)\n"
+            "sent=0\n"
+            "try:\n"
+            "  c.sendall(b'HTTP/1.1 200 OK\\r\\nContent-Type: application/octet-stream\\r\\n\\r\\n')\n"
+            "  chunk=b'x'*(1<<20)\n"
+            "  while sent < (512<<20):\n"
+            "    c.sendall(chunk); sent+=len(chunk)\n"
+            "except OSError: pass\n"
+            "print(sent, flush=True)\n");
+        QProcess peer;
+        peer.start(QStringLiteral("python3"), {QStringLiteral("-c"), pour});
+        QVERIFY(peer.waitForReadyRead(10000));
+        const int port = peer.readLine().trimmed().toInt();
+        QVERIFY(port > 0);
+        QNetworkAccessManager network;
+        auto task = sendRequest(network, QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))), "GET", {},
+                                RequestLimits{30s, 60s, 64 * limits::KiB});
+        QThread::msleep(1500);
+        const HttpReply reply = runTask(std::move(task), 15000);
+        QCOMPARE(reply.errorText, QStringLiteral("the answer is larger than 64 KiB"));
+        QVERIFY(peer.waitForFinished(10000));
+        const qint64 sent = peer.readAll().trimmed().toLongLong();
+        QVERIFY2(sent < 32 * limits::MiB, qPrintable(QStringLiteral("%1 bytes sent").arg(sent)));
+        settle();
     }
 
     // The peer sends its status line and head, then nothing: the idle limit ends the request, and
