@@ -305,7 +305,10 @@ Column {
         });
         QTRY_VERIFY_WITH_TIMEOUT(counter.presses >= 6, 15000);
         release.dismiss();
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift+z")}), 0);
+        // Z first: a repeat that the server sends between the two releases is then never one
+        // without Shift (a lower-case "z" on a loaded machine).
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("z")}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift")}), 0);
         // Events arrive in order: once this "a" is in, every repeat of Z is too.
         type(QStringLiteral("a"));
         QTRY_VERIFY(field->property("text").toString().endsWith(QLatin1Char('a')));
