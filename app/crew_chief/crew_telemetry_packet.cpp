@@ -1,6 +1,7 @@
 #include "app/crew_chief/crew_telemetry_packet.h"
 
 #include "app/crew_chief/crew_json_reader.h"
+#include "app/telemetry/reading_limits.h"
 #include "app/telemetry/short_decimal.h"
 
 #include <nlohmann/json.hpp>
@@ -145,12 +146,11 @@ double readRealNumber(Keys& object, const char* key, double fallback)
 
 // The simulator's "no lap time yet".
 constexpr double kNoLapTime = -1.0;
-// No lap lasts a day: a longer one is a broken sender, and read out it is hundreds of digits.
-constexpr double kLongestLapSeconds = 24 * 60 * 60;
-
 bool isLapTime(double seconds)
 {
-    return seconds == kNoLapTime || (seconds >= 0.0 && seconds < kLongestLapSeconds);
+    // No lap lasts a day, on the crew feed as on the overlay feed: read out, a longer one is
+    // hundreds of digits.
+    return seconds == kNoLapTime || (seconds >= 0.0 && seconds < limits::kMaxLapSeconds);
 }
 
 // Kind "real number" holding a lap time: seconds, or the simulator's -1 for none.
